@@ -1,0 +1,158 @@
+#include "outputdocument.h"
+#include "services.h"
+#include "storeerror.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace terral {
+
+namespace document {
+
+QByteArray toWindows1252(const QString &text)
+{
+    // 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1.
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(char(c));
+            continue;
+        }
+        char byte = '?';
+        for (int k = 0; k < 32; ++k)
+            if (high[k] && high[k] == c) {
+                byte = char(0x80 + k);
+                break;
+            }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i; // one character, one "?"
+        out.append(byte);
+    }
+    return out;
+}
+
+void save(const LineBuffer &buffer, const QString &fileName)
+{
+    QByteArray bytes;
+    for (const QString &line : buffer.lines()) {
+        bytes += toWindows1252(line);
+        bytes += "\r\n";
+    }
+    QSaveFile f(fileName);
+    const QString full = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    auto fail = [&](const QString &why) {
+        f.cancelWriting();
+        throw store::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(full, why));
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        fail(f.errorString());
+    if (f.write(bytes) != bytes.size())
+        fail(f.errorString());
+    if (!f.commit())
+        fail(f.errorString());
+}
+
+void open(const QString &fileName) { services().opener->open(fileName); }
+
+} // namespace document
+
+namespace html {
+
+QString escape(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+void titleBlock(LineBuffer &b, const QString &title)
+{
+    for (const char *l : {"<BR>", "<Font Size = 5>", "<B><U>"})
+        b.append(QLatin1String(l));
+    b.append(title);
+    for (const char *l : {"</B></U>", "</Font>", "<BR>", "<BR>"})
+        b.append(QLatin1String(l));
+}
+
+void tableOpening(LineBuffer &b)
+{
+    b.append(QStringLiteral("<table border=0 cellspacing=0 cellpadding=0 >"));
+    b.append(QStringLiteral("<Font Size = 2>"));
+}
+
+void rowOpening(LineBuffer &b) { b.append(QStringLiteral(" <tr>")); }
+void rowClosing(LineBuffer &b) { b.append(QStringLiteral("</tr> ")); }
+
+void tableClosing(LineBuffer &b)
+{
+    b.append(QStringLiteral("</Font>"));
+    b.append(QStringLiteral("</table>"));
+}
+
+void endLine(LineBuffer &b) { b.append(QString()); }
+
+void cell(LineBuffer &b, const QStringList &content)
+{
+    b.append(QStringLiteral("   <td valign=top >"));
+    for (const QString &l : content)
+        b.append(l);
+    b.append(QStringLiteral("   </td>"));
+}
+
+QString headerLine(const QString &heading) { return QStringLiteral("   <B><U>") + heading + QStringLiteral("</U></B>"); }
+
+void headerCell(LineBuffer &b, const QString &heading, int nbsp)
+{
+    QStringList c{headerLine(heading)};
+    for (int i = 0; i < nbsp; ++i)
+        c << QStringLiteral("&nbsp;");
+    cell(b, c);
+}
+
+void valueCell(LineBuffer &b, const QString &value, int nbsp)
+{
+    QStringList c{escape(value)};
+    for (int i = 0; i < nbsp; ++i)
+        c << QStringLiteral("&nbsp;");
+    cell(b, c);
+}
+
+void blankCell(LineBuffer &b) { cell(b, {QStringLiteral("&nbsp;")}); }
+
+} // namespace html
+
+namespace csv {
+
+QString field(const QString &value)
+{
+    QString v = value;
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
+    if (!v.isEmpty() && QStringLiteral("=+-@").contains(v.front()) && !plainNumber.match(v).hasMatch())
+        v.prepend(QLatin1Char('\''));
+    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\r'))
+        || v.contains(QLatin1Char('\n'))) {
+        v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        v = QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    return v;
+}
+
+} // namespace csv
+} // namespace terral

@@ -1,0 +1,66 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace terral {
+
+// What the program asks of the desktop and of the person in front of it.
+// The application installs the real ones; tests install their own.
+class DesktopOpener
+{
+public:
+    virtual ~DesktopOpener() = default;
+    // A file name relative to the working folder, or a web address. Not waited for, result not examined.
+    virtual void open(const QString &target) = 0;
+};
+
+class Messages
+{
+public:
+    enum Answer { Yes, No, Cancel };
+    virtual ~Messages() = default;
+    // The application's error box: application title, error icon, one OK button.
+    virtual void error(const QString &text) = 0;
+    // A message of the program's own: application title, one OK button.
+    virtual void inform(const QString &text) = 0;
+    // "Delete record?" titled "Confirm" with "OK" and "Cancel"; true on OK.
+    virtual bool confirm(const QString &text, const QString &title) = 0;
+    // A question with "Sim", "Não" and "Cancelar".
+    virtual Answer ask(const QString &text) = 0;
+};
+
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDate today() = 0;
+};
+
+class FileChooser
+{
+public:
+    virtual ~FileChooser() = default;
+    // The full path of a confirmed picture file, or empty when the user cancelled.
+    virtual QString choosePicture(QWidget *parent, const QString &filter) = 0;
+};
+
+struct Services {
+    std::unique_ptr<DesktopOpener> opener;
+    std::unique_ptr<Messages> messages;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<FileChooser> files;
+};
+
+// The installed services. Until something is installed, the opener does nothing,
+// messages are written to standard error, the clock reads the system date and no file is chosen.
+Services &services();
+
+constexpr const char *applicationTitle = "TERRAL - Planejamento de Safra";
+
+// An error's text as the error box shows it: a full stop appended when the last character sorts after ".".
+QString errorBoxText(const QString &message);
+
+} // namespace terral

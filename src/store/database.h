@@ -1,0 +1,92 @@
+#pragma once
+#include "schema.h"
+#include "value.h"
+#include <QHash>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+class Database;
+
+// A prepared statement. Errors carry the statement's text.
+class Statement
+{
+public:
+    Statement(Database &db, const QString &sql);
+    Statement(Database &db, sqlite3_stmt *cached, const QString &sql); // borrowed from the cache
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const Value &v); // 1-based
+    void bindText(int index, const QString &text);
+    bool step();                          // true while a row is ready
+    int columnCount() const;
+    QString columnName(int i) const;
+    Value value(int i) const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+    const QString &sql() const { return m_sql; }
+
+private:
+    Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
+    bool m_owned = true;
+};
+
+// One transaction; rolled back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+// The connection to "TERRAL.mdb" (an SQLite 3 file).
+class Database
+{
+public:
+    static constexpr const char *fileName = "TERRAL.mdb";
+
+    // Opens an existing file, never creating it, and checks every table and column.
+    static std::unique_ptr<Database> open(const QString &path = QString::fromLatin1(fileName));
+    // Creates an empty database; refuses an existing file.
+    static std::unique_ptr<Database> create(const QString &path);
+    ~Database();
+
+    sqlite3 *handle() const { return m_db; }
+    const QString &path() const { return m_path; }
+    void exec(const QString &sql);
+    // A statement prepared once per connection, reset and unbound.
+    std::unique_ptr<Statement> cached(const QString &sql);
+    // Declared width of a text column (VARCHAR(n)).
+    int width(const Table &table, int column) const;
+    [[noreturn]] void fail(const QString &sql) const;
+    // Consistent copy through the backup API, safe while the file is in use.
+    void backupTo(const QString &destination);
+
+    // Problems of a file: integrity and schema, one line each. Empty when sound.
+    static QStringList verify(const QString &path);
+
+private:
+    Database(sqlite3 *db, QString path);
+    void configure();
+    void checkSchema();
+    static void checkHeader(const QString &path);
+
+    sqlite3 *m_db;
+    QString m_path;
+    QHash<QString, sqlite3_stmt *> m_cache;
+    QHash<QString, int> m_widths; // "TABLE.COLUMN"
+};
+
+} // namespace store

@@ -1,0 +1,156 @@
+#include "dialect.h"
+#include "schema.h"
+#include <QRegularExpression>
+#include <functional>
+
+namespace store {
+namespace dialect {
+
+namespace {
+const auto CI = QRegularExpression::CaseInsensitiveOption;
+
+QString replaceAll(const QString &in, const QRegularExpression &re,
+                   const std::function<QString(const QRegularExpressionMatch &)> &f)
+{
+    QString out;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(in); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(in).mid(last, m.capturedStart() - last);
+        out += f(m);
+        last = m.capturedEnd();
+    }
+    out += QStringView(in).mid(last);
+    return out;
+}
+
+// Splits the text into code and single-quoted literals so rewrites never touch a literal.
+template <typename F>
+QString onCode(const QString &in, F f)
+{
+    QString out, code;
+    for (qsizetype i = 0; i < in.size();) {
+        if (in.at(i) == QLatin1Char('\'')) {
+            out += f(code);
+            code.clear();
+            qsizetype j = i + 1;
+            while (j < in.size()) {
+                if (in.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < in.size() && in.at(j + 1) == QLatin1Char('\'')) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += in.mid(i, j - i + 1);
+            i = j + 1;
+        } else {
+            code += in.at(i++);
+        }
+    }
+    out += f(code);
+    return out;
+}
+} // namespace
+
+Translated translate(const QStringList &lines)
+{
+    Translated t;
+    QString sql = lines.join(QLatin1Char('\n'));
+
+    // Jet's double-quoted literals are texts.
+    static const QRegularExpression dq(QStringLiteral("\"([^\"]*)\""));
+    sql = replaceAll(sql, dq, [](const QRegularExpressionMatch &m) {
+        QString inner = m.captured(1);
+        inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + inner + QLatin1Char('\'');
+    });
+
+    static const QRegularExpression from(QStringLiteral("\\bfrom\\s+(\\w+)"), CI);
+    const auto fm = from.match(sql);
+    if (fm.hasMatch())
+        t.table = fm.captured(1).toUpper();
+    const Table *table = schema::table(t.table);
+
+    int params = 0;
+    sql = onCode(sql, [&](const QString &code) {
+        QString s = code;
+        static const QRegularExpression star(QStringLiteral("^(\\s*select)\\s+\\*\\s+(from\\s+\\w+)"), CI);
+        if (star.match(s).hasMatch() && table) {
+            s.replace(star, QStringLiteral("\\1 rowid AS %1, * \\2").arg(QLatin1String(rowidName)));
+            t.rowidColumn = true;
+        }
+        // LIKE matches the value as the user sees it.
+        static const QRegularExpression like(QStringLiteral("\\b(\\w+)\\s+like\\s+(:\\w+|\\?)"), CI);
+        s = replaceAll(s, like, [](const QRegularExpressionMatch &m) {
+            const QString col = m.captured(1);
+            const char kind = char(schema::kindOf(col));
+            return QStringLiteral("%1(%2, '%3', %4)").arg(QLatin1String(likeFunction), col, QChar(kind), m.captured(2));
+        });
+        // " > 01/01/1900" compares a date with a number: it holds for any stored date.
+        static const QRegularExpression since(QStringLiteral("\\b(\\w+)\\s*>\\s*\\d{1,2}/\\d{1,2}/\\d{4}"), CI);
+        s = replaceAll(s, since, [](const QRegularExpressionMatch &m) {
+            return QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(m.captured(1));
+        });
+        // Positions sort by the table's columns, text without regard to ASCII case, NULL first.
+        static const QRegularExpression order(QStringLiteral("\\border\\s+by\\s+(\\d+(?:\\s*,\\s*\\d+)*)"), CI);
+        s = replaceAll(s, order, [&](const QRegularExpressionMatch &m) {
+            QStringList terms;
+            for (const QString &p : m.captured(1).split(QLatin1Char(','))) {
+                const int pos = p.trimmed().toInt();
+                QString term;
+                if (table && pos >= 1 && pos <= int(table->columns.size()))
+                    term = QLatin1String(table->columns[size_t(pos - 1)].name);
+                else
+                    term = QString::number(t.rowidColumn ? pos + 1 : pos);
+                terms << term + QStringLiteral(" COLLATE NOCASE");
+            }
+            return QStringLiteral("order by ") + terms.join(QStringLiteral(", "));
+        });
+        static const QRegularExpression param(QStringLiteral(":(\\w+)|\\?"));
+        s = replaceAll(s, param, [&](const QRegularExpressionMatch &) { ++params; return QStringLiteral("?"); });
+        return s;
+    });
+    // "<>" against a literal: an empty text is no value, as a null is.
+    static const QRegularExpression ne(QStringLiteral("\\b(\\w+)\\s*<>\\s*('(?:[^']|'')*')"));
+    sql = replaceAll(sql, ne, [](const QRegularExpressionMatch &m) {
+        return QStringLiteral("(%1 <> %2 AND %1 <> '')").arg(m.captured(1), m.captured(2));
+    });
+    t.parameterCount = params;
+    t.sql = sql;
+    return t;
+}
+
+namespace {
+bool matchFrom(const QChar *s, const QChar *se, const QChar *p, const QChar *pe)
+{
+    while (p < pe) {
+        if (*p == QLatin1Char('%')) {
+            while (p < pe && *p == QLatin1Char('%'))
+                ++p;
+            if (p == pe)
+                return true;
+            for (const QChar *k = s; k <= se; ++k)
+                if (matchFrom(k, se, p, pe))
+                    return true;
+            return false;
+        }
+        if (s == se)
+            return false;
+        if (*p != QLatin1Char('_') && *p != *s)
+            return false;
+        ++p;
+        ++s;
+    }
+    return s == se;
+}
+} // namespace
+
+bool like(const QString &text, const QString &pattern)
+{
+    const QString s = text.toCaseFolded();
+    const QString p = pattern.toCaseFolded();
+    return matchFrom(s.constData(), s.constData() + s.size(), p.constData(), p.constData() + p.size());
+}
+
+} // namespace dialect
+} // namespace store

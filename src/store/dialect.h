@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+// Turns the statements the program composes (Jet SQL lines) into SQLite.
+// Everything that depends on the engine's SQL lives here.
+struct Translated {
+    QString sql;        // what SQLite runs
+    QString table;      // the table read from, when there is one
+    bool rowidColumn = false; // a hidden first column carries the rowid
+    int parameterCount = 0;
+};
+
+namespace dialect {
+Translated translate(const QStringList &lines);
+// SQLite function that matches a value by its value text: terral_like(value, kind, pattern).
+constexpr const char *likeFunction = "terral_like";
+constexpr const char *rowidName = "terral_rowid";
+// LIKE on texts: '%' any run, '_' one character, letter case ignored (accents too).
+bool like(const QString &text, const QString &pattern);
+}
+
+} // namespace store

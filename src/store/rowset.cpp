@@ -1,0 +1,117 @@
+#include "rowset.h"
+#include <sqlite3.h>
+
+namespace store {
+
+void RowSet::reset(int columns)
+{
+    m_columns = columns;
+    m_rowids.clear();
+    m_cells.clear();
+    m_arena.clear();
+}
+
+bool RowSet::readAll(sqlite3_stmt *stmt, bool firstRowReady, int rowidColumn, int first)
+{
+    const int n = sqlite3_column_count(stmt);
+    bool ready = firstRowReady;
+    if (!ready) {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return false;
+        ready = rc == SQLITE_ROW;
+    }
+    while (ready) {
+        m_rowids.push_back(rowidColumn >= 0 ? sqlite3_column_int64(stmt, rowidColumn) : 0);
+        for (int c = first; c < n; ++c) {
+            Cell x;
+            x.off = 0;
+            x.len = 0;
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                x.type = Value::Integer;
+                x.i = sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                x.type = Value::Real;
+                x.d = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_NULL:
+                x.type = Value::Null;
+                break;
+            default: {
+                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                x.type = Value::Text;
+                x.len = quint32(sqlite3_column_bytes(stmt, c));
+                x.off = m_arena.size();
+                m_arena.append(t, x.len);
+            }
+            }
+            m_cells.push_back(x);
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return false;
+        ready = rc == SQLITE_ROW;
+    }
+    return true;
+}
+
+Value RowSet::value(int row, int col) const
+{
+    const Cell &x = cell(row, col);
+    switch (x.type) {
+    case Value::Null: return Value::null();
+    case Value::Integer: return Value::integer(x.i);
+    case Value::Real: return Value::real(x.d);
+    case Value::Text: return Value::text(QString::fromUtf8(m_arena.data() + x.off, qsizetype(x.len)));
+    }
+    return Value::null();
+}
+
+void RowSet::setValue(int row, int col, const Value &v)
+{
+    Cell &x = cell(row, col);
+    x.type = v.type;
+    x.len = 0;
+    x.off = 0;
+    switch (v.type) {
+    case Value::Null: break;
+    case Value::Integer: x.i = v.i; break;
+    case Value::Real: x.d = v.d; break;
+    case Value::Text: {
+        const QByteArray u = v.s.toUtf8();
+        x.off = m_arena.size();
+        x.len = quint32(u.size());
+        m_arena.append(u.constData(), size_t(u.size()));
+    }
+    }
+}
+
+std::vector<Value> RowSet::row(int r) const
+{
+    std::vector<Value> out;
+    out.reserve(size_t(m_columns));
+    for (int c = 0; c < m_columns; ++c)
+        out.push_back(value(r, c));
+    return out;
+}
+
+void RowSet::insertRow(int at, qint64 rowid)
+{
+    m_rowids.insert(m_rowids.begin() + at, rowid);
+    Cell empty;
+    empty.off = 0;
+    empty.len = 0;
+    empty.type = Value::Null;
+    m_cells.insert(m_cells.begin() + ptrdiff_t(at) * m_columns, size_t(m_columns), empty);
+}
+
+void RowSet::removeRow(int at)
+{
+    m_rowids.erase(m_rowids.begin() + at);
+    auto b = m_cells.begin() + ptrdiff_t(at) * m_columns;
+    m_cells.erase(b, b + m_columns);
+}
+
+} // namespace store

@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace store {
+
+enum class Kind : char {
+    Text = 'T',     // VARCHAR(n)
+    LongText = 'M', // TEXT
+    Date = 'D',     // ISO-8601 text
+    Number = 'N',   // REAL, computed with
+    Quantity = 'Q', // REAL, only shown and searched
+    Count = 'I'     // INTEGER
+};
+
+struct Column {
+    const char *name;
+    Kind kind;
+    int width; // characters, text columns only
+    bool required = false;
+};
+
+struct Table {
+    const char *name;
+    std::vector<Column> columns;
+    int indexOf(const QString &column) const;
+    QString createStatement() const;
+};
+
+namespace schema {
+// Tables in the order the datasets open.
+const std::vector<Table> &tables();
+const Table *table(const QString &name);
+// Every column name has one kind throughout the schema.
+Kind kindOf(const QString &column, bool *known = nullptr);
+QString declaredType(const Column &c);
+// Statements that build an empty database: tables, indexes.
+QStringList createStatements();
+}
+
+} // namespace store

@@ -1,0 +1,44 @@
+#include "store.h"
+#include "storeerror.h"
+
+namespace store {
+
+Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {}
+
+Store::~Store()
+{
+    // Cursors and queries refer to the connection: they go first.
+    qDeleteAll(m_tables);
+    m_tables.clear();
+    delete m_pesg;
+    delete m_pesg2;
+}
+
+std::unique_ptr<Store> Store::open(const QString &path)
+{
+    std::unique_ptr<Store> s(new Store(Database::open(path)));
+    for (const Table &t : schema::tables()) {
+        auto *c = new TableCursor(*s->m_db, t);
+        s->m_tables.push_back(c);
+        c->open();
+    }
+    s->m_pesg = new Query(*s->m_db);
+    s->m_pesg->setObjectName(QStringLiteral("ADOQuery_PESG"));
+    s->m_pesg2 = new Query(*s->m_db);
+    s->m_pesg2->setObjectName(QStringLiteral("ADOQuery_PESG2"));
+    for (Query *q : {s->m_pesg, s->m_pesg2}) {
+        q->setSql({QStringLiteral("select * from TRL080")});
+        q->open();
+    }
+    return s;
+}
+
+TableCursor &Store::table(const QString &name)
+{
+    for (TableCursor *c : m_tables)
+        if (c->name().compare(name, Qt::CaseInsensitive) == 0)
+            return *c;
+    throw Error(QStringLiteral("Table '%1' not found").arg(name));
+}
+
+} // namespace store
