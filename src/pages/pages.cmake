@@ -1,0 +1,1 @@
+# The record pages' machinery and pages: written next.

@@ -1,0 +1,13 @@
+# Documents, search and exports without a window: shared by the program and terral-cli.
+add_library(terral_search STATIC
+  search/services.h search/services.cpp
+  search/outputdocument.h search/outputdocument.cpp
+)
+target_include_directories(terral_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/search)
+target_link_libraries(terral_search PUBLIC terral_store Qt6::Core)
+
+# The search page (TabSheet12).
+add_library(terral_searchpage STATIC
+  search/searchpage.h search/searchpage.cpp
+)
+target_link_libraries(terral_searchpage PUBLIC terral_search Qt6::Widgets)

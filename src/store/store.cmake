@@ -1,0 +1,13 @@
+add_library(terral_store STATIC
+  store/storeerror.h
+  store/schema.h store/schema.cpp
+  store/value.h store/value.cpp
+  store/dialect.h store/dialect.cpp
+  store/rowset.h store/rowset.cpp
+  store/database.h store/database.cpp
+  store/tablecursor.h store/tablecursor.cpp
+  store/query.h store/query.cpp
+  store/store.h store/store.cpp
+)
+target_include_directories(terral_store PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/store)
+target_link_libraries(terral_store PUBLIC Qt6::Core PRIVATE SQLite::SQLite3)

@@ -1,0 +1,6 @@
+#pragma once
+#include <QStringList>
+
+// Each command gets its own arguments (the command word first) and returns the exit status.
+int runPesquisa(const QStringList &arguments);
+int runRelatorio(const QStringList &arguments);
