@@ -93,10 +93,28 @@ void TableCursor::setState(State s)
     emit stateChanged();
 }
 
+void TableCursor::addEditor(QObject *owner, std::function<void()> write)
+{
+    m_editors.emplace_back(owner, std::move(write));
+    connect(owner, &QObject::destroyed, this, [this, owner] {
+        m_editors.erase(std::remove_if(m_editors.begin(), m_editors.end(),
+                                       [owner](const auto &e) { return e.first == owner; }),
+                        m_editors.end());
+    });
+}
+
+void TableCursor::updateRecord()
+{
+    const auto editors = m_editors; // a write may add or remove editors
+    for (const auto &e : editors)
+        e.second();
+}
+
 void TableCursor::checkBrowseMode()
 {
     if (m_state == Browse)
         return;
+    updateRecord();
     if (isModified())
         post();
     else
@@ -203,6 +221,7 @@ void TableCursor::post()
 {
     if (m_state == Browse)
         return;
+    updateRecord();
     for (int c = 0; c < columnCount(); ++c)
         if (column(c).required && m_rows.isNull(m_current, c))
             throw Error(QStringLiteral("Field '%1' must have a value").arg(QLatin1String(column(c).name)), QString(),

@@ -3,6 +3,7 @@
 #include "schema.h"
 #include <QObject>
 #include <QSet>
+#include <functional>
 
 namespace store {
 
@@ -62,6 +63,11 @@ public:
     void refresh();
     // What a move does first: post a changed record, drop an untouched Edit or Insert.
     void checkBrowseMode();
+    // A control holding typed text that it writes only when left registers here; the text is
+    // written before every post and move, and a refused text stops them. Removed with the owner.
+    void addEditor(QObject *owner, std::function<void()> write);
+    // Writes what the registered controls hold.
+    void updateRecord();
 
 signals:
     void aboutToReset();
@@ -89,6 +95,7 @@ private:
     bool m_eof = true;
     State m_state = Browse;
     QSet<int> m_changed;
+    std::vector<std::pair<QObject *, std::function<void()>>> m_editors;
     std::vector<Value> m_backup;
 };
 
