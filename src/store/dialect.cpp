@@ -65,6 +65,12 @@ Translated translate(const QStringList &lines)
         return QLatin1Char('\'') + inner + QLatin1Char('\'');
     });
 
+    // "<>" against a literal: an empty text is no value, as a null is.
+    static const QRegularExpression ne(QStringLiteral("\\b(\\w+)\\s*<>\\s*('(?:[^']|'')*')"));
+    sql = replaceAll(sql, ne, [](const QRegularExpressionMatch &m) {
+        return QStringLiteral("(%1 <> %2 AND %1 <> '')").arg(m.captured(1), m.captured(2));
+    });
+
     static const QRegularExpression from(QStringLiteral("\\bfrom\\s+(\\w+)"), CI);
     const auto fm = from.match(sql);
     if (fm.hasMatch())
@@ -109,11 +115,6 @@ Translated translate(const QStringList &lines)
         static const QRegularExpression param(QStringLiteral(":(\\w+)|\\?"));
         s = replaceAll(s, param, [&](const QRegularExpressionMatch &) { ++params; return QStringLiteral("?"); });
         return s;
-    });
-    // "<>" against a literal: an empty text is no value, as a null is.
-    static const QRegularExpression ne(QStringLiteral("\\b(\\w+)\\s*<>\\s*('(?:[^']|'')*')"));
-    sql = replaceAll(sql, ne, [](const QRegularExpressionMatch &m) {
-        return QStringLiteral("(%1 <> %2 AND %1 <> '')").arg(m.captured(1), m.captured(2));
     });
     t.parameterCount = params;
     t.sql = sql;

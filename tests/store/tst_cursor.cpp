@@ -1,0 +1,288 @@
+#include "fixture.h"
+#include "store.h"
+#include "storeerror.h"
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace store;
+using testsupport::WorkFolder;
+
+// Rows of a table as the database file holds them.
+static QStringList stored(Store &s, const QString &table, int col = 0)
+{
+    Statement st(s.database(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+    QStringList out;
+    while (st.step())
+        out << valuetext::format(Kind::Text, st.value(col));
+    return out;
+}
+
+static QStringList shown(TableCursor &t, int col = 0)
+{
+    QStringList out;
+    for (int r = 0; r < t.rowCount(); ++r)
+        out << t.text(r, col);
+    return out;
+}
+
+class TstCursor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR());
+        m_work = std::make_unique<WorkFolder>();
+        m_work->exec(QStringLiteral("INSERT INTO TRL100 VALUES ('2022/2023');"
+                                    "INSERT INTO TRL100 VALUES ('2023/2024');"
+                                    "INSERT INTO TRL100 VALUES ('2024/2025');"));
+        m_store = Store::open();
+        m_seasons = &m_store->table(QStringLiteral("TRL100"));
+    }
+    void cleanup()
+    {
+        m_store.reset();
+        m_work.reset();
+        m_locale.reset();
+    }
+
+    void opensInStoredOrder();
+    void changedRecordIsPostedOnMove_data();
+    void changedRecordIsPostedOnMove();
+    void untouchedInsertIsDropped();
+    void insertPlacesNewRecordAtCurrent();
+    void cancelRestores();
+    void deleteRows_data();
+    void deleteRows();
+    void deleteOnInsertRemovesNothing();
+    void refusedPostKeepsState();
+    void refusedTextKeepsValue();
+    void locate_data();
+    void locate();
+    void walkEndsWithEof();
+    void editOnEmptyTableInserts();
+    void registeredEditorWritesBeforeMove();
+    void refreshRereads();
+
+private:
+    std::unique_ptr<testsupport::LocaleGuard> m_locale;
+    std::unique_ptr<WorkFolder> m_work;
+    std::unique_ptr<Store> m_store;
+    TableCursor *m_seasons = nullptr;
+};
+
+void TstCursor::opensInStoredOrder()
+{
+    QCOMPARE(shown(*m_seasons), (QStringList{"2022/2023", "2023/2024", "2024/2025"}));
+    QCOMPARE(m_seasons->currentRow(), 0);
+    QCOMPARE(m_seasons->state(), TableCursor::Browse);
+}
+
+void TstCursor::changedRecordIsPostedOnMove_data()
+{
+    QTest::addColumn<int>("move"); // 0 next, 1 first, 2 locate elsewhere, 3 refresh
+    QTest::newRow("next") << 0;
+    QTest::newRow("first, already current") << 1;
+    QTest::newRow("locate") << 2;
+    QTest::newRow("refresh") << 3;
+}
+
+void TstCursor::changedRecordIsPostedOnMove()
+{
+    QFETCH(int, move);
+    m_seasons->setText(0, QStringLiteral("2021/2022"));
+    QCOMPARE(m_seasons->state(), TableCursor::Edit);
+    switch (move) {
+    case 0: m_seasons->next(); break;
+    case 1: m_seasons->first(); break;
+    case 2: m_seasons->locate(QStringLiteral("CODSFR"), QStringLiteral("2024")); break;
+    case 3: m_seasons->refresh(); break;
+    }
+    QCOMPARE(m_seasons->state(), TableCursor::Browse);
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")), (QStringList{"2021/2022", "2023/2024", "2024/2025"}));
+}
+
+void TstCursor::untouchedInsertIsDropped()
+{
+    m_seasons->moveTo(1);
+    m_seasons->insert();
+    QCOMPARE(m_seasons->rowCount(), 4);
+    QCOMPARE(m_seasons->currentRow(), 1);
+    // Moving to the row shown below the new record lands on that same record.
+    m_seasons->moveTo(3);
+    QCOMPARE(m_seasons->rowCount(), 3);
+    QCOMPARE(m_seasons->text(0), QStringLiteral("2024/2025"));
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")).size(), 3);
+}
+
+void TstCursor::insertPlacesNewRecordAtCurrent()
+{
+    m_seasons->moveTo(1);
+    m_seasons->insert();
+    m_seasons->setText(0, QStringLiteral("X"));
+    m_seasons->post();
+    QCOMPARE(shown(*m_seasons), (QStringList{"2022/2023", "X", "2023/2024", "2024/2025"}));
+    // The file appends; the snapshot shows it where it was typed until the table is re-read.
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")).last(), QStringLiteral("X"));
+    m_seasons->refresh();
+    QCOMPARE(m_seasons->text(0), QStringLiteral("X"));
+}
+
+void TstCursor::cancelRestores()
+{
+    QSignalSpy fields(m_seasons, &TableCursor::fieldChanged);
+    m_seasons->setText(0, QStringLiteral("zzz"));
+    m_seasons->cancel();
+    QCOMPARE(m_seasons->text(0), QStringLiteral("2022/2023"));
+    QCOMPARE(m_seasons->state(), TableCursor::Browse);
+    QCOMPARE(fields.count(), 2); // the write, then the restore
+    m_seasons->append();
+    m_seasons->setText(0, QStringLiteral("new"));
+    m_seasons->cancel();
+    QCOMPARE(shown(*m_seasons), (QStringList{"2022/2023", "2023/2024", "2024/2025"}));
+    QCOMPARE(m_seasons->currentRow(), 2);
+}
+
+void TstCursor::deleteRows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("current");
+    QTest::newRow("middle: next becomes current") << 1 << QStringList{"2022/2023", "2024/2025"} << 1;
+    QTest::newRow("last: new last becomes current") << 2 << QStringList{"2022/2023", "2023/2024"} << 1;
+}
+
+void TstCursor::deleteRows()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, left);
+    QFETCH(int, current);
+    m_seasons->moveTo(row);
+    m_seasons->remove();
+    QCOMPARE(shown(*m_seasons), left);
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")), left);
+    QCOMPARE(m_seasons->currentRow(), current);
+}
+
+void TstCursor::deleteOnInsertRemovesNothing()
+{
+    m_seasons->insert();
+    m_seasons->setText(0, QStringLiteral("new"));
+    m_seasons->remove();
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")).size(), 3);
+    QCOMPARE(m_seasons->rowCount(), 3);
+    // The only row: the table is left empty with no current record.
+    TableCursor &crops = m_store->table(QStringLiteral("TRL090"));
+    crops.insert();
+    crops.setText(0, QStringLiteral("Soja"));
+    crops.post();
+    crops.remove();
+    QVERIFY(crops.isEmpty());
+    QCOMPARE(crops.currentRow(), -1);
+    QCOMPARE(crops.text(0), QString());
+}
+
+void TstCursor::refusedPostKeepsState()
+{
+    // The season list refuses a duplicate.
+    m_seasons->moveTo(1);
+    m_seasons->setText(0, QStringLiteral("2022/2023"));
+    QVERIFY_THROWS_EXCEPTION(Error, m_seasons->post());
+    QCOMPARE(m_seasons->state(), TableCursor::Edit);
+    QCOMPARE(m_seasons->text(0), QStringLiteral("2022/2023"));
+    QVERIFY(m_seasons->isModified());
+    // A move is refused the same way and does not happen.
+    QVERIFY_THROWS_EXCEPTION(Error, m_seasons->next());
+    QCOMPARE(m_seasons->currentRow(), 1);
+    m_seasons->cancel();
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")), (QStringList{"2022/2023", "2023/2024", "2024/2025"}));
+}
+
+void TstCursor::refusedTextKeepsValue()
+{
+    TableCursor &plantings = m_store->table(QStringLiteral("TRL140"));
+    plantings.insert();
+    plantings.setText(QStringLiteral("ESTSAC"), QStringLiteral("100"));
+    try {
+        plantings.setText(QStringLiteral("ESTSAC"), QStringLiteral("1.5"));
+        QFAIL("accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("'1.5' is not a valid floating point value for field 'ESTSAC'"));
+    }
+    QCOMPARE(plantings.text(QStringLiteral("ESTSAC")), QStringLiteral("100"));
+    QCOMPARE(plantings.state(), TableCursor::Insert);
+}
+
+void TstCursor::locate_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("match");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("row");
+    QTest::newRow("prefix") << "2023" << int(TableCursor::Match::PrefixIgnoringCase) << true << 1;
+    QTest::newRow("prefix, first of several") << "202" << int(TableCursor::Match::PrefixIgnoringCase) << true << 0;
+    QTest::newRow("none: current stays") << "1999" << int(TableCursor::Match::PrefixIgnoringCase) << false << 2;
+    QTest::newRow("exact refuses a prefix") << "2024" << int(TableCursor::Match::Exact) << false << 2;
+    QTest::newRow("exact") << "2023/2024" << int(TableCursor::Match::Exact) << true << 1;
+}
+
+void TstCursor::locate()
+{
+    QFETCH(QString, value);
+    QFETCH(int, match);
+    QFETCH(bool, found);
+    QFETCH(int, row);
+    m_seasons->last();
+    QCOMPARE(m_seasons->locate(QStringLiteral("CODSFR"), value, TableCursor::Match(match)), found);
+    QCOMPARE(m_seasons->currentRow(), row);
+}
+
+void TstCursor::walkEndsWithEof()
+{
+    QStringList walked;
+    for (m_seasons->first(); !m_seasons->eof(); m_seasons->next())
+        walked << m_seasons->text(0);
+    QCOMPARE(walked.size(), 3);
+    QCOMPARE(m_seasons->currentRow(), 2); // left on the last row
+    TableCursor &empty = m_store->table(QStringLiteral("TRL095"));
+    empty.first();
+    QVERIFY(empty.eof());
+}
+
+void TstCursor::editOnEmptyTableInserts()
+{
+    TableCursor &emp = m_store->table(QStringLiteral("EMP001"));
+    QVERIFY(emp.isEmpty());
+    emp.edit();
+    QCOMPARE(emp.state(), TableCursor::Insert);
+    emp.setText(QStringLiteral("SIGUFS"), QStringLiteral("GO"));
+    emp.post();
+    QCOMPARE(stored(*m_store, QStringLiteral("EMP001"), 6), QStringList{"GO"});
+}
+
+void TstCursor::registeredEditorWritesBeforeMove()
+{
+    QObject owner;
+    QString typed = QStringLiteral("typed");
+    m_seasons->addEditor(&owner, [&] {
+        if (!typed.isEmpty())
+            m_seasons->setText(0, typed);
+        typed.clear();
+    });
+    m_seasons->edit();
+    m_seasons->next();
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")).first(), QStringLiteral("typed"));
+}
+
+void TstCursor::refreshRereads()
+{
+    m_seasons->moveTo(2);
+    m_work->exec(QStringLiteral("INSERT INTO TRL100 VALUES ('outro programa')"));
+    QCOMPARE(m_seasons->rowCount(), 3); // a snapshot
+    m_seasons->refresh();
+    QCOMPARE(m_seasons->rowCount(), 4);
+    QCOMPARE(m_seasons->currentRow(), 2); // the same record stays current
+}
+
+QTEST_GUILESS_MAIN(TstCursor)
+#include "tst_cursor.moc"

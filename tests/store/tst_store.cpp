@@ -1,0 +1,255 @@
+#include "dialect.h"
+#include "fixture.h"
+#include "store.h"
+#include "storeerror.h"
+#include <QFile>
+#include <QTest>
+
+using namespace store;
+using testsupport::LocaleGuard;
+using testsupport::WorkFolder;
+
+class TstStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
+    void cleanup() { m_locale.reset(); }
+
+    void openingFails_data();
+    void openingFails();
+    void fileIsNeverCreated();
+    void safetySettings();
+    void translation_data();
+    void translation();
+    void searchByLike_data();
+    void searchByLike();
+    void orderByPositions();
+    void reportStatements();
+    void parametersBindByPosition();
+    void valueTextOfStoredValues();
+
+private:
+    static QStringList values(Query &q, int col)
+    {
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out << q.text(col);
+        return out;
+    }
+    std::unique_ptr<LocaleGuard> m_locale;
+};
+
+void TstStore::openingFails_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("sql");         // run on a real database before opening
+    QTest::addColumn<QString>("expected");   // part of the message
+    QTest::newRow("missing file") << QByteArray() << QString() << "Não foi possível encontrar o arquivo";
+    QTest::newRow("not a database") << QByteArray("hello, this is text and not a database at all....") << QString()
+                                    << "não é um banco de dados SQLite 3";
+    QByteArray jet(64, '\0');
+    jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+    QTest::newRow("jet file") << jet << QString() << "Microsoft Access (Jet). Converta-o";
+    QTest::newRow("missing table") << QByteArray("db") << "DROP TABLE TRL095" << "a tabela TRL095 não existe";
+    QTest::newRow("missing column") << QByteArray("db")
+                                    << "DROP TABLE TRL100; CREATE TABLE TRL100 (OUTRA VARCHAR(20))"
+                                    << "TRL100 deveria ter a coluna CODSFR";
+    QTest::newRow("short table") << QByteArray("db")
+                                 << "DROP TABLE TRL080; CREATE TABLE TRL080 (CODTAL VARCHAR(20), LOCTAL VARCHAR(100))"
+                                 << "falta a coluna LATTAL na tabela TRL080";
+}
+
+void TstStore::openingFails()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    WorkFolder w;
+    const QString file = w.file(QStringLiteral("TERRAL.mdb"));
+    if (content != "db") {
+        QFile::remove(file);
+        if (!content.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+    } else {
+        w.exec(sql);
+    }
+    try {
+        Store::open();
+        QFAIL("the store opened");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String("TERRAL.mdb")), qPrintable(e.message()));
+    }
+}
+
+void TstStore::fileIsNeverCreated()
+{
+    WorkFolder w;
+    QFile::remove(w.file(QStringLiteral("TERRAL.mdb")));
+    QVERIFY_THROWS_EXCEPTION(Error, Store::open());
+    QVERIFY(!QFile::exists(w.file(QStringLiteral("TERRAL.mdb"))));
+}
+
+void TstStore::safetySettings()
+{
+    WorkFolder w;
+    auto s = Store::open();
+    Statement mode(s->database(), QStringLiteral("PRAGMA journal_mode"));
+    QVERIFY(mode.step());
+    QCOMPARE(mode.value(0).s, QStringLiteral("wal"));
+    Statement sync(s->database(), QStringLiteral("PRAGMA synchronous"));
+    QVERIFY(sync.step());
+    QCOMPARE(sync.value(0).i, 2); // FULL
+    // Defensive mode: the schema cannot be written through writable_schema.
+    s->database().exec(QStringLiteral("PRAGMA writable_schema=ON"));
+    QVERIFY_THROWS_EXCEPTION(Error, s->database().exec(QStringLiteral("UPDATE sqlite_master SET sql='x' WHERE name='TRL080'")));
+}
+
+void TstStore::translation_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("sqlite");
+    QTest::newRow("search") << QStringList{"select", " * FROM TRL080 ", " where LOCTAL Like :Param1", " order by 1,2"}
+                            << "select rowid AS terral_rowid, * FROM TRL080 \n where terral_like(LOCTAL, 'T', ?)\n "
+                               "order by CODTAL COLLATE NOCASE, LOCTAL COLLATE NOCASE";
+    QTest::newRow("result variant detail")
+        << QStringList{"SELECT * FROM TRL150 ", " WHERE CODSFR = :VCODSFR AND CODTAL = :VCODTAL AND DESCUL = :VDESCUL",
+                       " and SITPLA <> \"Planejado\" "}
+        << "SELECT rowid AS terral_rowid, * FROM TRL150 \n WHERE CODSFR = ? AND CODTAL = ? AND DESCUL = ?\n and "
+           "(SITPLA <> 'Planejado' AND SITPLA <> '') ";
+    QTest::newRow("start date condition")
+        << QStringList{"SELECT * FROM TRL140 ", " where DATINI > 01/01/1900", " and DATINI Like :PCODSFR", " order by 1,2,3,4"}
+        << "SELECT rowid AS terral_rowid, * FROM TRL140 \n where (DATINI IS NOT NULL AND DATINI <> '')\n and "
+           "terral_like(DATINI, 'D', ?)\n order by CODSFR COLLATE NOCASE, DATINI COLLATE NOCASE, CODTAL COLLATE "
+           "NOCASE, DESCUL COLLATE NOCASE";
+}
+
+void TstStore::translation()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, sqlite);
+    QCOMPARE(dialect::translate(lines).sql, sqlite);
+}
+
+void TstStore::searchByLike_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("date by year fragment") << "DATINI" << "/2024" << QStringList{"A", "C"};
+    QTest::newRow("date by day and month") << "DATINI" << "15/03" << QStringList{"A"};
+    QTest::newRow("number with decimal comma") << "PERSAC" << "120,5" << QStringList{"B"};
+    QTest::newRow("number integer part") << "ESTSAC" << "100" << QStringList{"A", "C"};
+    QTest::newRow("accented text other case") << "DESCUL" << "FEIJÃO" << QStringList{"B"};
+    QTest::newRow("underscore wildcard") << "CODSFR" << "2023_2024" << QStringList{"A", "B"};
+    QTest::newRow("percent wildcard") << "CODSFR" << "24%25" << QStringList{"C"};
+    QTest::newRow("empty text skips nulls") << "DATCOL" << "" << QStringList{"A", "B"};
+}
+
+void TstStore::searchByLike()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QStringList, codes);
+    WorkFolder w;
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL140 VALUES ('2023/2024','2024-03-15','A','Soja','2024-07-01',100,50);"
+        "INSERT INTO TRL140 VALUES ('2023-2024','2023-10-01','B','feijão','2024-01-20',80,120.5);"
+        "INSERT INTO TRL140 VALUES ('2024/2025','2024-10-02','C','Milho',NULL,1000,60);"));
+    auto s = Store::open();
+    Query &q = s->pesg();
+    q.setSql({"select", " * FROM TRL140 ", QStringLiteral(" where %1 Like :Param1").arg(column), " order by 1,2"});
+    q.setParameter(0, QStringLiteral("Param1"), QLatin1Char('%') + text + QLatin1Char('%'));
+    q.open();
+    QStringList got = values(q, 2);
+    got.sort();
+    QCOMPARE(got, codes);
+}
+
+void TstStore::orderByPositions()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL200 (CODSFR, DATFIN, QTDSAC) VALUES ('b', '2024-01-10', 10);"
+        "INSERT INTO TRL200 (CODSFR, DATFIN, QTDSAC) VALUES ('B', '2023-12-31', 9);"
+        "INSERT INTO TRL200 (CODSFR, DATFIN, QTDSAC) VALUES ('a', NULL, 100);"
+        "INSERT INTO TRL200 (CODSFR, DATFIN, QTDSAC) VALUES (NULL, '2020-01-01', 2);"
+        "INSERT INTO TRL200 (CODSFR, DATFIN, QTDSAC) VALUES ('a', '2001-05-05', 20);"));
+    auto s = Store::open();
+    Query &q = s->pesg();
+    q.setSql({"select * from TRL200 order by 1,2"});
+    q.open();
+    // NULL first; text without regard to case; dates chronologically.
+    QCOMPARE(values(q, 0), (QStringList{"", "a", "a", "B", "b"}));
+    QCOMPARE(values(q, 1), (QStringList{"01/01/2020", "", "05/05/2001", "31/12/2023", "10/01/2024"}));
+    q.setSql({"select * from TRL200 order by 6"});
+    q.open();
+    QCOMPARE(values(q, 5), (QStringList{"2", "9", "10", "20", "100"})); // numerically
+}
+
+void TstStore::reportStatements()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL140 VALUES ('2024/2025','2024-10-02','T2','Soja',NULL,10,1);"
+        "INSERT INTO TRL140 VALUES ('2024/2025',NULL,'T1','Soja',NULL,10,1);"
+        "INSERT INTO TRL140 VALUES ('2023/2024','2023-10-02','T1','Milho',NULL,10,1);"
+        "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,TIPSEM,SITPLA) VALUES ('2024/2025','T2','Soja','a','Planejado');"
+        "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,TIPSEM,SITPLA) VALUES ('2024/2025','T2','Soja','b',NULL);"
+        "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,TIPSEM,SITPLA) VALUES ('2024/2025','T2','Soja','c','Cancelado');"
+        "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,TIPSEM,SITPLA) VALUES ('2024/2025','t2','Soja','d','Recebido');"));
+    auto s = Store::open();
+    Query &q = s->pesg();
+    q.setSql({"SELECT * FROM TRL140 ", " where DATINI > 01/01/1900", " and DESCUL Like :PDESCUL", " order by 1,2,3,4"});
+    q.setParameter(0, QStringLiteral("PDESCUL"), QStringLiteral("%%"));
+    q.open();
+    QCOMPARE(values(q, 2), (QStringList{"T1", "T2"})); // the planting without a start date is left out
+
+    Query &d = s->pesg2();
+    d.setSql({"SELECT * FROM TRL150 ", " WHERE CODSFR = :VCODSFR AND CODTAL = :VCODTAL AND DESCUL = :VDESCUL",
+              " and SITPLA <> \"Planejado\" "});
+    d.setParameter(0, QStringLiteral("VCODSFR"), QStringLiteral("2024/2025"));
+    d.setParameter(1, QStringLiteral("VCODTAL"), QStringLiteral("T2"));
+    d.setParameter(2, QStringLiteral("VDESCUL"), QStringLiteral("Soja"));
+    d.open();
+    // "=" is exact (t2 is another plot); an empty situation is not "not planned".
+    QCOMPARE(values(d, 4), (QStringList{"c"}));
+}
+
+void TstStore::parametersBindByPosition()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral("INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,SITPLA,FORSEM) VALUES ('S1','T1','Soja','Planejado','Agro Sul');"
+                          "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,SITPLA,FORSEM) VALUES ('S1','T1','Milho','Planejado','Agro Sul');"));
+    auto s = Store::open();
+    Query &q = s->pesg();
+    // The placeholder's name has no effect: binding is by position.
+    q.setSql({"SELECT * FROM TRL150 ", " where SITPLA = \"Planejado\"", " and DESCUL Like :PDESCUL",
+              " and FORSEM Like :FORFER", " order by 1,2,3,4"});
+    q.setParameter(0, QStringLiteral("PDESCUL"), QStringLiteral("%milho%"));
+    q.setParameter(1, QStringLiteral("PFORSEM"), QStringLiteral("%sul%"));
+    q.open();
+    QCOMPARE(values(q, 3), (QStringList{"Milho"}));
+}
+
+void TstStore::valueTextOfStoredValues()
+{
+    WorkFolder w;
+    // As another SQLite tool would write them.
+    w.exec(QStringLiteral("INSERT INTO TRL170 (CODSFR,DATAPL,NRSAPL,DOSAPL,NRSDIA,CUSFER) "
+                          "VALUES ('S','2024-02-29',3,0.75,12,1234.5)"));
+    auto s = Store::open();
+    TableCursor &t = s->table(QStringLiteral("TRL170"));
+    QCOMPARE(t.text(QStringLiteral("DATAPL")), QStringLiteral("29/02/2024"));
+    QCOMPARE(t.text(QStringLiteral("NRSAPL")), QStringLiteral("3"));
+    QCOMPARE(t.text(QStringLiteral("DOSAPL")), QStringLiteral("0,75"));
+    QCOMPARE(t.text(QStringLiteral("CUSFER")), QStringLiteral("1234,5"));
+    QCOMPARE(t.text(QStringLiteral("TRADEF")), QString());
+}
+
+QTEST_GUILESS_MAIN(TstStore)
+#include "tst_store.moc"

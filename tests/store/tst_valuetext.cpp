@@ -1,0 +1,176 @@
+#include "fixture.h"
+#include "dialect.h"
+#include "storeerror.h"
+#include "value.h"
+#include <QTest>
+
+using namespace store;
+using testsupport::LocaleGuard;
+
+class TstValueText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numberReading_data();
+    void numberReading();
+    void numberWriting_data();
+    void numberWriting();
+    void dates_data();
+    void dates();
+    void refusedTexts_data();
+    void refusedTexts();
+    void like_data();
+    void like();
+    void systemLocaleFallsBackToBrazil();
+};
+
+static const Column number{"CUSSEM", Kind::Number, 0};
+static const Column count{"NRSAPL", Kind::Count, 0};
+static const Column date{"DATINI", Kind::Date, 0};
+static const Column text{"CODTAL", Kind::Text, 5};
+
+void TstValueText::numberReading_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("pt integer") << "pt_BR" << 1200.0 << "1200";
+    QTest::newRow("pt decimal comma") << "pt_BR" << 300.5 << "300,5";
+    QTest::newRow("pt no thousands separator") << "pt_BR" << 1234567.25 << "1234567,25";
+    QTest::newRow("pt negative") << "pt_BR" << -17.7923 << "-17,7923";
+    QTest::newRow("pt fifteen digits") << "pt_BR" << 0.1 + 0.2 << "0,3";
+    QTest::newRow("en decimal point") << "en_US" << 300.5 << "300.5";
+    QTest::newRow("en no thousands separator") << "en_US" << 1234567.25 << "1234567.25";
+    QTest::newRow("zero") << "pt_BR" << 0.0 << "0";
+}
+
+void TstValueText::numberReading()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    LocaleGuard g{QLocale(locale)};
+    QCOMPARE(valuetext::format(Kind::Number, Value::real(value)), text);
+    const auto back = valuetext::parseNumber(text);
+    QVERIFY(back.has_value());
+    QCOMPARE(*back, value);
+}
+
+void TstValueText::numberWriting_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("value");
+    QTest::newRow("pt comma") << "pt_BR" << "1,5" << true << 1.5;
+    QTest::newRow("pt point is a group separator, refused") << "pt_BR" << "1.5" << false << 0.0;
+    QTest::newRow("pt thousands refused") << "pt_BR" << "1.234" << false << 0.0;
+    QTest::newRow("pt thousands with decimals refused") << "pt_BR" << "1.234,50" << false << 0.0;
+    QTest::newRow("en point") << "en_US" << "1.5" << true << 1.5;
+    QTest::newRow("en comma refused") << "en_US" << "1,5" << false << 0.0;
+    QTest::newRow("letters") << "pt_BR" << "abc" << false << 0.0;
+    QTest::newRow("negative") << "pt_BR" << "-250" << true << -250.0;
+}
+
+void TstValueText::numberWriting()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(double, value);
+    LocaleGuard g{QLocale(locale)};
+    const auto v = valuetext::parseNumber(text);
+    QCOMPARE(v.has_value(), accepted);
+    if (accepted)
+        QCOMPARE(*v, value);
+}
+
+void TstValueText::dates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("pt date") << "pt_BR" << "2024-03-05" << "05/03/2024";
+    QTest::newRow("en date four-digit year") << "en_US" << "2024-03-05" << "3/5/2024";
+    QTest::newRow("pt date with time") << "pt_BR" << "2024-03-05 14:30:00" << "05/03/2024 14:30:00";
+    QTest::newRow("midnight shows no time") << "pt_BR" << "2024-03-05 00:00:00" << "05/03/2024";
+}
+
+void TstValueText::dates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    LocaleGuard g{QLocale(locale)};
+    QCOMPARE(valuetext::format(Kind::Date, Value::text(stored)), text);
+    const Value back = valuetext::parse(date, text);
+    const QString expectedIso = stored.endsWith(QLatin1String(" 00:00:00")) ? stored.left(10) : stored;
+    QCOMPARE(back.s, expectedIso);
+}
+
+void TstValueText::refusedTexts_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("number") << 0 << "12,3,4" << "'12,3,4' is not a valid floating point value for field 'CUSSEM'";
+    QTest::newRow("integer") << 1 << "2,5" << "'2,5' is not a valid integer value for field 'NRSAPL'";
+    QTest::newRow("date") << 2 << "31/02/2024" << "'31/02/2024' is not a valid date and time";
+    QTest::newRow("two-digit year") << 2 << "05/03/24" << "'05/03/24' is not a valid date and time";
+    QTest::newRow("text after the date") << 2 << "05/03/2024x" << "'05/03/2024x' is not a valid date and time";
+    QTest::newRow("too long") << 3 << "ABCDEF" << "'ABCDEF' is too long for field 'CODTAL' (at most 5 characters)";
+}
+
+void TstValueText::refusedTexts()
+{
+    QFETCH(int, which);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    LocaleGuard g{testsupport::ptBR()};
+    const Column *cols[] = {&number, &count, &date, &text};
+    try {
+        valuetext::parse(*cols[which], input);
+        QFAIL("the text was accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+    }
+    // An empty text is no value, in every kind.
+    QVERIFY(valuetext::parse(*cols[which], QString()).isNull());
+}
+
+void TstValueText::like_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("contains ignoring case") << "Soja Precoce" << "%soja%" << true;
+    QTest::newRow("accented capital") << "FEIJÃO" << "%feijão%" << true;
+    QTest::newRow("cedilla") << "AÇUDE" << "%açu%" << true;
+    QTest::newRow("o tilde") << "Algodões" << "%ALGODÕES%" << true;
+    QTest::newRow("underscore one char") << "T01" << "T_1" << true;
+    QTest::newRow("underscore needs a char") << "T1" << "T_1" << false;
+    QTest::newRow("no match") << "Milho" << "%soja%" << false;
+    QTest::newRow("anchored") << "Milho safrinha" << "safrinha" << false;
+    QTest::newRow("empty pattern of two percents") << "x" << "%%" << true;
+}
+
+void TstValueText::like()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, match);
+    QCOMPARE(dialect::like(text, pattern), match);
+}
+
+void TstValueText::systemLocaleFallsBackToBrazil()
+{
+    valuetext::setLocale(std::nullopt);
+    const QLocale sys = QLocale::system();
+    if (sys.language() == QLocale::C)
+        QCOMPARE(valuetext::locale().name(), QStringLiteral("pt_BR"));
+    else
+        QCOMPARE(valuetext::locale().name(), sys.name());
+}
+
+QTEST_GUILESS_MAIN(TstValueText)
+#include "tst_valuetext.moc"
