@@ -1,0 +1,1 @@
+terral_test(tst_outputdocument documents/tst_outputdocument.cpp LIBS terral_search)
