@@ -1,1 +1,16 @@
-# The program: written next.
+# The application shell: main window with its page set and menu, login dialog,
+# desktop services and the application's error box.
+add_library(terral_app STATIC
+  app/application.h app/application.cpp
+  app/desktopservices.h app/desktopservices.cpp
+  app/tiles.h app/tiles.cpp
+  app/usenhausu.h app/usenhausu.cpp
+  app/uterral.h app/uterral.cpp
+  ${PROJECT_SOURCE_DIR}/resources/pictures.qrc
+)
+target_include_directories(terral_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
+target_link_libraries(terral_app PUBLIC terral_pages terral_searchpage terral_reportpage Qt6::Widgets Qt6::Svg)
+
+# The program.
+add_executable(terral app/main.cpp)
+target_link_libraries(terral PRIVATE terral_app)

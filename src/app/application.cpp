@@ -1,0 +1,38 @@
+#include "application.h"
+#include "services.h"
+#include "storeerror.h"
+#include "tiles.h"
+#include <QIcon>
+
+namespace terral {
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    initPictures();
+    setApplicationName(QStringLiteral("TERRAL"));
+    setWindowIcon(QIcon(QStringLiteral(":/img/terral.svg")));
+    setFont(tahoma(11));
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        showError(e);
+    } catch (...) {
+        services().messages->error(QStringLiteral("Unexpected error"));
+    }
+    return false;
+}
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *e = dynamic_cast<const store::Error *>(&error))
+        return e->message();
+    return QString::fromUtf8(error.what());
+}
+
+void showError(const std::exception &error) { services().messages->error(errorText(error)); }
+
+} // namespace terral

@@ -1,0 +1,36 @@
+#pragma once
+#include <QApplication>
+#include <exception>
+
+namespace terral {
+
+// The running program. An error that an event handler does not catch ends that handler,
+// is shown in the error box and the event loop goes on.
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// The text the error box shows for an error: the data layer's message, or what() of others.
+QString errorText(const std::exception &error);
+
+// Shows an error in the application's error box (through services().messages).
+void showError(const std::exception &error);
+
+// Runs a handler; an error leaving it is shown in the error box. False when it failed.
+template <class Handler>
+bool guarded(Handler &&handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception &e) {
+        showError(e);
+        return false;
+    }
+}
+
+} // namespace terral

@@ -1,0 +1,117 @@
+#include "desktopservices.h"
+#include "services.h"
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace terral {
+
+namespace {
+
+bool isWebAddress(const QString &target)
+{
+    return target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
+           || target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
+QWidget *owner()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+class ShellOpener : public DesktopOpener
+{
+public:
+    void open(const QString &target) override
+    {
+        // The shell's answer is not examined: a missing manual or an unhandled address leaves things as they were.
+        const QString resolved = desktopTarget(target);
+        QDesktopServices::openUrl(isWebAddress(target) ? QUrl::fromUserInput(resolved) : QUrl::fromLocalFile(resolved));
+    }
+};
+
+class MessageBoxes : public Messages
+{
+public:
+    void error(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(applicationTitle), errorBoxText(text),
+                        QMessageBox::Ok, owner());
+        box.exec();
+    }
+
+    void inform(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(applicationTitle), text, QMessageBox::Ok, owner());
+        box.exec();
+    }
+
+    bool confirm(const QString &text, const QString &title) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner());
+        QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == ok;
+    }
+
+    Answer ask(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Question, QString::fromUtf8(applicationTitle), text, QMessageBox::NoButton,
+                        owner());
+        QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == yes)
+            return Yes;
+        if (box.clickedButton() == no)
+            return No;
+        return Cancel;
+    }
+};
+
+class SystemClock : public Clock
+{
+public:
+    QDate today() override { return QDate::currentDate(); }
+};
+
+class PictureDialog : public FileChooser
+{
+public:
+    QString choosePicture(QWidget *parent, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    }
+};
+
+} // namespace
+
+QString desktopTarget(const QString &target)
+{
+    if (isWebAddress(target))
+        return target;
+    return QDir::current().absoluteFilePath(target);
+}
+
+void installDesktopServices()
+{
+    Services &s = services();
+    s.opener = std::make_unique<ShellOpener>();
+    s.messages = std::make_unique<MessageBoxes>();
+    s.clock = std::make_unique<SystemClock>();
+    s.files = std::make_unique<PictureDialog>();
+}
+
+} // namespace terral
