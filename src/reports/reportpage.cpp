@@ -1,13 +1,229 @@
 #include "reportpage.h"
+#include "reportframe.h"
+#include "reportkinds.h"
+#include "services.h"
 #include "store.h"
+#include "storeerror.h"
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 
 namespace terral {
+
+namespace {
+const QColor navy(0, 0, 128);
+const QColor teal(0, 128, 128);
+
+QFont tahoma(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, int pixels = 13)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(tahoma(pixels));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, navy);
+    l->setPalette(p);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QComboBox *list(QWidget *parent, const char *name, int x, int y, int width)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    // Typed text is a filter, not a new item of the list.
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setGeometry(x, y, width, 22);
+    return c;
+}
+
+// Mouse clicks on a panel land on the panel, not on the label or picture inside it.
+void passClicksThrough(QWidget *w) { w->setAttribute(Qt::WA_TransparentForMouseEvents); }
+} // namespace
 
 ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("TabSheet13"));
+    setWindowTitle(QStringLiteral("T13_Relatório"));
+    setFixedSize(744, 544);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFont(tahoma(11));
+
+    label(this, "Label143", QStringLiteral("Relatórios Gerais"), 7, 7, 27);
+    QLabel *product = label(this, "Label144", QStringLiteral("TERRAL - Planejamento de Safra"), 0, 13, 21);
+    product->move(width() - product->width() - 12, 13);
+
+    label(this, "Label145", QStringLiteral("1o Passo - Selecionar o Relatório"), 7, 60);
+    label(this, "Label147", QStringLiteral("Relatório"), 24, 88, 12);
+    m_kind = list(this, "ComboBox_Rel", 24, 106, 290);
+    for (const ReportKind &k : reportKinds())
+        m_kind->addItem(k.name);
+    m_kind->setCurrentText(reportkind::seasonPlan);
+
+    label(this, "Label148", QStringLiteral("2o Passo - Preencha os campos de Filtro"), 7, 150);
+    const struct {
+        const char *caption, *list, *indicator;
+        QString text;
+    } filters[] = {
+        {"Label149", "Combo_Safra_rel", "L_Ind1", QStringLiteral("Safra")},
+        {"Label150", "Combo_Talhao_rel", "L_Ind2", QStringLiteral("Talhão")},
+        {"Label151", "Combo_Cultura_rel", "L_Ind3", QStringLiteral("Cultura")},
+        {"Label153", "Edit2", "L_Ind4", QStringLiteral("Fornecedor")},
+    };
+    QComboBox **lists[] = {&m_season, &m_plot, &m_crop};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 178 + i * 50;
+        label(this, filters[i].caption, filters[i].text, 24, y, 12);
+        if (i < 3) {
+            *lists[i] = list(this, filters[i].list, 24, y + 18, 230);
+        } else {
+            m_supplier = new QLineEdit(this);
+            m_supplier->setObjectName(QLatin1String(filters[i].list));
+            m_supplier->setGeometry(24, y + 18, 230, 22);
+        }
+        m_indicators[i] = label(this, filters[i].indicator, QStringLiteral("<<"), 262, y + 20, 13);
+        m_indicators[i]->hide();
+    }
+
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(QStringLiteral("Memo2"));
+    m_description->setReadOnly(true);
+    m_description->setFrameShape(QFrame::NoFrame);
+    m_description->setGeometry(340, 88, 390, 330);
+    m_description->setFont(tahoma(13));
+    QPalette mp = m_description->palette();
+    mp.setColor(QPalette::Text, navy);
+    mp.setColor(QPalette::Base, Qt::white);
+    m_description->setPalette(mp);
+
+    m_generate = new QFrame(this);
+    m_generate->setObjectName(QStringLiteral("Panel29"));
+    m_generate->setFrameShape(QFrame::Panel);
+    m_generate->setFrameShadow(QFrame::Raised);
+    m_generate->setGeometry(570, 466, 160, 40);
+    m_generate->setCursor(Qt::PointingHandCursor);
+    m_generate->setToolTip(QStringLiteral("Gerar Relatório conforme filtros"));
+    m_generate->installEventFilter(this);
+    auto *caption = new QLabel(QStringLiteral("Gerar Relatório"), m_generate);
+    caption->setObjectName(QStringLiteral("Label155"));
+    caption->setFont(tahoma(13, true));
+    QPalette cp = caption->palette();
+    cp.setColor(QPalette::WindowText, navy);
+    caption->setPalette(cp);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setGeometry(m_generate->rect());
+    passClicksThrough(caption);
+
+    auto *backTile = new QFrame(this);
+    backTile->setObjectName(QStringLiteral("Panel28"));
+    backTile->setFrameShape(QFrame::Box);
+    backTile->setLineWidth(1);
+    backTile->setGeometry(7, 441, 65, 65);
+    backTile->setAutoFillBackground(true);
+    QPalette bp = backTile->palette();
+    bp.setColor(QPalette::Window, teal);
+    backTile->setPalette(bp);
+    m_back = new QLabel(backTile);
+    m_back->setObjectName(QStringLiteral("Image35"));
+    m_back->setGeometry(1, 1, 63, 63);
+    m_back->setPixmap(QIcon(QStringLiteral(":/img/voltar.svg")).pixmap(63, 63));
+    m_back->setScaledContents(true);
+    m_back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->installEventFilter(this);
+    label(this, "Label146", QStringLiteral("Voltar"), 78, 466, 13);
+
+    for (QComboBox *c : {m_kind, m_season, m_plot, m_crop})
+        connect(c, &QComboBox::activated, this, &ReportPage::ComboBox_RelClick);
 }
 
-void ReportPage::enter() {}
+bool ReportPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        auto *w = static_cast<QWidget *>(watched);
+        if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint())) {
+            if (watched == m_generate)
+                Panel29Click();
+            else if (watched == m_back)
+                emit backRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportPage::enter()
+{
+    m_kind->setCurrentText(reportkind::seasonPlan);
+    ComboBox_RelClick();
+    for (QComboBox *c : {m_season, m_plot, m_crop}) {
+        c->clear();
+        c->clearEditText();
+    }
+    try {
+        fillFilterList(m_season, QStringLiteral("TRL100"));
+        fillFilterList(m_plot, QStringLiteral("TRL080"));
+        fillFilterList(m_crop, QStringLiteral("TRL090"));
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+    }
+}
+
+void ReportPage::fillFilterList(QComboBox *list, const QString &table)
+{
+    // The walk moves the shared cursor: the table is left on its last row.
+    store::TableCursor &t = m_store.table(table);
+    for (t.first(); !t.eof(); t.next())
+        list->addItem(t.text(0));
+    // Adding the first item would otherwise make it the filter text.
+    list->setCurrentIndex(-1);
+    list->clearEditText();
+}
+
+void ReportPage::ComboBox_RelClick()
+{
+    for (QLabel *l : m_indicators)
+        l->hide();
+    m_description->clear();
+    const ReportKind *kind = findReportKind(m_kind->currentText());
+    if (!kind)
+        return;
+    for (int i = 0; i < (kind->usesSupplier ? 4 : 3); ++i)
+        m_indicators[i]->show();
+    for (const QString &line : kind->description)
+        m_description->appendPlainText(line);
+}
+
+void ReportPage::Panel29Click()
+{
+    const ReportFilters filters{m_season->currentText(), m_plot->currentText(), m_crop->currentText(),
+                                m_supplier->text()};
+    try {
+        generateReport(m_store, m_buffer, m_kind->currentText(), filters);
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+        return;
+    }
+    for (QComboBox *c : {m_season, m_plot, m_crop})
+        c->clearEditText();
+}
 
 } // namespace terral

@@ -1,5 +1,12 @@
 #pragma once
+#include "outputdocument.h"
 #include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 
 namespace store { class Store; }
 
@@ -14,11 +21,35 @@ public:
     // Entry from the main menu (Image11Click), after the page is shown.
     void enter();
 
+    // The buffer the last report was composed in.
+    const LineBuffer &lineBuffer() const { return m_buffer; }
+
+public slots:
+    // A pick in the report list or a filter list: the description and indicators of the current kind.
+    void ComboBox_RelClick();
+    // "Gerar Relatório": writes and opens REL_HTML.HTML for the current kind and filters.
+    void Panel29Click();
+
 signals:
     void backRequested(); // the back tile Image35
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fillFilterList(QComboBox *list, const QString &table);
+
     store::Store &m_store;
+    LineBuffer m_buffer;
+    QComboBox *m_kind;
+    QComboBox *m_season;
+    QComboBox *m_plot;
+    QComboBox *m_crop;
+    QLineEdit *m_supplier;
+    QLabel *m_indicators[4];
+    QPlainTextEdit *m_description;
+    QFrame *m_generate;
+    QLabel *m_back;
 };
 
 } // namespace terral

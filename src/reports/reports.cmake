@@ -1,6 +1,14 @@
 # Report composition without a window: shared by the program and terral-cli.
 add_library(terral_reports STATIC
-  reports/reports_placeholder.cpp
+  reports/reportkinds.h reports/reportkinds.cpp
+  reports/numbertext.h reports/numbertext.cpp
+  reports/rownotation.h reports/rownotation.cpp
+  reports/reportparts.h reports/reportparts.cpp
+  reports/reportcomposers.h
+  reports/harvestreport.cpp
+  reports/fieldresultreport.cpp
+  reports/supplyrequestreport.cpp
+  reports/reportframe.h reports/reportframe.cpp
 )
 target_include_directories(terral_reports PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reports)
 target_link_libraries(terral_reports PUBLIC terral_search Qt6::Core)

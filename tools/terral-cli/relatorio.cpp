@@ -1,8 +1,65 @@
 #include "commands.h"
+#include "reportframe.h"
+#include "store.h"
+#include "storeerror.h"
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <cstdio>
 
-int runRelatorio(const QStringList &)
+int runRelatorio(const QStringList &arguments)
 {
-    std::fputs("Ainda não disponível.\n", stderr);
-    return 1;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Grava um relatório como REL_HTML.HTML na pasta atual, a partir de TERRAL.mdb na mesma pasta.\n"
+        "Os filtros vazios não são aplicados; o fornecedor vale só para as solicitações."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption kind(QStringLiteral("tipo"),
+                                  QStringLiteral("Tipo do relatório, como na lista da página de relatórios: \"%1\".")
+                                      .arg([] {
+                                          QStringList names;
+                                          for (const terral::ReportKind &k : terral::reportKinds())
+                                              names << k.name;
+                                          return names.join(QStringLiteral("\", \""));
+                                      }()),
+                                  QStringLiteral("tipo"));
+    const QCommandLineOption season(QStringLiteral("safra"), QStringLiteral("Filtro de safra."), QStringLiteral("texto"));
+    const QCommandLineOption plot(QStringLiteral("talhao"), QStringLiteral("Filtro de talhão."), QStringLiteral("texto"));
+    const QCommandLineOption crop(QStringLiteral("cultura"), QStringLiteral("Filtro de cultura."),
+                                  QStringLiteral("texto"));
+    const QCommandLineOption supplier(QStringLiteral("fornecedor"), QStringLiteral("Filtro de fornecedor."),
+                                      QStringLiteral("texto"));
+    parser.addOptions({help, kind, season, plot, crop, supplier});
+
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"))
+                                  .replace(QStringLiteral("Options:"), QStringLiteral("Opções:"))),
+                   stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "Argumento inesperado: %s\n", qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+    if (!parser.isSet(kind)) {
+        std::fputs("Informe o tipo do relatório com --tipo (veja --help).\n", stderr);
+        return 2;
+    }
+
+    const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop),
+                                        parser.value(supplier)};
+    try {
+        auto store = store::Store::open();
+        terral::LineBuffer buffer;
+        terral::generateReport(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
+    } catch (const store::Error &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("Relatório gravado em %s\n",
+                qPrintable(QFileInfo(QString::fromLatin1(terral::document::html)).absoluteFilePath()));
+    return 0;
 }

@@ -1,0 +1,40 @@
+#include "numbertext.h"
+#include "query.h"
+#include "reportcomposers.h"
+#include "reportparts.h"
+#include "rownotation.h"
+#include "store.h"
+
+namespace terral {
+
+using namespace reportparts;
+
+FieldResultReport::FieldResultReport(store::Store &store) : m_store(store) {}
+
+void FieldResultReport::compose(LineBuffer &b, const ReportFilters &filters)
+{
+    const QStringList harvestSql = detailQueryLines(QStringLiteral("TRL200"));
+    store::Query &plantings = m_store.pesg();
+    store::Query &harvests = m_store.pesg2();
+    openPlantings(plantings, filters);
+
+    html::titleBlock(b, QStringLiteral("RELATÓRIO RESULTADO DE LAVOURAS"));
+    for (plantings.first(); !plantings.eof(); plantings.next()) {
+        const Planting p = currentPlanting(plantings);
+        const double expected = numbertext::parse(p.sacksText) * numbertext::parse(p.priceText);
+        plantingHeading(b, p, QStringLiteral("RES.ESPERADO"), expected);
+
+        openDetailQuery(harvests, harvestSql, p);
+        const double realised = harvestRows(b, harvests);
+        if (realised > 0) {
+            ReportRow(b).B(6).L(QStringLiteral("&nbsp;<B>RESULTADO:</B>")).V(numbertext::amount(realised)).B().end();
+            ReportRow(b).B(6).L(QStringLiteral("&nbsp;<B>DIFERENÇA:</B>")).V(numbertext::amount(realised - expected))
+                .B().end();
+        }
+        b.append(QStringLiteral("</Font>"));
+        b.append(QStringLiteral("<BR>"));
+    }
+    html::tableClosing(b);
+}
+
+} // namespace terral

@@ -1,0 +1,166 @@
+#include "numbertext.h"
+#include "query.h"
+#include "reportcomposers.h"
+#include "reportparts.h"
+#include "rownotation.h"
+#include "schema.h"
+#include "store.h"
+#include <vector>
+
+namespace terral {
+
+using namespace reportparts;
+
+namespace {
+
+enum class CellKind { V, SV, Cost };
+
+struct SectionCell {
+    const char *column;
+    CellKind kind;
+};
+
+// One input table as the harvest report lists it under its planting.
+struct Section {
+    QString table;
+    QString title;
+    QStringList headings;
+    std::vector<SectionCell> cells;
+    int blanksBeforeTotal; // puts "Custo Total:" left of the "CUSTO" column
+};
+
+const std::vector<Section> &sections()
+{
+    using K = CellKind;
+    static const std::vector<Section> s{
+        {QStringLiteral("TRL150"), QStringLiteral("SEMENTES"),
+         {QStringLiteral("DAT. INICIO"), QStringLiteral("SEMENTE"), QStringLiteral("ÁREA"), QStringLiteral("POP."),
+          QStringLiteral("PESO"), QStringLiteral("% GER."), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO")},
+         {{"DATINI", K::V}, {"TIPSEM", K::V}, {"AREUTI", K::V}, {"POPPLA", K::SV}, {"PESSEM", K::V},
+          {"PERGER", K::V}, {"CUSSEM", K::Cost}, {"SITPLA", K::V}},
+         9},
+        {QStringLiteral("TRL160"), QStringLiteral("FERTILIZANTE"),
+         {QStringLiteral("DAT.APL."), QStringLiteral("FERTILIZANTE"), QStringLiteral("ÁREA"), QStringLiteral("NR APL."),
+          QStringLiteral("DOSAGEM"), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO")},
+         {{"DATAPL", K::V}, {"DESFER", K::V}, {"AREUTI", K::V}, {"NRSAPL", K::SV}, {"DOSAPL", K::V},
+          {"CUSFER", K::Cost}, {"SITPLA", K::V}},
+         8},
+        {QStringLiteral("TRL170"), QStringLiteral("DEFENSIVO"),
+         {QStringLiteral("DAT.APL."), QStringLiteral("TRATAMENTO"), QStringLiteral("DEFENSIVO"), QStringLiteral("ÁREA"),
+          QStringLiteral("NR APL."), QStringLiteral("DOSAGEM"), QStringLiteral("NR DIAS"), QStringLiteral("CUSTO"),
+          QStringLiteral("SITUAÇÃO")},
+         {{"DATAPL", K::V}, {"TRADEF", K::V}, {"DESDEF", K::V}, {"AREUTI", K::SV}, {"NRSAPL", K::V},
+          {"DOSAPL", K::V}, {"NRSDIA", K::V}, {"CUSFER", K::Cost}, {"SITPLA", K::V}},
+         10},
+        {QStringLiteral("TRL180"), QStringLiteral("DESPESAS"),
+         {QStringLiteral("DAT.APL."), QStringLiteral("OPERAÇÃO"), QStringLiteral("ÁREA"), QStringLiteral("CONSUMO"),
+          QStringLiteral("EQUIPAMENTO"), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO")},
+         {{"DATAPL", K::V}, {"OPRREA", K::V}, {"AREUTI", K::V}, {"CONLIT", K::SV}, {"EQPUTI", K::V},
+          {"CUSDIE", K::Cost}, {"SITPLA", K::V}},
+         8},
+    };
+    return s;
+}
+
+// A section with its columns found once, by name, in the table's stored order.
+struct PreparedSection {
+    const Section *section;
+    QStringList sql;
+    std::vector<int> columns;
+};
+
+// Adds the section's rows and returns its total (0 when it wrote no total row).
+double inputSection(LineBuffer &b, store::Query &q, const PreparedSection &s)
+{
+    const Section &sec = *s.section;
+    if (q.rowCount() > 0) {
+        ReportRow(b).B(4).H(sec.title).B(4).end();
+        ReportRow headings(b);
+        headings.B(4);
+        for (const QString &h : sec.headings)
+            headings.H(h);
+        headings.end();
+    }
+    double total = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        ReportRow row(b);
+        row.B(4);
+        for (size_t i = 0; i < sec.cells.size(); ++i) {
+            const int col = s.columns[i];
+            switch (sec.cells[i].kind) {
+            case CellKind::V: row.V(cellText(q, col)); break;
+            case CellKind::SV: row.SV(cellText(q, col)); break;
+            case CellKind::Cost: {
+                const double cost = numbertext::parse(q.text(col));
+                total += cost;
+                row.V(numbertext::twoDecimal(cost));
+                break;
+            }
+            }
+        }
+        row.end();
+    }
+    if (total > 0) {
+        ReportRow(b).B(sec.blanksBeforeTotal).L(QStringLiteral("<B>Custo Total:</B>"))
+            .V(numbertext::twoDecimal(total)).B().end();
+        return total;
+    }
+    return 0;
+}
+
+} // namespace
+
+HarvestReport::HarvestReport(store::Store &store, Variant variant) : m_store(store), m_variant(variant) {}
+
+void HarvestReport::compose(LineBuffer &b, const ReportFilters &filters)
+{
+    const bool result = m_variant == Result;
+    const QStringList notPlanned{QStringLiteral(" and SITPLA <> \"Planejado\" ")};
+    std::vector<PreparedSection> prepared;
+    for (const Section &s : sections()) {
+        const store::Table *table = store::schema::table(s.table);
+        PreparedSection p{&s, detailQueryLines(s.table, result ? notPlanned : QStringList()), {}};
+        for (const SectionCell &c : s.cells)
+            p.columns.push_back(table->indexOf(QLatin1String(c.column)));
+        prepared.push_back(std::move(p));
+    }
+    const QStringList harvestSql = detailQueryLines(QStringLiteral("TRL200"));
+
+    store::Query &plantings = m_store.pesg();
+    store::Query &details = m_store.pesg2();
+    openPlantings(plantings, filters);
+
+    html::titleBlock(b, result ? QStringLiteral("RESULTADO DA SAFRA") : QStringLiteral("PLANEJAMENTO DA SAFRA"));
+    for (plantings.first(); !plantings.eof(); plantings.next()) {
+        const Planting p = currentPlanting(plantings);
+        const double sale = numbertext::parse(p.sacksText) * numbertext::parse(p.priceText);
+        plantingHeading(b, p, QStringLiteral("VENDA SAFRA"), sale);
+
+        double cost = 0;
+        for (const PreparedSection &s : prepared) {
+            openDetailQuery(details, s.sql, p);
+            cost += inputSection(b, details, s);
+        }
+
+        ReportRow(b).B(4).L(QStringLiteral("<B>VENDA EST.:</B>")).SV(numbertext::amount(sale)).B(2).E().B(2).end();
+        ReportRow(b).E().B(3).L(QStringLiteral("<B>CUSTO TOTAL:</B>")).SV(numbertext::amount(cost)).B(2).E().B(2).end();
+        ReportRow(b).E().B(3).L(QStringLiteral("<B>RES.ESTIMADO:</B>")).SV(numbertext::amount(sale - cost)).B(2).E()
+            .B(2).end();
+        ReportRow(b).E().B(3).E().B(3).E().B(2).end();
+
+        if (result) {
+            openDetailQuery(details, harvestSql, p);
+            const double realised = harvestRows(b, details);
+            if (realised > 0) {
+                ReportRow(b).B(6).L(QStringLiteral("<B>VENDA SAFRA:</B>")).V(numbertext::amount(realised)).B().end();
+                ReportRow(b).B(6).L(QStringLiteral("<B>RESULTADO:</B>")).V(numbertext::amount(realised - cost)).B()
+                    .end();
+            }
+        }
+        b.append(QStringLiteral("</Font>"));
+        b.append(QStringLiteral("<BR>"));
+    }
+    html::tableClosing(b);
+}
+
+} // namespace terral

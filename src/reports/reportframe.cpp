@@ -1,0 +1,37 @@
+#include "reportframe.h"
+#include "reportcomposers.h"
+
+namespace terral {
+
+void composeReport(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters)
+{
+    buffer.clear();
+    using namespace reportkind;
+    if (kind == seasonPlan)
+        HarvestReport(store, HarvestReport::Plan).compose(buffer, filters);
+    else if (kind == seasonResult)
+        HarvestReport(store, HarvestReport::Result).compose(buffer, filters);
+    else if (kind == fieldResult)
+        FieldResultReport(store).compose(buffer, filters);
+    else if (kind == seedRequest)
+        SupplyRequestReport(store, SupplyRequestReport::Seeds).compose(buffer, filters);
+    else if (kind == fertiliserRequest)
+        SupplyRequestReport(store, SupplyRequestReport::Fertilisers).compose(buffer, filters);
+    else if (kind == pesticideRequest)
+        SupplyRequestReport(store, SupplyRequestReport::Pesticides).compose(buffer, filters);
+    else if (kind == dieselRequest)
+        SupplyRequestReport(store, SupplyRequestReport::Diesel).compose(buffer, filters);
+    html::endLine(buffer);
+}
+
+void generateReport(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters,
+                    OpenDocument open)
+{
+    composeReport(store, buffer, kind, filters);
+    const QString file = QString::fromLatin1(document::html);
+    document::save(buffer, file);
+    if (open == OpenDocument::Yes)
+        document::open(file);
+}
+
+} // namespace terral

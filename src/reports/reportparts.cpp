@@ -1,0 +1,125 @@
+#include "reportparts.h"
+#include "numbertext.h"
+#include "query.h"
+#include "rownotation.h"
+#include "schema.h"
+
+namespace terral::reportparts {
+
+namespace {
+int column(const char *table, const char *name)
+{
+    return store::schema::table(QLatin1String(table))->indexOf(QLatin1String(name));
+}
+
+QString like(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+} // namespace
+
+QStringList mainQueryLines(const QString &select, const QString &condition, const ReportFilters &filters,
+                           const SupplierCondition *supplier)
+{
+    QStringList lines{select, condition};
+    if (!filters.season.isEmpty())
+        lines << QStringLiteral(" and CODSFR Like :PCODSFR");
+    if (!filters.plot.isEmpty())
+        lines << QStringLiteral(" and CODTAL Like :PCODTAL");
+    if (!filters.crop.isEmpty())
+        lines << QStringLiteral(" and DESCUL Like :PDESCUL");
+    if (supplier && !filters.supplier.isEmpty())
+        lines << supplier->line;
+    lines << QStringLiteral(" order by 1,2,3,4");
+    return lines;
+}
+
+void openMainQuery(store::Query &query, const QStringList &lines, const ReportFilters &filters,
+                   const SupplierCondition *supplier)
+{
+    query.close();
+    query.setSql(lines);
+    // Bound by position: the names only document which filter a value belongs to.
+    int position = 0;
+    const auto bind = [&](const QString &text, const QString &name) {
+        if (!text.isEmpty())
+            query.setParameter(position++, name, like(text));
+    };
+    bind(filters.season, QStringLiteral("PCODSFR"));
+    bind(filters.plot, QStringLiteral("PCODTAL"));
+    bind(filters.crop, QStringLiteral("PDESCUL"));
+    if (supplier)
+        bind(filters.supplier, supplier->parameterName);
+    query.open();
+}
+
+void openPlantings(store::Query &query, const ReportFilters &filters)
+{
+    // The harvest and field reports never apply the supplier filter.
+    ReportFilters f = filters;
+    f.supplier.clear();
+    openMainQuery(query,
+                  mainQueryLines(QStringLiteral("SELECT * FROM TRL140 "), QStringLiteral(" where DATINI > 01/01/1900"), f),
+                  f);
+}
+
+Planting currentPlanting(const store::Query &q)
+{
+    static const int season = column("TRL140", "CODSFR"), start = column("TRL140", "DATINI"),
+                     plot = column("TRL140", "CODTAL"), crop = column("TRL140", "DESCUL"),
+                     harvest = column("TRL140", "DATCOL"), sacks = column("TRL140", "ESTSAC"),
+                     price = column("TRL140", "PERSAC");
+    return {q.text(season), q.text(start), q.text(plot), q.text(crop), q.text(harvest), q.text(sacks), q.text(price)};
+}
+
+QStringList detailQueryLines(const QString &table, const QStringList &extra)
+{
+    return QStringList{QStringLiteral("SELECT * FROM ") + table + QLatin1Char(' '),
+                       QStringLiteral(" WHERE CODSFR = :VCODSFR AND CODTAL = :VCODTAL AND DESCUL = :VDESCUL")}
+        + extra;
+}
+
+void openDetailQuery(store::Query &query, const QStringList &lines, const Planting &planting)
+{
+    query.close();
+    query.setSql(lines);
+    query.setParameter(0, QStringLiteral("VCODSFR"), planting.season);
+    query.setParameter(1, QStringLiteral("VCODTAL"), planting.plot);
+    query.setParameter(2, QStringLiteral("VDESCUL"), planting.crop);
+    query.open();
+}
+
+QString cellText(const store::Query &query, int column) { return html::escape(query.text(column)); }
+
+void plantingHeading(LineBuffer &b, const Planting &p, const QString &estimateHeading, double estimate)
+{
+    html::tableOpening(b);
+    ReportRow(b).H(QStringLiteral("SAFRA")).H(QStringLiteral("INICIO")).H(QStringLiteral("TALHÃO"))
+        .H(QStringLiteral("CULTURA")).BB(4).end();
+    ReportRow(b).VV(html::escape(p.season)).VV(html::escape(p.start)).V(html::escape(p.plot))
+        .V(html::escape(p.crop)).V(QStringLiteral("<B><U>PLANEJADO</U></B>")).BB(3).end();
+    b.append(QStringLiteral("<Font Size = 2>"));
+    ReportRow(b).BB(4).H(QStringLiteral("DAT.COLHEITA")).H(QStringLiteral("EST.SACAS"))
+        .H(QStringLiteral("PREÇO SACA")).H(estimateHeading).end();
+    ReportRow(b).B(4).L(html::escape(p.harvestDate)).V(html::escape(p.sacksText)).V(html::escape(p.priceText))
+        .V(numbertext::amount(estimate)).end();
+}
+
+double harvestRows(LineBuffer &b, store::Query &q)
+{
+    static const int date = column("TRL200", "DATCOL"), sacks = column("TRL200", "QTDSAC"),
+                     price = column("TRL200", "PERSAC"), loss = column("TRL200", "PERPER");
+    if (q.rowCount() > 0) {
+        ReportRow(b).B(4).H(QStringLiteral("REALIZADO")).B(4).end();
+        ReportRow(b).B(4).H(QStringLiteral("DAT. COLHEITA")).H(QStringLiteral("QTD. SACAS"))
+            .H(QStringLiteral("PREÇO SACAS")).H(QStringLiteral("RESULTADO")).H(QStringLiteral("% PERDA")).end();
+    }
+    double realised = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString sacksText = q.text(sacks), priceText = q.text(price);
+        const double result = numbertext::parse(sacksText) * numbertext::parse(priceText);
+        realised += result;
+        ReportRow(b).B(4).V(cellText(q, date)).V(html::escape(sacksText)).V(html::escape(priceText))
+            .V(numbertext::amount(result)).V(cellText(q, loss)).end();
+    }
+    return realised;
+}
+
+} // namespace terral::reportparts

@@ -1,0 +1,51 @@
+#pragma once
+#include "outputdocument.h"
+#include "reportkinds.h"
+#include <QStringList>
+
+namespace store { class Query; }
+
+// Pieces the report composers share: the main query with its filters, the planting heading,
+// the per-planting detail query and the harvest rows.
+namespace terral::reportparts {
+
+// A supply kind's condition on its supplier column, bound when Edit2 holds text.
+struct SupplierCondition {
+    QString line;          // e.g. " and FORSEM Like :PFORSEM"
+    QString parameterName; // "PFORSEM" or "PFORFER"
+};
+
+// Select line, first condition, one line per non-empty filter (season, plot, crop, then the supplier
+// when given), " order by 1,2,3,4"; each filter bound at the next position as "%" + text + "%".
+QStringList mainQueryLines(const QString &select, const QString &condition, const ReportFilters &filters,
+                           const SupplierCondition *supplier = nullptr);
+void openMainQuery(store::Query &query, const QStringList &lines, const ReportFilters &filters,
+                   const SupplierCondition *supplier = nullptr);
+
+// The plantings of TRL140 that have a start date, filtered by season, plot and crop.
+void openPlantings(store::Query &query, const ReportFilters &filters);
+
+// The current TRL140 row as value texts.
+struct Planting {
+    QString season, start, plot, crop, harvestDate, sacksText, priceText;
+};
+Planting currentPlanting(const store::Query &plantings);
+
+// "SELECT * FROM <table> " and the planting-key condition, plus any further lines.
+QStringList detailQueryLines(const QString &table, const QStringList &extra = {});
+// Runs the same statement text for every planting so the prepared statement is reused; only the
+// three key values change.
+void openDetailQuery(store::Query &query, const QStringList &lines, const Planting &planting);
+
+// A column of the current row as the report writes it: the value text, escaped for HTML.
+QString cellText(const store::Query &query, int column);
+
+// Steps shared by the harvest and field reports: table opening, the planting's heading and
+// key rows, the estimate headings (the last one given) and the estimate row with `estimate`.
+void plantingHeading(LineBuffer &b, const Planting &planting, const QString &estimateHeading, double estimate);
+
+// The TRL200 rows of the planting already opened in `harvests`: the "REALIZADO" headings when
+// there are rows, one row each; returns the sum of QTDSAC × PERSAC.
+double harvestRows(LineBuffer &b, store::Query &harvests);
+
+} // namespace terral::reportparts

@@ -1,0 +1,78 @@
+#include "query.h"
+#include "reportcomposers.h"
+#include "reportparts.h"
+#include "rownotation.h"
+#include "store.h"
+
+namespace terral {
+
+using namespace reportparts;
+
+namespace {
+
+struct Request {
+    QString table;
+    QString title;
+    reportparts::SupplierCondition supplier;
+    QStringList headings; // after "SAFRA", "INICIO", "TALHÃO", "CULTURA"
+};
+
+const Request &request(SupplyRequestReport::Supply supply)
+{
+    static const Request requests[] = {
+        {QStringLiteral("TRL150"), QStringLiteral("SOLICITAÇÃO DE SEMENTES"),
+         {QStringLiteral(" and FORSEM Like :PFORSEM"), QStringLiteral("PFORSEM")},
+         {QStringLiteral("TIP.SEM."), QStringLiteral("AREA"), QStringLiteral("POPULAÇÃO"), QStringLiteral("PESO"),
+          QStringLiteral("% GER."), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO"), QStringLiteral("AGRONOMO"),
+          QStringLiteral("FORNECEDOR")}},
+        {QStringLiteral("TRL160"), QStringLiteral("SOLICITAÇÃO DE FERTILIZANTES"),
+         {QStringLiteral(" and FORFER Like :FORFER"), QStringLiteral("PFORFER")},
+         {QStringLiteral("FERTILIZANTE"), QStringLiteral("AREA"), QStringLiteral("NR APLIC."), QStringLiteral("DOSAGEM"),
+          QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO"), QStringLiteral("AGRONOMO"), QStringLiteral("FORNECEDOR")}},
+        {QStringLiteral("TRL170"), QStringLiteral("SOLICITAÇÃO DE DEFENSIVOS"),
+         {QStringLiteral(" and FORDES Like :FORFER"), QStringLiteral("PFORFER")},
+         {QStringLiteral("TRATAMENTO"), QStringLiteral("DEFENSIVO"), QStringLiteral("AREA"), QStringLiteral("NR APLIC."),
+          QStringLiteral("DOSAGEM"), QStringLiteral("NR DIAS"), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO"),
+          QStringLiteral("AGRONOMO"), QStringLiteral("FORNECEDOR")}},
+        {QStringLiteral("TRL180"), QStringLiteral("SOLICITAÇÃO DE OLEO DIESEL E OUTRAS DESPESAS"),
+         {QStringLiteral(" and FOROLE Like :FORFER"), QStringLiteral("PFORFER")},
+         {QStringLiteral("OPERAÇÃO"), QStringLiteral("AREA"), QStringLiteral("CONSUMO"), QStringLiteral("EQUIPAMENTO"),
+          QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO"), QStringLiteral("FORNECEDOR")}},
+    };
+    return requests[supply];
+}
+
+} // namespace
+
+SupplyRequestReport::SupplyRequestReport(store::Store &store, Supply supply) : m_store(store), m_supply(supply) {}
+
+void SupplyRequestReport::compose(LineBuffer &b, const ReportFilters &filters)
+{
+    const Request &r = request(m_supply);
+    store::Query &items = m_store.pesg();
+    openMainQuery(items,
+                  mainQueryLines(QStringLiteral("SELECT * FROM ") + r.table + QLatin1Char(' '),
+                                 QStringLiteral(" where SITPLA = \"Planejado\""), filters, &r.supplier),
+                  filters, &r.supplier);
+
+    html::titleBlock(b, r.title);
+    html::tableOpening(b);
+    ReportRow headings(b);
+    headings.H(QStringLiteral("SAFRA")).H(QStringLiteral("INICIO")).H(QStringLiteral("TALHÃO"))
+        .H(QStringLiteral("CULTURA"));
+    for (const QString &h : r.headings)
+        headings.H(h);
+    headings.end();
+
+    // Every column as it reads, the cost included: a request copies, it does not compute.
+    for (items.first(); !items.eof(); items.next()) {
+        ReportRow row(b);
+        row.VV(cellText(items, 0)).VV(cellText(items, 1));
+        for (int col = 2; col < items.columnCount(); ++col)
+            row.V(cellText(items, col));
+        row.end();
+    }
+    html::tableClosing(b);
+}
+
+} // namespace terral
