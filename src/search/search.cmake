@@ -2,6 +2,10 @@
 add_library(terral_search STATIC
   search/services.h search/services.cpp
   search/outputdocument.h search/outputdocument.cpp
+  search/searchcontext.h search/searchcontext.cpp
+  search/searchrun.h search/searchrun.cpp
+  search/searchexport.h search/searchexport.cpp
+  search/resultmodel.h search/resultmodel.cpp
 )
 target_include_directories(terral_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/search)
 target_link_libraries(terral_search PUBLIC terral_store Qt6::Core)

@@ -1,13 +1,277 @@
 #include "searchpage.h"
+#include "resultmodel.h"
+#include "searchcontext.h"
+#include "searchexport.h"
+#include "searchrun.h"
+#include "services.h"
 #include "store.h"
+#include "storeerror.h"
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
 
 namespace terral {
+
+namespace {
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int pixelSize, int x, int y, bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(p);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QToolButton *tile(QWidget *parent, const char *name, const char *picture, const QString &hint, const char *colour,
+                  const QRect &place)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(QIcon(QLatin1String(picture)));
+    b->setIconSize(place.size() - QSize(8, 8));
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; }").arg(QLatin1String(colour)));
+    b->setGeometry(place);
+    return b;
+}
+
+} // namespace
 
 SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("TabSheet12"));
+    setMinimumSize(736, 534);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    label(this, "Label_pes", QStringLiteral("Pesquisa de Geral"), 27, 7, 7, true);
+    label(this, "Label142", QString::fromLatin1(applicationTitle), 21, 422, 13);
+    label(this, "Label161", QStringLiteral("1o Passo - Definir filtros a pesquisar"), 13, 7, 47);
+    label(this, "Label160", QStringLiteral("Pesquisar"), 12, 74, 78);
+    label(this, "Label162", QStringLiteral("No Campo"), 12, 68, 106);
+    label(this, "Label163", QStringLiteral("2o Passo - Selecione o Registro com Duplo Clik"), 13, 7, 137);
+
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("Edit1_PESG"));
+    m_filter->setGeometry(130, 75, 446, 21);
+    connect(m_filter, &QLineEdit::returnPressed, this, &SearchPage::Image31Click);
+
+    m_choice = new QComboBox(this);
+    m_choice->setObjectName(QStringLiteral("ComboBox1_PESG"));
+    m_choice->setEditable(true);
+    m_choice->setInsertPolicy(QComboBox::NoInsert); // a typed text never becomes an entry
+    m_choice->setGeometry(130, 103, 214, 21);
+    m_choice->addItem(QString::fromLatin1(allFieldsChoice));
+
+    auto *edit3 = new QLineEdit(this);
+    edit3->setObjectName(QStringLiteral("Edit3"));
+    edit3->setGeometry(350, 102, 226, 21);
+    edit3->hide();
+
+    auto *run = tile(this, "Image31", ":/img/executar.svg", QStringLiteral("Executa a pesquisa conforme definições"),
+                     "green", {656, 65, 36, 36});
+    auto *csv = tile(this, "Image32", ":/img/excel.svg", QStringLiteral("Converte o resultado da pesquisa em excel"),
+                     "navy", {693, 65, 36, 36});
+    auto *web = tile(this, "Image34", ":/img/web.svg", QStringLiteral("Converte o resultado da pesquisa em Web"),
+                     "navy", {693, 102, 36, 36});
+    auto *back = tile(this, "Image33", ":/img/voltar.svg", QStringLiteral("Volta ao Fluxo do Processo"), "teal",
+                      {7, 441, 65, 65});
+    connect(run, &QToolButton::clicked, this, &SearchPage::Image31Click);
+    connect(csv, &QToolButton::clicked, this, &SearchPage::Image32Click);
+    connect(web, &QToolButton::clicked, this, &SearchPage::Image34Click);
+    connect(back, &QToolButton::clicked, this, &SearchPage::Image33Click);
+
+    m_model = new ResultModel(m_store.pesg(), this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid_PES"));
+    m_grid->setGeometry(96, 159, 633, 298);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(18);
+    m_grid->verticalHeader()->setMinimumWidth(12);
+    m_grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
+
+    // The grid's highlighted row and the result's current row are one.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                store::Query &q = m_store.pesg();
+                if (current.isValid() && current.row() != q.currentRow())
+                    q.moveTo(current.row());
+            });
+    connect(&m_store.pesg(), &store::Query::currentChanged, this, &SearchPage::syncGridToResult);
+
+    setTabOrder(m_filter, m_choice);
+    setTabOrder(m_choice, m_grid);
 }
 
-void SearchPage::enter(const QString &context) { m_context = context; }
+const SearchContext *SearchPage::currentContext() const { return findSearchContext(m_context); }
+
+void SearchPage::syncGridToResult()
+{
+    const int row = m_store.pesg().currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (m_grid->currentIndex().row() != row)
+        m_grid->setCurrentIndex(m_model->index(row, std::max(m_grid->currentIndex().column(), 0)));
+}
+
+void SearchPage::enter(const QString &context)
+{
+    m_context = context;
+    ArrumaPesquisa();
+}
+
+void SearchPage::applyGrid(const SearchContext &context, bool afterSearch)
+{
+    QStringList titles;
+    for (const SearchContext::GridColumn &c : context.grid)
+        titles << (afterSearch && !c.titleAfterSearch.isEmpty() ? c.titleAfterSearch : c.title);
+    m_model->setTitles(titles);
+    for (int col = 0; col < context.grid.size() && col < m_model->columnCount(); ++col)
+        m_grid->horizontalHeader()->resizeSection(col, context.grid[col].width);
+}
+
+void SearchPage::ArrumaPesquisa()
+{
+    m_filter->clear();
+    m_filter->setFocus();
+    const SearchContext *c = currentContext();
+    // The entries come first: they do not depend on the database, and a failed set-up must
+    // not leave another context's choices behind.
+    m_choice->clear();
+    m_choice->addItems(c ? c->fieldChoiceLabels() : QStringList{QString::fromLatin1(allFieldsChoice)});
+    m_choice->setCurrentIndex(0);
+    m_choice->setEditText(QString::fromLatin1(allFieldsChoice));
+    if (!c)
+        return;
+    try {
+        SearchRun(m_store).setUp(*c);
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+        return;
+    }
+    applyGrid(*c, false);
+}
+
+void SearchPage::Image31Click()
+{
+    const SearchContext *c = currentContext();
+    if (!c)
+        return;
+    const QString choice = m_choice->currentText();
+    try {
+        if (!SearchRun(m_store).search(*c, choice, m_filter->text())) {
+            services().messages->inform(searchstatement::unknownChoiceMessage(choice));
+            return;
+        }
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+        return;
+    }
+    applyGrid(*c, true);
+    m_filter->clear();
+}
+
+void SearchPage::DBGrid_PESDblClick()
+{
+    const SearchContext *c = currentContext();
+    if (!c)
+        return;
+    emit showPage(c->page);
+    try {
+        SearchRun(m_store).pick(*c);
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+    }
+}
+
+void SearchPage::Image32Click()
+{
+    const SearchContext *c = currentContext();
+    if (!c)
+        return;
+    try {
+        SearchExport(m_store).writeCsv(*c, m_lines);
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+        return;
+    }
+    document::open(QString::fromLatin1(document::csv));
+}
+
+void SearchPage::Image34Click()
+{
+    const SearchContext *c = currentContext();
+    if (!c)
+        return;
+    try {
+        SearchExport(m_store).writeHtml(*c, m_lines);
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+        return;
+    }
+    document::open(QString::fromLatin1(document::html));
+}
+
+void SearchPage::Image33Click()
+{
+    if (const SearchContext *c = currentContext())
+        emit showPage(c->page);
+    m_context.clear();
+}
+
+void SearchPage::deleteCurrentRow()
+{
+    store::Query &q = m_store.pesg();
+    const int row = q.currentRow();
+    if (!q.isOpen() || row < 0)
+        return;
+    if (!services().messages->confirm(QStringLiteral("Delete record?"), QStringLiteral("Confirm")))
+        return;
+    try {
+        q.removeRow(row);
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+    }
+}
+
+bool SearchPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        DBGrid_PESDblClick();
+        return true;
+    }
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
+            deleteCurrentRow();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 } // namespace terral

@@ -1,9 +1,18 @@
 #pragma once
+#include "outputdocument.h"
 #include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QTableView;
+class QToolButton;
 
 namespace store { class Store; }
 
 namespace terral {
+
+struct SearchContext;
+class ResultModel;
 
 // The search page, TabSheet12 of the main window's page set.
 class SearchPage : public QWidget
@@ -14,15 +23,38 @@ public:
     // A search tile: sets the search context and prepares the page (ArrumaPesquisa).
     void enter(const QString &context);
     QString context() const { return m_context; } // ContextoPesquisa
+    // The lines of the last export (listbox_Excel).
+    const LineBuffer &lineBuffer() const { return m_lines; }
+
+public slots:
+    void ArrumaPesquisa();
+    void Image31Click();      // run the search
+    void Image32Click();      // spreadsheet export
+    void Image34Click();      // web listing
+    void Image33Click();      // back to the record page of the context
+    void DBGrid_PESDblClick(); // pick the current row
 
 signals:
     // A pick or the back tile: the main window hides every page and shows this one,
     // without the page-entry date defaults.
     void showPage(const QString &tabSheetName);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    const SearchContext *currentContext() const;
+    void applyGrid(const SearchContext &context, bool afterSearch);
+    void syncGridToResult();
+    void deleteCurrentRow();
+
     store::Store &m_store;
     QString m_context;
+    LineBuffer m_lines;
+    ResultModel *m_model = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QComboBox *m_choice = nullptr;
+    QTableView *m_grid = nullptr;
 };
 
 } // namespace terral

@@ -1,8 +1,111 @@
 #include "commands.h"
+#include "outputdocument.h"
+#include "searchcontext.h"
+#include "searchexport.h"
+#include "searchrun.h"
+#include "store.h"
+#include "storeerror.h"
+#include <QCommandLineParser>
 #include <cstdio>
 
-int runPesquisa(const QStringList &)
+namespace {
+
+void fail(const QString &message) { std::fprintf(stderr, "%s\n", qPrintable(message)); }
+
+QString contextList()
 {
-    std::fputs("Ainda não disponível.\n", stderr);
-    return 1;
+    QStringList names;
+    for (const terral::SearchContext &c : terral::searchContexts())
+        names << c.keyword;
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int runPesquisa(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Grava o resultado de uma pesquisa da pasta de trabalho como planilha (REL_EXCEL.CSV) "
+                       "ou como página web (REL_HTML.HTML). Sem --campo, lista todos os registros do contexto."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption contextOption(QStringLiteral("contexto"),
+                                           QStringLiteral("Contexto da pesquisa: %1.").arg(contextList()),
+                                           QStringLiteral("contexto"));
+    const QCommandLineOption fieldOption(QStringLiteral("campo"),
+                                         QStringLiteral("Campo a filtrar, como na tela de pesquisa (\"(Todos)\" "
+                                                        "lista todos os registros)."),
+                                         QStringLiteral("campo"));
+    const QCommandLineOption textOption(QStringLiteral("texto"),
+                                        QStringLiteral("Texto procurado em qualquer parte do campo."),
+                                        QStringLiteral("texto"));
+    const QCommandLineOption formatOption(QStringLiteral("formato"), QStringLiteral("csv ou html."),
+                                          QStringLiteral("formato"));
+    parser.addOption(helpOption);
+    parser.addOption(contextOption);
+    parser.addOption(fieldOption);
+    parser.addOption(textOption);
+    parser.addOption(formatOption);
+
+    if (!parser.parse(arguments)) {
+        fail(parser.errorText());
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("Argumento inesperado: %1").arg(parser.positionalArguments().first()));
+        return 2;
+    }
+    if (!parser.isSet(contextOption)) {
+        fail(QStringLiteral("Informe o contexto com --contexto (%1).").arg(contextList()));
+        return 2;
+    }
+    const terral::SearchContext *context = terral::findSearchContext(parser.value(contextOption));
+    if (!context) {
+        fail(QStringLiteral("Contexto desconhecido: %1. Use um destes: %2.")
+                 .arg(parser.value(contextOption), contextList()));
+        return 2;
+    }
+    const QString format = parser.value(formatOption);
+    if (format != QLatin1String("csv") && format != QLatin1String("html")) {
+        fail(QStringLiteral("Informe o formato com --formato csv ou --formato html."));
+        return 2;
+    }
+    const bool filtered = parser.isSet(fieldOption);
+    if (!filtered && parser.isSet(textOption)) {
+        fail(QStringLiteral("--texto só vale junto com --campo."));
+        return 2;
+    }
+    const QString field = parser.value(fieldOption);
+    if (filtered && !terral::searchstatement::search(*context, field)) {
+        fail(terral::searchstatement::unknownChoiceMessage(field) + QStringLiteral(" Campos: ")
+             + context->fieldChoiceLabels().join(QStringLiteral(", ")) + QLatin1Char('.'));
+        return 2;
+    }
+
+    try {
+        auto store = store::Store::open();
+        terral::SearchRun run(*store);
+        if (filtered)
+            run.search(*context, field, parser.value(textOption));
+        else
+            run.setUp(*context);
+        terral::LineBuffer lines;
+        terral::SearchExport out(*store);
+        const bool csv = format == QLatin1String("csv");
+        if (csv)
+            out.writeCsv(*context, lines);
+        else
+            out.writeHtml(*context, lines);
+        std::printf("%s: %d registro(s).\n", csv ? terral::document::csv : terral::document::html,
+                    store->pesg().rowCount());
+    } catch (const store::Error &e) {
+        fail(e.message());
+        return 1;
+    }
+    return 0;
 }

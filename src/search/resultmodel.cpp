@@ -1,0 +1,50 @@
+#include "resultmodel.h"
+#include "query.h"
+
+namespace terral {
+
+ResultModel::ResultModel(store::Query &query, QObject *parent) : QAbstractTableModel(parent), m_query(query)
+{
+    connect(&m_query, &store::Query::aboutToReset, this, [this] {
+        beginResetModel();
+        m_titles.clear();
+    });
+    connect(&m_query, &store::Query::resetDone, this, [this] { endResetModel(); });
+    connect(&m_query, &store::Query::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&m_query, &store::Query::rowRemoved, this, [this] { endRemoveRows(); });
+}
+
+int ResultModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_query.rowCount(); }
+
+int ResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_query.columnCount();
+}
+
+QVariant ResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    return m_query.text(index.row(), index.column());
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    return section < m_titles.size() ? m_titles[section] : m_query.columnName(section);
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void ResultModel::setTitles(const QStringList &titles)
+{
+    m_titles = titles;
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+} // namespace terral

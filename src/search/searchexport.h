@@ -1,0 +1,33 @@
+#pragma once
+#include "outputdocument.h"
+#include "searchcontext.h"
+#include <optional>
+
+namespace store { class Store; class TableCursor; }
+
+namespace terral {
+
+// The spreadsheet export and the web listing of the current search result.
+// Both walk the general query from its first row, leaving its last row current.
+class SearchExport
+{
+public:
+    explicit SearchExport(store::Store &store) : m_store(store) {}
+
+    void composeCsv(const SearchContext &context, LineBuffer &buffer);
+    void composeHtml(const SearchContext &context, LineBuffer &buffer);
+    // Composes and saves "REL_EXCEL.CSV" / "REL_HTML.HTML"; opening is the caller's. Throws store::Error.
+    void writeCsv(const SearchContext &context, LineBuffer &buffer);
+    void writeHtml(const SearchContext &context, LineBuffer &buffer);
+
+    // DESHIS of the first history record with these plot, date and occurrence texts, walking the
+    // history cursor from its first record; it stays on the record found, or on the last one.
+    static std::optional<QString> historyDescription(store::TableCursor &history, const QString &plot,
+                                                     const QString &date, const QString &occurrence);
+
+private:
+    std::optional<QString> descriptionOfCurrentRow();
+    store::Store &m_store;
+};
+
+} // namespace terral

@@ -1,0 +1,84 @@
+#include "searchrun.h"
+#include "store.h"
+
+namespace terral {
+
+namespace searchstatement {
+
+QStringList setUp(const SearchContext &context)
+{
+    return {QStringLiteral("select * ") + QStringLiteral("from ") + context.table + QStringLiteral(" order by 1")};
+}
+
+std::optional<QStringList> search(const SearchContext &context, const QString &choice)
+{
+    QString where;
+    if (choice == QLatin1String(allFieldsChoice)) {
+        where = QStringLiteral(" ");
+    } else if (const auto *f = context.choice(choice)) {
+        where = QStringLiteral(" where ") + f->column + QStringLiteral(" Like :Param1");
+    } else {
+        return std::nullopt;
+    }
+    return QStringList{QStringLiteral("select"), QStringLiteral(" * FROM ") + context.table + QLatin1Char(' '), where,
+                       QStringLiteral(" order by 1,2")};
+}
+
+QString parameter(const QString &filterText) { return QLatin1Char('%') + filterText + QLatin1Char('%'); }
+
+QString unknownChoiceMessage(const QString &choice)
+{
+    return QStringLiteral("O campo \"%1\" não faz parte desta pesquisa. Escolha um dos campos da lista.").arg(choice);
+}
+
+} // namespace searchstatement
+
+void SearchRun::setUp(const SearchContext &context)
+{
+    store::Query &q = m_store.pesg();
+    q.close();
+    q.setSql(searchstatement::setUp(context));
+    q.open();
+}
+
+bool SearchRun::search(const SearchContext &context, const QString &choice, const QString &filterText)
+{
+    const auto lines = searchstatement::search(context, choice);
+    if (!lines)
+        return false;
+    store::Query &q = m_store.pesg();
+    q.close();
+    q.setSql(*lines);
+    if (choice != QLatin1String(allFieldsChoice))
+        q.setParameter(0, QStringLiteral("Param1"), searchstatement::parameter(filterText));
+    q.open();
+    return true;
+}
+
+bool SearchRun::pick(const SearchContext &context)
+{
+    const store::Query &q = m_store.pesg();
+    if (!q.isOpen())
+        return false;
+    store::TableCursor &t = m_store.table(context.table);
+    const int row = q.currentRow(); // no row: every key compares as empty text
+    t.first();
+    if (context.pickByPrefix) {
+        const SearchContext::PickKey &k = context.pickKeys.first();
+        return t.locate(k.column, q.text(row, k.position), store::TableCursor::Match::PrefixIgnoringCase);
+    }
+    QList<int> columns;
+    for (const SearchContext::PickKey &k : context.pickKeys)
+        columns << t.columnIndex(k.column);
+    while (!t.eof()) {
+        bool same = true;
+        for (int i = 0; same && i < columns.size(); ++i)
+            same = t.text(columns[i]) == q.text(row, context.pickKeys[i].position);
+        if (same)
+            return true;
+        t.next();
+    }
+    return false;
+}
+
+} // namespace terral

@@ -1,0 +1,42 @@
+#pragma once
+#include "searchcontext.h"
+#include <QStringList>
+#include <optional>
+
+namespace store { class Store; class Query; }
+
+namespace terral {
+
+// The statements of the search page, composed as Jet SQL lines.
+namespace searchstatement {
+// One line: "select * " + "from <table> order by 1".
+QStringList setUp(const SearchContext &context);
+// "select", " * FROM <table> ", the where piece of the choice or " " for "(Todos)", " order by 1,2".
+// Nothing for a choice the context does not offer.
+std::optional<QStringList> search(const SearchContext &context, const QString &choice);
+// The value of :Param1: the filter text anywhere in the column.
+QString parameter(const QString &filterText);
+// Why a typed field choice cannot be searched.
+QString unknownChoiceMessage(const QString &choice);
+} // namespace searchstatement
+
+// Set-up, search and pick on the general query and the shared table cursors.
+class SearchRun
+{
+public:
+    explicit SearchRun(store::Store &store) : m_store(store) {}
+
+    // Every row of the context table, ordered by the first column. Throws store::Error.
+    void setUp(const SearchContext &context);
+    // The rows whose chosen column holds the filter text (every row for "(Todos)").
+    // False, with the query untouched, for a choice the context does not offer. Throws store::Error.
+    bool search(const SearchContext &context, const QString &choice, const QString &filterText);
+    // Makes current, in the context table, the record of the result's current row; without an open
+    // result the table is left as it is. True when a matching record was found. Throws store::Error.
+    bool pick(const SearchContext &context);
+
+private:
+    store::Store &m_store;
+};
+
+} // namespace terral

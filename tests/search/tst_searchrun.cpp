@@ -1,0 +1,308 @@
+#include "fixture.h"
+#include "searchcontext.h"
+#include "searchrun.h"
+#include "store.h"
+#include <QTest>
+
+using namespace terral;
+using testsupport::LocaleGuard;
+using testsupport::WorkFolder;
+
+class TstSearchRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
+    void cleanup() { m_locale.reset(); }
+
+    void everyContextIsComplete();
+    void setUpStatement_data();
+    void setUpStatement();
+    void searchStatement_data();
+    void searchStatement();
+    void refusedChoices_data();
+    void refusedChoices();
+    void search_data();
+    void search();
+    void refusedChoiceLeavesTheResult();
+    void pickPlot_data();
+    void pickPlot();
+    void pickPlanningRecord_data();
+    void pickPlanningRecord();
+    void pickOnEmptyResult_data();
+    void pickOnEmptyResult();
+
+private:
+    std::unique_ptr<LocaleGuard> m_locale;
+};
+
+static const SearchContext &ctx(const char *keyword)
+{
+    const SearchContext *c = findSearchContext(QLatin1String(keyword));
+    if (!c)
+        qFatal("no context %s", keyword);
+    return *c;
+}
+
+static QStringList column(store::Query &q, int col)
+{
+    QStringList out;
+    for (int r = 0; r < q.rowCount(); ++r)
+        out << q.text(r, col);
+    return out;
+}
+
+void TstSearchRun::everyContextIsComplete()
+{
+    QCOMPARE(searchContexts().size(), 8);
+    for (const SearchContext &c : searchContexts()) {
+        const store::Table *t = store::schema::table(c.table);
+        QVERIFY2(t, qPrintable(c.keyword));
+        const int columns = int(t->columns.size());
+        QCOMPARE(c.grid.size(), columns);
+        QCOMPARE(c.csvHeadings.size(), columns);
+        QCOMPARE(c.webHeadings.size(), c.historyDescription ? 3 : columns);
+        for (const SearchContext::FieldChoice &f : c.choices)
+            QVERIFY2(t->indexOf(f.column) >= 0, qPrintable(c.keyword + QLatin1Char(' ') + f.column));
+        for (const SearchContext::PickKey &k : c.pickKeys)
+            QCOMPARE(t->indexOf(k.column), k.position); // the key is read from the same column of the result
+    }
+    QVERIFY(!findSearchContext(QStringLiteral("ttalhoes")));
+}
+
+void TstSearchRun::setUpStatement_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plots") << "TTalhoes" << "select * from TRL080 order by 1";
+    QTest::newRow("history") << "THistorico" << "select * from TRL085 order by 1";
+    QTest::newRow("harvest results") << "TResultado" << "select * from TRL200 order by 1";
+}
+
+void TstSearchRun::setUpStatement()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, line);
+    QCOMPARE(searchstatement::setUp(*findSearchContext(context)), QStringList{line});
+}
+
+void TstSearchRun::searchStatement_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("plots by location")
+        << "TTalhoes" << "Localização"
+        << QStringList{"select", " * FROM TRL080 ", " where LOCTAL Like :Param1", " order by 1,2"};
+    QTest::newRow("plantings, all") << "TLavoura" << "(Todos)"
+                                    << QStringList{"select", " * FROM TRL140 ", " ", " order by 1,2"};
+    QTest::newRow("seeds by plot, plural label")
+        << "TSemente" << "Talhões"
+        << QStringList{"select", " * FROM TRL150 ", " where CODTAL Like :Param1", " order by 1,2"};
+    QTest::newRow("pesticides by treatment")
+        << "TDefensivo" << "Tratamento"
+        << QStringList{"select", " * FROM TRL170 ", " where TRADEF Like :Param1", " order by 1,2"};
+    QTest::newRow("harvest by loss")
+        << "TResultado" << "% Perda"
+        << QStringList{"select", " * FROM TRL200 ", " where PERPER Like :Param1", " order by 1,2"};
+    QTest::newRow("history by date")
+        << "THistorico" << "Data"
+        << QStringList{"select", " * FROM TRL085 ", " where DATHIS Like :Param1", " order by 1,2"};
+}
+
+void TstSearchRun::searchStatement()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, choice);
+    QFETCH(QStringList, lines);
+    const auto composed = searchstatement::search(*findSearchContext(context), choice);
+    QVERIFY(composed.has_value());
+    QCOMPARE(*composed, lines);
+    QVERIFY(findSearchContext(context)->fieldChoiceLabels().contains(choice));
+}
+
+void TstSearchRun::refusedChoices_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("planning label on plots") << "TTalhoes" << "Talhões";
+    QTest::newRow("other letter case") << "TLavoura" << "cultura";
+    QTest::newRow("trailing space") << "TLavoura" << "Safra ";
+    QTest::newRow("empty") << "TSemente" << "";
+    QTest::newRow("all, other case") << "TOleo" << "(todos)";
+}
+
+void TstSearchRun::refusedChoices()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, choice);
+    QVERIFY(!searchstatement::search(*findSearchContext(context), choice).has_value());
+}
+
+// Plantings, stored out of order; one without a start date.
+static void plantings(WorkFolder &w)
+{
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL140 VALUES ('2024/25', '2025-01-10', 'T_3', 'Milho', NULL, 80.0, 60.0);"
+        "INSERT INTO TRL140 VALUES ('2023/24', '2023-10-01', 'T01', 'Soja', '2024-02-20', 120.5, 130.0);"
+        "INSERT INTO TRL140 VALUES ('2024/25', '2024-09-15', 'T02', 'Feijão', '2024-12-01', 40.0, 250.0);"
+        "INSERT INTO TRL140 VALUES ('2024/25', '2024-11-05', 'TX3', 'Algodão', NULL, 10.0, 90.0);"
+        "INSERT INTO TRL140 VALUES ('2022/23', NULL, 'T4', 'Soja precoce', NULL, NULL, NULL);"));
+    w.exec(QStringLiteral("INSERT INTO TRL080 VALUES ('T01', 'Sede', '-23,5', '-51,2', 12.5, NULL);"
+                          "INSERT INTO TRL080 VALUES ('T02', 'Baixada', NULL, NULL, 112.0, NULL);"));
+}
+
+void TstSearchRun::search_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("keyColumn");
+    QTest::addColumn<QStringList>("keys"); // in result order
+    QTest::newRow("date fragment") << "TLavoura" << "Data Inicio" << "/2024" << 2 << QStringList{"T02", "TX3"};
+    QTest::newRow("accented text in another case") << "TLavoura" << "Cultura" << "FEIJÃO" << 2 << QStringList{"T02"};
+    QTest::newRow("percent inside the text") << "TLavoura" << "Cultura" << "s%a" << 2 << QStringList{"T4", "T01"};
+    QTest::newRow("underscore is one character") << "TLavoura" << "Talhões" << "T_3" << 2 << QStringList{"TX3", "T_3"};
+    QTest::newRow("empty text leaves out empty columns")
+        << "TLavoura" << "Data Colheita" << "" << 2 << QStringList{"T01", "T02"};
+    QTest::newRow("all ignores the text, ordered by 1,2")
+        << "TLavoura" << "(Todos)" << "nada" << 2 << QStringList{"T4", "T01", "T02", "TX3", "T_3"};
+    QTest::newRow("number by its decimal comma") << "TTalhoes" << "Área" << "2,5" << 0 << QStringList{"T01"};
+    QTest::newRow("no match") << "TLavoura" << "Safra" << "1999" << 2 << QStringList{};
+}
+
+void TstSearchRun::search()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, choice);
+    QFETCH(QString, text);
+    QFETCH(int, keyColumn);
+    QFETCH(QStringList, keys);
+    WorkFolder w;
+    plantings(w);
+    auto s = store::Store::open();
+    QVERIFY(SearchRun(*s).search(*findSearchContext(context), choice, text));
+    QVERIFY(s->pesg().isOpen());
+    QCOMPARE(column(s->pesg(), keyColumn), keys);
+    QCOMPARE(s->pesg().currentRow(), keys.isEmpty() ? -1 : 0);
+}
+
+void TstSearchRun::refusedChoiceLeavesTheResult()
+{
+    WorkFolder w;
+    plantings(w);
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    run.setUp(ctx("TLavoura"));
+    QCOMPARE(s->pesg().sql(), QStringList{"select * from TRL140 order by 1"});
+    QCOMPARE(s->pesg().rowCount(), 5);
+    QVERIFY(!run.search(ctx("TLavoura"), QStringLiteral("Nada"), QStringLiteral("soja")));
+    QCOMPARE(s->pesg().sql(), QStringList{"select * from TRL140 order by 1"});
+    QVERIFY(s->pesg().isOpen());
+    QCOMPARE(s->pesg().rowCount(), 5);
+}
+
+void TstSearchRun::pickPlot_data()
+{
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("beginning of a longer code, first in table order") << "T1" << "t10";
+    QTest::newRow("letter case ignored") << "t10" << "t10";
+    QTest::newRow("exact") << "B" << "B";
+}
+
+void TstSearchRun::pickPlot()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, current);
+    WorkFolder w;
+    w.exec(QStringLiteral("INSERT INTO TRL080 (CODTAL) VALUES ('A2'); INSERT INTO TRL080 (CODTAL) VALUES ('t10');"
+                          "INSERT INTO TRL080 (CODTAL) VALUES ('T1'); INSERT INTO TRL080 (CODTAL) VALUES ('B');"));
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    run.setUp(ctx("TTalhoes"));
+    const int row = int(column(s->pesg(), 0).indexOf(picked));
+    QVERIFY(row >= 0);
+    s->pesg().moveTo(row);
+    s->table(QStringLiteral("TRL080")).last();
+    QVERIFY(run.pick(ctx("TTalhoes")));
+    QCOMPARE(s->table(QStringLiteral("TRL080")).text(QStringLiteral("CODTAL")), current);
+}
+
+void TstSearchRun::pickPlanningRecord_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("pickedRow");  // in the result, ordered by 1,2
+    QTest::addColumn<int>("tableRow");   // made current
+    QTest::newRow("second date of the same plan") << "pt_BR" << 1 << 2;
+    QTest::newRow("first date of the same plan") << "pt_BR" << 0 << 0;
+    QTest::newRow("dates in another locale") << "en_US" << 1 << 2;
+    QTest::newRow("equal keys: the first in table order") << "pt_BR" << 2 << 1;
+    QTest::newRow("equal keys, other row picked") << "pt_BR" << 3 << 1;
+}
+
+void TstSearchRun::pickPlanningRecord()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, pickedRow);
+    QFETCH(int, tableRow);
+    LocaleGuard g{QLocale(locale)};
+    WorkFolder w;
+    // Rows 0 and 2 differ only by the date; rows 1 and 3 agree on every key and differ in cost.
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL150 (CODSFR, DATINI, CODTAL, DESCUL, TIPSEM, CUSSEM) VALUES ('S1', '2024-09-01', 'T01', 'Soja', 'BMX', 1.0);"
+        "INSERT INTO TRL150 (CODSFR, DATINI, CODTAL, DESCUL, TIPSEM, CUSSEM) VALUES ('S2', '2024-09-01', 'T01', 'Soja', 'BMX', 2.0);"
+        "INSERT INTO TRL150 (CODSFR, DATINI, CODTAL, DESCUL, TIPSEM, CUSSEM) VALUES ('S1', '2024-10-01', 'T01', 'Soja', 'BMX', 3.0);"
+        "INSERT INTO TRL150 (CODSFR, DATINI, CODTAL, DESCUL, TIPSEM, CUSSEM) VALUES ('S2', '2024-09-01', 'T01', 'Soja', 'BMX', 4.0);"));
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    QVERIFY(run.search(ctx("TSemente"), QStringLiteral("(Todos)"), QString()));
+    s->pesg().moveTo(pickedRow);
+    QVERIFY(run.pick(ctx("TSemente")));
+    QCOMPARE(s->table(QStringLiteral("TRL150")).currentRow(), tableRow);
+}
+
+void TstSearchRun::pickOnEmptyResult_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("rows"); // inserted into the context table
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("tableRow");
+    QTest::newRow("plots: the first stays") << "TTalhoes"
+                                            << "INSERT INTO TRL080 (CODTAL) VALUES ('P1');"
+                                               "INSERT INTO TRL080 (CODTAL) VALUES ('P2');"
+                                            << true << 0;
+    QTest::newRow("plantings: the last when no record has empty keys")
+        << "TLavoura"
+        << "INSERT INTO TRL140 (CODSFR, CODTAL, DESCUL) VALUES ('S', 'P1', 'Soja');"
+           "INSERT INTO TRL140 (CODSFR, CODTAL, DESCUL) VALUES ('S', 'P2', 'Soja');"
+           "INSERT INTO TRL140 (CODSFR, CODTAL, DESCUL) VALUES ('S', 'P3', 'Soja');"
+        << false << 2;
+    QTest::newRow("plantings: the record with empty keys")
+        << "TLavoura"
+        << "INSERT INTO TRL140 (CODSFR, CODTAL, DESCUL) VALUES ('S', 'P1', 'Soja');"
+           "INSERT INTO TRL140 (ESTSAC) VALUES (5.0);"
+           "INSERT INTO TRL140 (CODSFR, CODTAL, DESCUL) VALUES ('S', 'P3', 'Soja');"
+        << true << 1;
+}
+
+void TstSearchRun::pickOnEmptyResult()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, rows);
+    QFETCH(bool, found);
+    QFETCH(int, tableRow);
+    WorkFolder w;
+    w.exec(rows);
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    const SearchContext &c = *findSearchContext(context);
+    QVERIFY(run.search(c, c.choices.first().label, QStringLiteral("nothing like this")));
+    QCOMPARE(s->pesg().rowCount(), 0);
+    s->table(c.table).moveTo(1);
+    QCOMPARE(run.pick(c), found);
+    QCOMPARE(s->table(c.table).currentRow(), tableRow);
+}
+
+QTEST_GUILESS_MAIN(TstSearchRun)
+#include "tst_searchrun.moc"
