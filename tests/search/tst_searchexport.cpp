@@ -1,0 +1,286 @@
+#include "fixture.h"
+#include "outputdocument.h"
+#include "searchcontext.h"
+#include "searchexport.h"
+#include "searchrun.h"
+#include "store.h"
+#include "storeerror.h"
+#include <QDir>
+#include <QTest>
+
+using namespace terral;
+using testsupport::LocaleGuard;
+using testsupport::WorkFolder;
+
+class TstSearchExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
+    void cleanup() { m_locale.reset(); }
+
+    void csvField_data();
+    void csvField();
+    void htmlEscape_data();
+    void htmlEscape();
+    void emptyResult_data();
+    void emptyResult();
+    void plotsWithSeparatorsAndMarkup();
+    void history();
+    void unwritableFile();
+
+private:
+    std::unique_ptr<LocaleGuard> m_locale;
+};
+
+static const SearchContext &ctx(const char *keyword) { return *findSearchContext(QLatin1String(keyword)); }
+
+static QByteArray fileBytes(const QStringList &lines)
+{
+    return document::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TstSearchExport::csvField_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "Soja" << "Soja";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("separator") << "Agro; Cia" << "\"Agro; Cia\"";
+    QTest::newRow("quote doubled") << "Tubo 5\"" << "\"Tubo 5\"\"\"";
+    QTest::newRow("line break") << "linha 1\r\nlinha 2" << "\"linha 1\r\nlinha 2\"";
+    QTest::newRow("formula") << "=SOMA(A1:A9)" << "'=SOMA(A1:A9)";
+    QTest::newRow("at sign") << "@fornecedor" << "'@fornecedor";
+    QTest::newRow("plus, not a number") << "+55 44 9999" << "'+55 44 9999";
+    QTest::newRow("negative decimal number") << "-23,5" << "-23,5";
+    QTest::newRow("signed integer") << "+7" << "+7";
+    // The apostrophe goes in before the quoting, so it ends up inside the quotes.
+    QTest::newRow("formula with separator") << "-1;2" << "\"'-1;2\"";
+    QTest::newRow("sign not first") << "a=b" << "a=b";
+}
+
+void TstSearchExport::csvField()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    QCOMPARE(csv::field(value), field);
+}
+
+void TstSearchExport::htmlEscape_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("accented text") << "Feijão" << "Feijão";
+    QTest::newRow("markup") << "<b>x</b>" << "&lt;b&gt;x&lt;/b&gt;";
+    QTest::newRow("ampersand of an entity") << "&lt;" << "&amp;lt;";
+    QTest::newRow("line breaks stay") << "a\r\nb" << "a\r\nb";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstSearchExport::htmlEscape()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, escaped);
+    QCOMPARE(html::escape(value), escaped);
+}
+
+void TstSearchExport::emptyResult_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("plantings, spreadsheet")
+        << "TLavoura" << false
+        << QStringList{"SAFRA;DATA_INICIO;TALHAO;CULTURA;DATA_COLHEITA;ESP_SACAS;ESP_PRECO"};
+    QTest::newRow("history, spreadsheet") << "THistorico" << false
+                                          << QStringList{"CODTAL;DATHIS;OCORRENCIA;HISTORICO"};
+    QTest::newRow("history, web") << "THistorico" << true
+                                  << QStringList{"<BR>",
+                                                 "<Font Size = 5>",
+                                                 "<B><U>",
+                                                 "RELATÓRIO DE HISTORICO DE TALHOES",
+                                                 "</B></U>",
+                                                 "</Font>",
+                                                 "<BR>",
+                                                 "<BR>",
+                                                 "<table border=0 cellspacing=0 cellpadding=0 >",
+                                                 "<Font Size = 2>",
+                                                 " <tr>",
+                                                 "   <td valign=top >",
+                                                 "   <B><U>TALHÃO</U></B>",
+                                                 "&nbsp;",
+                                                 "   </td>",
+                                                 "   <td valign=top >",
+                                                 "   <B><U>DATA</U></B>",
+                                                 "&nbsp;",
+                                                 "   </td>",
+                                                 "   <td valign=top >",
+                                                 "   <B><U>OBSERVAÇÃO</U></B>",
+                                                 "&nbsp;",
+                                                 "   </td>",
+                                                 "</tr> ",
+                                                 "</Font>",
+                                                 "</table>",
+                                                 ""};
+}
+
+void TstSearchExport::emptyResult()
+{
+    QFETCH(QString, context);
+    QFETCH(bool, web);
+    QFETCH(QStringList, lines);
+    WorkFolder w;
+    auto s = store::Store::open();
+    SearchRun(*s).setUp(*findSearchContext(context));
+    LineBuffer buffer;
+    buffer.append(QStringLiteral("left over from an earlier document"));
+    SearchExport out(*s);
+    if (web)
+        out.writeHtml(*findSearchContext(context), buffer);
+    else
+        out.writeCsv(*findSearchContext(context), buffer);
+    QCOMPARE(buffer.lines(), lines);
+    const QByteArray bytes = w.read(QString::fromLatin1(web ? document::html : document::csv));
+    QCOMPARE(bytes, fileBytes(lines));
+    if (web)
+        QVERIFY(bytes.contains("TALH\xC3O")); // one Windows-1252 byte
+}
+
+void TstSearchExport::plotsWithSeparatorsAndMarkup()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL080 VALUES ('T01', 'Sede; perto do rio', '-23,5', '-51,2', 12.5, 'C:\\fotos\\t01.jpg');"
+        "INSERT INTO TRL080 VALUES ('T02', '<b>Baixada</b> & açude', '=1+1', NULL, NULL, NULL);"));
+    auto s = store::Store::open();
+    SearchRun(*s).setUp(ctx("TTalhoes"));
+    LineBuffer buffer;
+    SearchExport out(*s);
+
+    out.writeCsv(ctx("TTalhoes"), buffer);
+    QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")),
+             fileBytes({"CODTAL;LOCTAL;LATITIDE;LONGITUDE;AREA;LINK_IMAGE",
+                       "T01;\"Sede; perto do rio\";-23,5;-51,2;12,5;C:\\fotos\\t01.jpg",
+                       "T02;<b>Baixada</b> & açude;'=1+1;;;"}));
+    QCOMPARE(s->pesg().currentRow(), 1);
+
+    out.writeHtml(ctx("TTalhoes"), buffer);
+    const QStringList head{"<BR>", "<Font Size = 5>", "<B><U>", "RELATÓRIO DE TALHÕES", "</B></U>", "</Font>", "<BR>",
+                           "<BR>", "<table border=0 cellspacing=0 cellpadding=0 >", "<Font Size = 2>", " <tr>"};
+    QStringList expected = head;
+    for (const char *h : {"TALHÃO", "LOCALIZAÇÃO", "LATITUDE", "LONGITUDE", "AREA", "LINK FOTO"})
+        expected << "   <td valign=top >" << QStringLiteral("   <B><U>%1</U></B>").arg(QString::fromUtf8(h))
+                 << "&nbsp;" << "   </td>";
+    expected << "</tr> "
+             << " <tr>"
+             << "   <td valign=top >" << "T01" << "&nbsp;" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "Sede; perto do rio" << "&nbsp;" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "-23,5" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "-51,2" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "12,5" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "C:\\fotos\\t01.jpg" << "&nbsp;" << "   </td>"
+             << "</tr> "
+             << " <tr>"
+             << "   <td valign=top >" << "T02" << "&nbsp;" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "&lt;b&gt;Baixada&lt;/b&gt; &amp; açude" << "&nbsp;" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "=1+1" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "" << "&nbsp;" << "   </td>"
+             << "   <td valign=top >" << "" << "&nbsp;" << "   </td>"
+             << "</tr> "
+             << "</Font>" << "</table>" << "";
+    QCOMPARE(buffer.lines(), expected);
+    QCOMPARE(w.read(QStringLiteral("REL_HTML.HTML")), fileBytes(expected));
+}
+
+void TstSearchExport::history()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL085 VALUES ('T01', '2024-03-05', 'Praga', 'Lagarta na borda' || char(13, 10) || 'Aplicar <inseticida> & revisar');"
+        "INSERT INTO TRL085 VALUES ('T01', '2024-03-05', 'Praga', 'mesma chave, nunca exportada');"
+        "INSERT INTO TRL085 VALUES ('T02', '2024-04-01', 'Chuva', NULL);"));
+    auto s = store::Store::open();
+    // Written behind the history cursor's back: the result lists it, the cursor never finds it.
+    w.exec(QStringLiteral("INSERT INTO TRL085 VALUES ('T03', '2024-05-10', 'Geada & vento', 'invisível');"));
+    SearchRun(*s).setUp(ctx("THistorico"));
+    QCOMPARE(s->pesg().rowCount(), 4);
+    store::TableCursor &history = s->table(QStringLiteral("TRL085"));
+    LineBuffer buffer;
+    SearchExport out(*s);
+
+    out.writeCsv(ctx("THistorico"), buffer);
+    QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")),
+             fileBytes({"CODTAL;DATHIS;OCORRENCIA;HISTORICO",
+                       "T01;05/03/2024;Praga;\"Lagarta na borda\r\nAplicar <inseticida> & revisar\"",
+                       "T01;05/03/2024;Praga;\"Lagarta na borda\r\nAplicar <inseticida> & revisar\"",
+                       "T02;01/04/2024;Chuva;", "T03;10/05/2024;Geada & vento;"}));
+    QCOMPARE(s->pesg().currentRow(), 3);
+    QCOMPARE(history.currentRow(), history.rowCount() - 1); // the last row found nothing
+
+    out.writeHtml(ctx("THistorico"), buffer);
+    const QStringList lines = buffer.lines();
+    // Title block, table opening and the heading row of three cells come first.
+    const QStringList rows = lines.mid(8 + 2 + 1 + 3 * 4 + 1);
+    const QStringList expected{
+        " <tr>",
+        "   <td valign=top >", "T01", "&nbsp;", "&nbsp;", "   </td>",
+        "   <td valign=top >", "05/03/2024", "&nbsp;", "&nbsp;", "   </td>",
+        "</tr> ",
+        " <tr>",
+        "   <td valign=top >", "&nbsp;", "   </td>",
+        "   <td valign=top >", "Ocorrencia: ", "Praga", "&nbsp;", "   </td>",
+        "   <td valign=top >", "Lagarta na borda\r\nAplicar &lt;inseticida&gt; &amp; revisar", "   </td>",
+        "</tr> ",
+        " <tr>",
+        "   <td valign=top >", "T01", "&nbsp;", "&nbsp;", "   </td>",
+        "   <td valign=top >", "05/03/2024", "&nbsp;", "&nbsp;", "   </td>",
+        "</tr> ",
+        " <tr>",
+        "   <td valign=top >", "&nbsp;", "   </td>",
+        "   <td valign=top >", "Ocorrencia: ", "Praga", "&nbsp;", "   </td>",
+        "   <td valign=top >", "Lagarta na borda\r\nAplicar &lt;inseticida&gt; &amp; revisar", "   </td>",
+        "</tr> ",
+        " <tr>",
+        "   <td valign=top >", "T02", "&nbsp;", "&nbsp;", "   </td>",
+        "   <td valign=top >", "01/04/2024", "&nbsp;", "&nbsp;", "   </td>",
+        "</tr> ",
+        " <tr>",
+        "   <td valign=top >", "&nbsp;", "   </td>",
+        "   <td valign=top >", "Ocorrencia: ", "Chuva", "&nbsp;", "   </td>",
+        "   <td valign=top >", "", "   </td>", // found, with no description
+        "</tr> ",
+        " <tr>",
+        "   <td valign=top >", "T03", "&nbsp;", "&nbsp;", "   </td>",
+        "   <td valign=top >", "10/05/2024", "&nbsp;", "&nbsp;", "   </td>",
+        "</tr> ",
+        " <tr>",
+        "   <td valign=top >", "&nbsp;", "   </td>",
+        "   <td valign=top >", "Ocorrencia: ", "Geada &amp; vento", "&nbsp;", "   </td>",
+        "   <td valign=top >", "   </td>", // not found: no description line
+        "</tr> ",
+        "</Font>", "</table>", ""};
+    QCOMPARE(rows, expected);
+    QCOMPARE(lines.at(11), QStringLiteral("   <td valign=top >"));
+    QCOMPARE(lines.at(12), QStringLiteral("   <B><U>TALHÃO</U></B>"));
+    QCOMPARE(w.read(QStringLiteral("REL_HTML.HTML")), fileBytes(lines));
+}
+
+void TstSearchExport::unwritableFile()
+{
+    WorkFolder w;
+    auto s = store::Store::open();
+    SearchRun(*s).setUp(ctx("TOleo"));
+    QVERIFY(QDir(w.path()).mkdir(QStringLiteral("REL_EXCEL.CSV")));
+    LineBuffer buffer;
+    try {
+        SearchExport(*s).writeCsv(ctx("TOleo"), buffer);
+        QFAIL("a folder in the file's place was written over");
+    } catch (const store::Error &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Cannot create file \"")), qPrintable(e.message()));
+    }
+    QCOMPARE(buffer.size(), 1); // the composed lines stay
+}
+
+QTEST_GUILESS_MAIN(TstSearchExport)
+#include "tst_searchexport.moc"
