@@ -1,0 +1,145 @@
+// The application's error box: its text rule and errors that escape event handlers.
+#include "application.h"
+#include "services.h"
+#include "storeerror.h"
+#include <QRegularExpression>
+#include <QTest>
+#include <stdexcept>
+
+namespace {
+
+struct RecordingMessages : terral::Messages {
+    QStringList errors;
+    void error(const QString &text) override { errors << terral::errorBoxText(text); }
+    void inform(const QString &) override {}
+    bool confirm(const QString &, const QString &) override { return false; }
+    Answer ask(const QString &) override { return Cancel; }
+};
+
+// A widget whose handler fails part-way, as a tile handler does when the data layer refuses.
+class FailingWidget : public QWidget
+{
+public:
+    enum Kind { StoreError, StdError, None } kind = None;
+    int handled = 0;
+    int changedBeforeError = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        ++handled;
+        ++changedBeforeError;
+        if (kind == StoreError)
+            throw store::Error(QStringLiteral("Field 'DATINI' must have a value"));
+        if (kind == StdError)
+            throw std::runtime_error("disk full");
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FailingWidget::Kind)
+
+class ShellErrors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void boxText_data();
+    void boxText();
+    void uncaughtErrors_data();
+    void uncaughtErrors();
+    void guardedHandler();
+
+private:
+    RecordingMessages *m_messages = nullptr;
+};
+
+void ShellErrors::init()
+{
+    m_messages = new RecordingMessages;
+    terral::services().messages.reset(m_messages);
+}
+
+void ShellErrors::boxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << "Table not found" << "Table not found.";
+    QTest::newRow("full stop") << "Record changed." << "Record changed.";
+    QTest::newRow("quote") << "Field 'X'" << "Field 'X'";                // ' is below '.'
+    QTest::newRow("closing parenthesis") << "(no value)" << "(no value)"; // ) is below '.'
+    QTest::newRow("exclamation") << "Erro!" << "Erro!";
+    QTest::newRow("digit") << "code 42" << "code 42.";
+    QTest::newRow("slash") << "a/" << "a/.";
+    QTest::newRow("accented letter") << "Atenção" << "Atenção.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void ShellErrors::boxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(terral::errorBoxText(message), shown);
+}
+
+void ShellErrors::uncaughtErrors_data()
+{
+    QTest::addColumn<FailingWidget::Kind>("kind");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("data layer error") << FailingWidget::StoreError
+                                      << QStringList{"Field 'DATINI' must have a value."};
+    QTest::newRow("other error") << FailingWidget::StdError << QStringList{"disk full."};
+    QTest::newRow("no error") << FailingWidget::None << QStringList();
+}
+
+// The error ends the handler, is shown once, what it changed stays, and the next event is handled.
+void ShellErrors::uncaughtErrors()
+{
+    QFETCH(FailingWidget::Kind, kind);
+    QFETCH(QStringList, shown);
+
+    FailingWidget w;
+    w.kind = kind;
+    w.resize(50, 50);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    if (!shown.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not accepted"));
+    QTest::mousePress(&w, Qt::LeftButton);
+    QCOMPARE(m_messages->errors, shown);
+    QCOMPARE(w.changedBeforeError, 1);
+
+    w.kind = FailingWidget::None;
+    QTest::mouseRelease(&w, Qt::LeftButton);
+    QTest::mousePress(&w, Qt::LeftButton);
+    QCOMPARE(w.handled, 2);
+    QCOMPARE(m_messages->errors, shown);
+}
+
+void ShellErrors::guardedHandler()
+{
+    int after = 0;
+    const bool ok = terral::guarded([&] {
+        throw store::Error(QStringLiteral("UNIQUE constraint failed: TRL090.DESCUL"), QStringLiteral("INSERT ..."));
+        ++after;
+    });
+    QVERIFY(!ok);
+    QCOMPARE(after, 0);
+    QCOMPARE(m_messages->errors, QStringList{"UNIQUE constraint failed: TRL090.DESCUL."});
+    QVERIFY(terral::guarded([] {}));
+    QCOMPARE(m_messages->errors.size(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    terral::Application app(argc, argv);
+    ShellErrors test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "shell_errors.moc"

@@ -1,0 +1,91 @@
+#pragma once
+#include "services.h"
+#include "store.h"
+#include "usenhausu.h"
+#include "uterral.h"
+#include <QLineEdit>
+#include <QStringList>
+#include <QTest>
+#include <memory>
+
+namespace shelltest {
+
+struct FakeOpener : terral::DesktopOpener {
+    QStringList opened;
+    void open(const QString &target) override { opened << target; }
+};
+
+struct FakeMessages : terral::Messages {
+    QStringList errors; // as the error box shows them
+    QStringList informed;
+    QStringList asked;
+    Answer answer = Cancel;
+    void error(const QString &text) override { errors << terral::errorBoxText(text); }
+    void inform(const QString &text) override { informed << text; }
+    bool confirm(const QString &, const QString &) override { return false; }
+    Answer ask(const QString &text) override
+    {
+        asked << text;
+        return answer;
+    }
+};
+
+// Installs fresh fakes for the opener and the messages.
+struct Fakes {
+    FakeOpener *opener = new FakeOpener;
+    FakeMessages *messages = new FakeMessages;
+    Fakes()
+    {
+        terral::services().opener.reset(opener);
+        terral::services().messages.reset(messages);
+    }
+};
+
+// The login dialog as a person would use it: types into the two edits, then closes it
+// with "Confirmar" (or with the window's close button when nothing is typed).
+class ScriptedLogin : public terral::TForm_Senha
+{
+public:
+    QString user;
+    QString password;
+    bool typeNothing = false;
+    int shown = 0;
+
+    void showModal() override
+    {
+        ++shown;
+        if (typeNothing) {
+            close();
+            return;
+        }
+        findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(user);
+        findChild<QLineEdit *>(QStringLiteral("MaskEdit1"))->setText(password);
+        Panel2Click();
+    }
+};
+
+// Object names of the visible pages of the page set.
+inline QStringList visiblePages(const terral::TForm_TERRAL &window)
+{
+    QStringList names;
+    for (const QWidget *p : window.pages())
+        if (!p->isHidden())
+            names << p->objectName();
+    return names;
+}
+
+// The main window on a store, shown, its show handler run.
+struct Shell {
+    std::unique_ptr<store::Store> store = store::Store::open();
+    terral::TForm_TERRAL window{*store};
+    ScriptedLogin login;
+
+    Shell() { window.setLoginDialog(&login); }
+    void start()
+    {
+        window.show();
+        window.FormShow();
+    }
+};
+
+} // namespace shelltest

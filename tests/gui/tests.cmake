@@ -1,0 +1,5 @@
+# shell tests
+terral_test(tst_shell_navigation gui/shell_navigation.cpp gui/shell_fakes.h LIBS terral_app)
+terral_test(tst_shell_login gui/shell_login.cpp gui/shell_fakes.h LIBS terral_app)
+terral_test(tst_shell_close gui/shell_close.cpp gui/shell_fakes.h LIBS terral_app)
+terral_test(tst_shell_errors gui/shell_errors.cpp LIBS terral_app)
