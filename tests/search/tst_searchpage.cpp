@@ -1,0 +1,336 @@
+#include "fixture.h"
+#include "searchpage.h"
+#include "services.h"
+#include "store.h"
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace terral;
+using testsupport::LocaleGuard;
+using testsupport::WorkFolder;
+
+namespace {
+
+struct FakeMessages : Messages {
+    QStringList errors, informs, confirms;
+    bool answer = true;
+    void error(const QString &text) override { errors << text; }
+    void inform(const QString &text) override { informs << text; }
+    bool confirm(const QString &text, const QString &title) override
+    {
+        confirms << title + QLatin1Char('|') + text;
+        return answer;
+    }
+    Answer ask(const QString &) override { return Cancel; }
+};
+
+struct FakeOpener : DesktopOpener {
+    QStringList opened;
+    void open(const QString &target) override { opened << target; }
+};
+
+} // namespace
+
+class TstSearchPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void enter_data();
+    void enter();
+    void search();
+    void fertiliserDateTitle();
+    void pickShowsThePageAndMovesTheCursor();
+    void backClearsTheContext();
+    void unknownTypedChoice();
+    void ctrlDelete_data();
+    void ctrlDelete();
+    void exports_data();
+    void exports();
+    void unwritableExport();
+    void failedSetUp();
+
+private:
+    void start(const QString &context);
+    QTableView *grid() const { return m_page->findChild<QTableView *>(QStringLiteral("DBGrid_PES")); }
+    QLineEdit *filter() const { return m_page->findChild<QLineEdit *>(QStringLiteral("Edit1_PESG")); }
+    QComboBox *choice() const { return m_page->findChild<QComboBox *>(QStringLiteral("ComboBox1_PESG")); }
+    QToolButton *tile(const char *name) const { return m_page->findChild<QToolButton *>(QLatin1String(name)); }
+    QString title(int col) const { return grid()->model()->headerData(col, Qt::Horizontal).toString(); }
+    QStringList column(int col) const
+    {
+        QStringList out;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            out << grid()->model()->index(r, col).data().toString();
+        return out;
+    }
+
+    std::unique_ptr<LocaleGuard> m_locale;
+    std::unique_ptr<WorkFolder> m_work;
+    std::unique_ptr<store::Store> m_store;
+    std::unique_ptr<SearchPage> m_page;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    FakeMessages *m_messages = nullptr;
+    FakeOpener *m_opener = nullptr;
+};
+
+void TstSearchPage::init()
+{
+    m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR());
+    auto messages = std::make_unique<FakeMessages>();
+    m_messages = messages.get();
+    services().messages = std::move(messages);
+    auto opener = std::make_unique<FakeOpener>();
+    m_opener = opener.get();
+    services().opener = std::move(opener);
+    m_work = std::make_unique<WorkFolder>();
+    m_work->exec(QStringLiteral(
+        "INSERT INTO TRL140 VALUES ('2024/25', '2024-09-15', 'T02', 'Soja', NULL, 40.0, 250.0);"
+        "INSERT INTO TRL140 VALUES ('2023/24', '2023-10-01', 'T01', 'Soja precoce', '2024-02-20', 120.5, 130.0);"
+        "INSERT INTO TRL140 VALUES ('2024/25', '2024-11-05', 'T03', 'Milho', NULL, 10.0, 90.0);"
+        "INSERT INTO TRL160 (CODSFR, DATAPL, CODTAL, DESCUL, DESFER) VALUES ('2024/25', '2024-09-20', 'T02', 'Soja', 'NPK');"));
+}
+
+void TstSearchPage::cleanup()
+{
+    m_tester.reset();
+    m_page.reset();
+    m_store.reset();
+    m_work.reset();
+    m_locale.reset();
+}
+
+void TstSearchPage::start(const QString &context)
+{
+    m_store = store::Store::open();
+    m_page = std::make_unique<SearchPage>(*m_store);
+    m_tester = std::make_unique<QAbstractItemModelTester>(grid()->model(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    filter()->setText(QStringLiteral("left from before"));
+    m_page->enter(context);
+    QCOMPARE(m_page->context(), context);
+}
+
+void TstSearchPage::enter_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("plantings") << "TLavoura"
+                               << QStringList{"(Todos)", "Safra", "Data Inicio", "Talhões", "Cultura", "Data Colheita"}
+                               << QStringList{"Safra", "Data Inicio", "Talhão", "Cultura", "Data Colheita",
+                                              "Estimativa Sacas", "Preço Esperado"}
+                               << QList<int>{100, 80, 150, 100, 100, 120, 100} << 3;
+    QTest::newRow("empty table: titles and no rows")
+        << "TResultado"
+        << QStringList{"(Todos)", "Safra", "Data", "Talhão", "Cultura", "Data Colheita", "% Perda", "Comprador"}
+        << QStringList{"Safra", "Data", "Talhão", "Cultura", "Data Colheita", "Qtd. Saca", "Preço Saca", "Comprador",
+                       "% Perda"}
+        << QList<int>{100, 80, 100, 80, 100, 100, 100, 255, 100} << 0;
+}
+
+void TstSearchPage::enter()
+{
+    QFETCH(QString, context);
+    QFETCH(QStringList, choices);
+    QFETCH(QStringList, titles);
+    QFETCH(QList<int>, widths);
+    QFETCH(int, rows);
+    start(context);
+    QVERIFY(filter()->text().isEmpty());
+    QVERIFY(filter()->hasFocus());
+    QCOMPARE(choice()->currentText(), QStringLiteral("(Todos)"));
+    QStringList items;
+    for (int i = 0; i < choice()->count(); ++i)
+        items << choice()->itemText(i);
+    QCOMPARE(items, choices);
+    QStringList shown;
+    QList<int> sizes;
+    for (int c = 0; c < grid()->model()->columnCount(); ++c) {
+        shown << title(c);
+        sizes << grid()->horizontalHeader()->sectionSize(c);
+    }
+    QCOMPARE(shown, titles);
+    QCOMPARE(sizes, widths);
+    QCOMPARE(grid()->model()->rowCount(), rows);
+    QCOMPARE(m_store->pesg().sql(), QStringList{QStringLiteral("select * from %1 order by 1").arg(m_store->pesg().table())});
+    QVERIFY(m_page->findChild<QLineEdit *>(QStringLiteral("Edit3"))->isHidden());
+}
+
+void TstSearchPage::search()
+{
+    start(QStringLiteral("TLavoura"));
+    QCOMPARE(column(2), (QStringList{"T01", "T02", "T03"}));
+    QTest::keyClicks(filter(), QStringLiteral("SOJA"));
+    choice()->setCurrentText(QStringLiteral("Cultura"));
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QCOMPARE(column(3), (QStringList{"Soja precoce", "Soja"}));
+    QCOMPARE(grid()->currentIndex().row(), 0);
+    QVERIFY(filter()->text().isEmpty());
+    QCOMPARE(choice()->currentText(), QStringLiteral("Cultura"));
+    QVERIFY(m_messages->errors.isEmpty());
+
+    // Again with the emptied filter: every row whose crop is not empty.
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QCOMPARE(grid()->model()->rowCount(), 3);
+}
+
+void TstSearchPage::fertiliserDateTitle()
+{
+    start(QStringLiteral("TFertilizante"));
+    QCOMPARE(title(1), QStringLiteral("Data Aplicação"));
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QCOMPARE(title(1), QStringLiteral("Data Inicio"));
+    QCOMPARE(grid()->horizontalHeader()->sectionSize(1), 80);
+    QCOMPARE(title(4), QStringLiteral("Fertilizante"));
+    m_page->enter(QStringLiteral("TFertilizante"));
+    QCOMPARE(title(1), QStringLiteral("Data Aplicação"));
+}
+
+void TstSearchPage::pickShowsThePageAndMovesTheCursor()
+{
+    start(QStringLiteral("TLavoura"));
+    store::TableCursor &plantings = m_store->table(QStringLiteral("TRL140"));
+    QSignalSpy shown(m_page.get(), &SearchPage::showPage);
+
+    // Result row 2 is T03, the third record of the table.
+    const QRect cell = grid()->visualRect(grid()->model()->index(2, 1));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(m_store->pesg().currentRow(), 2);
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet6"));
+    QCOMPARE(plantings.currentRow(), 2);
+    QCOMPARE(plantings.text(QStringLiteral("CODTAL")), QStringLiteral("T03"));
+    QCOMPARE(m_page->context(), QStringLiteral("TLavoura"));
+    QCOMPARE(m_store->pesg().rowCount(), 3);
+}
+
+void TstSearchPage::backClearsTheContext()
+{
+    start(QStringLiteral("TFertilizante"));
+    m_store->table(QStringLiteral("TRL160")).last();
+    QSignalSpy shown(m_page.get(), &SearchPage::showPage);
+    QTest::mouseClick(tile("Image33"), Qt::LeftButton);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet8"));
+    QVERIFY(m_page->context().isEmpty());
+    QCOMPARE(m_store->table(QStringLiteral("TRL160")).currentRow(), 0); // one record: unchanged
+    // Nothing is left to search or export.
+    QTest::mouseClick(tile("Image32"), Qt::LeftButton);
+    QVERIFY(m_opener->opened.isEmpty());
+}
+
+void TstSearchPage::unknownTypedChoice()
+{
+    start(QStringLiteral("TLavoura"));
+    choice()->setCurrentText(QStringLiteral("Cultura"));
+    filter()->setText(QStringLiteral("milho"));
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    const QStringList statement = m_store->pesg().sql();
+    QCOMPARE(grid()->model()->rowCount(), 1);
+
+    choice()->setEditText(QStringLiteral("Cultur"));
+    filter()->setText(QStringLiteral("soja"));
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QCOMPARE(m_messages->informs.size(), 1);
+    QVERIFY2(m_messages->informs.first().contains(QStringLiteral("\"Cultur\"")), qPrintable(m_messages->informs.first()));
+    QVERIFY(m_messages->errors.isEmpty());
+    QCOMPARE(m_store->pesg().sql(), statement);
+    QCOMPARE(column(3), QStringList{"Milho"});
+    QCOMPARE(filter()->text(), QStringLiteral("soja"));
+    QCOMPARE(choice()->count(), 6); // the typed text did not become an entry
+}
+
+void TstSearchPage::ctrlDelete_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("OK deletes") << true << QStringList{"T01", "T03"};
+    QTest::newRow("Cancel keeps") << false << QStringList{"T01", "T02", "T03"};
+}
+
+void TstSearchPage::ctrlDelete()
+{
+    QFETCH(bool, answer);
+    QFETCH(QStringList, left);
+    start(QStringLiteral("TLavoura"));
+    m_messages->answer = answer;
+    grid()->setFocus();
+    grid()->setCurrentIndex(grid()->model()->index(1, 0));
+    QTest::keyClick(grid(), Qt::Key_Delete); // without Ctrl: nothing
+    QVERIFY(m_messages->confirms.isEmpty());
+    QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_messages->confirms, QStringList{"Confirm|Delete record?"});
+    QCOMPARE(column(2), left);
+    m_page->enter(QStringLiteral("TLavoura")); // read again from the database
+    QCOMPARE(column(2), left);
+}
+
+void TstSearchPage::exports_data()
+{
+    QTest::addColumn<QString>("tileName");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("spreadsheet") << "Image32" << "REL_EXCEL.CSV"
+                                 << "SAFRA;DATA_INICIO;TALHAO;CULTURA;DATA_COLHEITA;ESP_SACAS;ESP_PRECO";
+    QTest::newRow("web") << "Image34" << "REL_HTML.HTML" << "<BR>";
+}
+
+void TstSearchPage::exports()
+{
+    QFETCH(QString, tileName);
+    QFETCH(QString, file);
+    QFETCH(QString, firstLine);
+    start(QStringLiteral("TLavoura"));
+    QTest::mouseClick(tile(qPrintable(tileName)), Qt::LeftButton);
+    QCOMPARE(m_opener->opened, QStringList{file});
+    QCOMPARE(m_page->lineBuffer().lines().first(), firstLine);
+    QVERIFY(m_work->read(file).startsWith(firstLine.toLatin1() + "\r\n"));
+    // The export walked the result: its last row is current, in the grid too.
+    QCOMPARE(m_store->pesg().currentRow(), 2);
+    QCOMPARE(grid()->currentIndex().row(), 2);
+    QVERIFY(m_messages->errors.isEmpty());
+}
+
+void TstSearchPage::unwritableExport()
+{
+    start(QStringLiteral("TLavoura"));
+    QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("REL_HTML.HTML")));
+    QTest::mouseClick(tile("Image34"), Qt::LeftButton);
+    QCOMPARE(m_messages->errors.size(), 1);
+    QVERIFY2(m_messages->errors.first().startsWith(QStringLiteral("Cannot create file \"")),
+             qPrintable(m_messages->errors.first()));
+    QVERIFY(m_opener->opened.isEmpty());
+}
+
+void TstSearchPage::failedSetUp()
+{
+    m_work->exec(QStringLiteral("INSERT INTO TRL200 (CODSFR) VALUES ('2024/25');"));
+    start(QStringLiteral("TLavoura"));
+    m_work->exec(QStringLiteral("DROP TABLE TRL200"));
+    m_page->enter(QStringLiteral("TResultado"));
+    QCOMPARE(m_messages->errors.size(), 1);
+    QCOMPARE(grid()->model()->rowCount(), 0);
+    QCOMPARE(choice()->itemText(6), QStringLiteral("% Perda")); // the new context's choices all the same
+    QSignalSpy shown(m_page.get(), &SearchPage::showPage);
+    QTest::mouseClick(tile("Image33"), Qt::LeftButton);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet11"));
+}
+
+QTEST_MAIN(TstSearchPage)
+#include "tst_searchpage.moc"
