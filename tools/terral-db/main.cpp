@@ -1,1 +1,206 @@
-int main() { return 1; }
+#include "database.h"
+#include "demofarm.h"
+#include "storeerror.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <cstdio>
+
+namespace {
+
+enum Exit { Success = 0, Failure = 1, WrongUsage = 2 };
+
+constexpr int maxScale = 10000;
+constexpr int benchmarkScale = 800;
+
+QString usage()
+{
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    return QStringLiteral(
+               "Uso: terral-db <comando> [argumentos]\n"
+               "\n"
+               "Cria, preenche, verifica e copia o banco de dados do TERRAL. Trabalha na pasta\n"
+               "atual, onde fica \"TERRAL.mdb\".\n"
+               "\n"
+               "Comandos:\n"
+               "  criar              Cria um banco de dados vazio \"TERRAL.mdb\".\n"
+               "  demo [--escala N]  Cria \"TERRAL.mdb\" com a fazenda de demonstração (Fazenda Boa\n"
+               "                     Esperança, Rio Verde - GO): talhões, ocorrências, plantios de\n"
+               "                     três safras, insumos em todas as situações e os resultados\n"
+               "                     das safras já colhidas.\n"
+               "  verificar [ARQUIVO]\n"
+               "                     Confere \"TERRAL.mdb\" (ou ARQUIVO): a verificação de\n"
+               "                     integridade do SQLite e cada tabela e coluna do TERRAL, na\n"
+               "                     ordem. Diz o que está errado.\n"
+               "  copia DESTINO      Grava em DESTINO uma cópia consistente de \"TERRAL.mdb\" pela\n"
+               "                     API de backup do SQLite; pode ser usado com o TERRAL aberto.\n"
+               "\n"
+               "criar, demo e copia nunca substituem um arquivo que já existe.\n"
+               "\n"
+               "Opções:\n"
+               "  --escala N         Com demo: gera a fazenda N vezes maior, para medir o\n"
+               "                     desempenho: N cópias dos talhões, com suas ocorrências,\n"
+               "                     plantios, insumos e resultados, e códigos de talhão únicos\n"
+               "                     por cópia (T01, T01-0002, ...). Cada cópia tem %1 linhas na\n"
+               "                     maior tabela (TRL170, defensivos): --escala %2 dá %3 linhas.\n"
+               "                     N vai de 1 a %4; sem a opção, 1.\n"
+               "  -h, --help         Mostra esta ajuda.\n"
+               "\n"
+               "Saída: 0 sucesso, 1 falha, 2 uso incorreto.\n")
+        .arg(terraldb::largestTableRows)
+        .arg(benchmarkScale)
+        .arg(brazil.toString(benchmarkScale * terraldb::largestTableRows))
+        .arg(maxScale);
+}
+
+void say(FILE *to, const QString &line) { std::fputs(qPrintable(line + QLatin1Char('\n')), to); }
+
+QString shown(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+
+int wrongUsage(const QString &why)
+{
+    say(stderr, why);
+    say(stderr, QStringLiteral("Use \"terral-db --help\" para ver os comandos."));
+    return WrongUsage;
+}
+
+// What a failed command created goes, so that running it again starts clean.
+void removeDatabaseFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+const QString databaseFile() { return QString::fromLatin1(store::Database::fileName); }
+
+int criar()
+{
+    store::Database::create(databaseFile());
+    say(stdout, QStringLiteral("Banco de dados vazio criado em \"%1\".").arg(shown(databaseFile())));
+    return Success;
+}
+
+int demo(int scale)
+{
+    const QString path = databaseFile();
+    auto db = store::Database::create(path); // refuses an existing file
+    terraldb::TableCounts counts;
+    try {
+        counts = terraldb::writeDemoFarm(*db, scale);
+    } catch (...) {
+        db.reset();
+        removeDatabaseFiles(path);
+        throw;
+    }
+    db.reset();
+    say(stdout, QStringLiteral("Fazenda de demonstração criada em \"%1\"%2:")
+                    .arg(shown(path), scale > 1 ? QStringLiteral(" (escala %1)").arg(scale) : QString()));
+    for (const auto &[table, rows] : counts)
+        say(stdout, QStringLiteral("  %1 %2 linha(s)").arg(table).arg(rows, 8));
+    return Success;
+}
+
+int verificar(const QString &path)
+{
+    const QStringList problems = store::Database::verify(path);
+    if (problems.isEmpty()) {
+        say(stdout, QStringLiteral("O banco de dados \"%1\" está íntegro: a verificação de integridade passou e "
+                                   "todas as tabelas e colunas do TERRAL estão presentes, na ordem.")
+                        .arg(shown(path)));
+        return Success;
+    }
+    say(stderr, QStringLiteral("O banco de dados \"%1\" tem problemas:").arg(shown(path)));
+    for (const QString &p : problems)
+        say(stderr, QStringLiteral("  - %1").arg(p));
+    return Failure;
+}
+
+int copia(const QString &destination)
+{
+    if (QFileInfo::exists(destination)) {
+        say(stderr, QStringLiteral("O destino \"%1\" já existe; nada foi copiado.").arg(shown(destination)));
+        return Failure;
+    }
+    auto db = store::Database::open(databaseFile());
+    try {
+        db->backupTo(destination);
+    } catch (...) {
+        removeDatabaseFiles(destination);
+        throw;
+    }
+    say(stdout, QStringLiteral("Cópia de \"%1\" gravada em \"%2\".").arg(shown(databaseFile()), shown(destination)));
+    return Success;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("terral-db"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption scaleOption(QStringLiteral("escala"), QStringLiteral("Fazenda N vezes maior."),
+                                         QStringLiteral("N"));
+    parser.addOptions({help, scaleOption});
+    if (!parser.parse(app.arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return wrongUsage(QStringLiteral("Opção desconhecida: %1%2.")
+                                  .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
+                                       unknown.first()));
+        return wrongUsage(QStringLiteral("A opção --escala precisa de um número: --escala N."));
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(usage()), stdout);
+        return Success;
+    }
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty()) {
+        std::fputs(qPrintable(usage()), stderr);
+        return WrongUsage;
+    }
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    const bool known = command == QLatin1String("criar") || command == QLatin1String("demo")
+                       || command == QLatin1String("verificar") || command == QLatin1String("copia");
+    if (!known)
+        return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
+    if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
+        return wrongUsage(QStringLiteral("A opção --escala vale só para o comando demo."));
+    if (command == QLatin1String("copia") && rest.isEmpty())
+        return wrongUsage(QStringLiteral("Informe o arquivo de destino: terral-db copia DESTINO."));
+    const int allowed = command == QLatin1String("criar") || command == QLatin1String("demo") ? 0 : 1;
+    if (rest.size() > allowed)
+        return wrongUsage(QStringLiteral("Argumento inesperado: %1.").arg(rest.at(allowed)));
+
+    int scale = 1;
+    if (parser.isSet(scaleOption)) {
+        bool ok = false;
+        scale = parser.value(scaleOption).toInt(&ok);
+        if (!ok || scale < 1 || scale > maxScale)
+            return wrongUsage(QStringLiteral("Escala inválida: \"%1\". Use um número inteiro de 1 a %2.")
+                                  .arg(parser.value(scaleOption))
+                                  .arg(maxScale));
+    }
+
+    try {
+        if (command == QLatin1String("criar"))
+            return criar();
+        if (command == QLatin1String("demo"))
+            return demo(scale);
+        if (command == QLatin1String("verificar"))
+            return verificar(rest.isEmpty() ? databaseFile() : rest.first());
+        return copia(rest.first());
+    } catch (const store::Error &e) {
+        say(stderr, e.message());
+    } catch (const std::exception &e) {
+        say(stderr, QString::fromLocal8Bit(e.what()));
+    }
+    return Failure;
+}
