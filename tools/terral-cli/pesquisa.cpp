@@ -53,7 +53,14 @@ int runPesquisa(const QStringList &arguments)
         return 2;
     }
     if (parser.isSet(helpOption)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // Qt's own first line is English and names the executable's full path.
+        QString help = parser.helpText();
+        help = help.mid(help.indexOf(QLatin1Char('\n')) + 1);
+        help.replace(QStringLiteral("Options:"), QStringLiteral("Opções:"));
+        std::fputs(qPrintable(QStringLiteral("Uso: terral-cli pesquisa --contexto <contexto> [--campo <campo> "
+                                             "[--texto <texto>]] --formato csv|html\n")
+                              + help),
+                   stdout);
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -1,0 +1,172 @@
+#include "fixture.h"
+#include "searchpage.h"
+#include "services.h"
+#include "store.h"
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+
+using namespace terral;
+using testsupport::LocaleGuard;
+using testsupport::WorkFolder;
+
+class TstPesquisaCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
+    void cleanup() { m_locale.reset(); }
+
+    void sameBytesAsTheWindow_data();
+    void sameBytesAsTheWindow();
+    void exitStatus_data();
+    void exitStatus();
+    void help();
+
+private:
+    struct Run {
+        int status;
+        QString out, err;
+    };
+    static Run run(const QString &folder, const QStringList &arguments);
+    std::unique_ptr<LocaleGuard> m_locale;
+};
+
+static void farm(WorkFolder &w)
+{
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL140 VALUES ('2024/25', '2024-09-15', 'T02', 'Soja', NULL, 40.5, 250.0);"
+        "INSERT INTO TRL140 VALUES ('2023/24', '2023-10-01', 'T01', 'Soja; precoce', '2024-02-20', 120.0, 130.0);"
+        "INSERT INTO TRL140 VALUES ('2024/25', '2024-11-05', 'T03', 'Feijão', NULL, 10.0, 90.0);"
+        "INSERT INTO TRL085 VALUES ('T01', '2024-03-05', 'Praga', 'Lagarta' || char(13, 10) || '<b>revisar</b>');"
+        "INSERT INTO TRL085 VALUES ('T02', '2024-04-01', 'Chuva', NULL);"));
+}
+
+TstPesquisaCli::Run TstPesquisaCli::run(const QString &folder, const QStringList &arguments)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TERRAL_CLI), QStringList{QStringLiteral("pesquisa")} + arguments);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("did not finish")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+void TstPesquisaCli::sameBytesAsTheWindow_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("field"); // empty: the set-up result
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("plantings, set-up, spreadsheet") << "TLavoura" << "" << "" << "csv";
+    QTest::newRow("plantings by crop, web") << "TLavoura" << "Cultura" << "SOJA" << "html";
+    QTest::newRow("plantings by date, spreadsheet") << "TLavoura" << "Data Inicio" << "/2024" << "csv";
+    QTest::newRow("history, all, spreadsheet") << "THistorico" << "(Todos)" << "ignored" << "csv";
+    QTest::newRow("history, set-up, web") << "THistorico" << "" << "" << "html";
+    QTest::newRow("empty result, web") << "TLavoura" << "Cultura" << "milho" << "html";
+}
+
+void TstPesquisaCli::sameBytesAsTheWindow()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    WorkFolder w;
+    farm(w);
+    const QString file = format == QLatin1String("csv") ? QStringLiteral("REL_EXCEL.CSV") : QStringLiteral("REL_HTML.HTML");
+    QByteArray fromWindow;
+    {
+        auto s = store::Store::open();
+        SearchPage page(*s);
+        page.enter(context);
+        if (!field.isEmpty()) {
+            page.findChild<QComboBox *>(QStringLiteral("ComboBox1_PESG"))->setEditText(field);
+            page.findChild<QLineEdit *>(QStringLiteral("Edit1_PESG"))->setText(text);
+            page.Image31Click();
+        }
+        if (format == QLatin1String("csv"))
+            page.Image32Click();
+        else
+            page.Image34Click();
+        fromWindow = w.read(file);
+        QVERIFY(!fromWindow.isEmpty());
+        QVERIFY(QFile::remove(w.file(file)));
+    }
+    QStringList args{QStringLiteral("--contexto"), context, QStringLiteral("--formato"), format};
+    if (!field.isEmpty())
+        args << QStringLiteral("--campo") << field << QStringLiteral("--texto") << text;
+    const Run r = run(w.path(), args);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(w.read(file), fromWindow);
+    const QString other = format == QLatin1String("csv") ? QStringLiteral("REL_HTML.HTML") : QStringLiteral("REL_EXCEL.CSV");
+    QVERIFY(!QFile::exists(w.file(other)));
+}
+
+void TstPesquisaCli::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder"); // "no database", "folder in the way" or empty
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // part of standard error
+    const QString ok = QStringLiteral("--contexto");
+    QTest::newRow("unknown context") << QStringList{ok, "TLavouras", "--formato", "csv"} << "" << 2
+                                     << "Contexto desconhecido: TLavouras";
+    QTest::newRow("field of another context") << QStringList{ok, "TLavoura", "--campo", "Talhão", "--formato", "csv"}
+                                              << "" << 2 << "\"Talhão\"";
+    QTest::newRow("unknown format") << QStringList{ok, "TLavoura", "--formato", "xls"} << "" << 2 << "--formato";
+    QTest::newRow("no context") << QStringList{"--formato", "csv"} << "" << 2 << "--contexto";
+    QTest::newRow("unknown option") << QStringList{ok, "TLavoura", "--formato", "csv", "--todos"} << "" << 2
+                                    << "todos";
+    QTest::newRow("text without field") << QStringList{ok, "TLavoura", "--texto", "soja", "--formato", "csv"} << ""
+                                        << 2 << "--campo";
+    QTest::newRow("no database") << QStringList{ok, "TLavoura", "--formato", "csv"} << "no database" << 1
+                                 << "TERRAL.mdb";
+    QTest::newRow("unwritable file") << QStringList{ok, "TLavoura", "--formato", "csv"} << "folder in the way" << 1
+                                     << "Cannot create file";
+}
+
+void TstPesquisaCli::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    WorkFolder w;
+    farm(w);
+    if (folder == QLatin1String("no database"))
+        QVERIFY(QFile::remove(w.file(QStringLiteral("TERRAL.mdb"))));
+    if (folder == QLatin1String("folder in the way")) {
+        QVERIFY(QDir(w.path()).mkdir(QStringLiteral("REL_EXCEL.CSV")));
+    } else {
+        QFile old(w.file(QStringLiteral("REL_EXCEL.CSV")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("previous export\r\n");
+    }
+    const Run r = run(w.path(), arguments);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    if (folder != QLatin1String("folder in the way"))
+        QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")), QByteArray("previous export\r\n"));
+    QVERIFY(!QFile::exists(w.file(QStringLiteral("REL_HTML.HTML"))));
+}
+
+void TstPesquisaCli::help()
+{
+    WorkFolder w;
+    const Run r = run(w.path(), {QStringLiteral("--help")});
+    QCOMPARE(r.status, 0);
+    for (const char *option : {"--contexto", "--campo", "--texto", "--formato"})
+        QVERIFY2(r.out.contains(QLatin1String(option)), qPrintable(r.out));
+}
+
+QTEST_MAIN(TstPesquisaCli)
+#include "tst_pesquisacli.moc"
