@@ -258,6 +258,7 @@ void TstSearchRun::pickPlanningRecord()
     SearchRun run(*s);
     QVERIFY(run.search(ctx("TSemente"), QStringLiteral("(Todos)"), QString()));
     s->pesg().moveTo(pickedRow);
+    s->table(QStringLiteral("TRL150")).last(); // the walk starts from the first record all the same
     QVERIFY(run.pick(ctx("TSemente")));
     QCOMPARE(s->table(QStringLiteral("TRL150")).currentRow(), tableRow);
 }
