@@ -6,6 +6,7 @@
 #include "storeerror.h"
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -119,6 +120,10 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_generate->setFrameShadow(QFrame::Raised);
     m_generate->setGeometry(570, 466, 160, 40);
     m_generate->setCursor(Qt::PointingHandCursor);
+    m_generate->setAutoFillBackground(true);
+    QPalette gp = m_generate->palette();
+    gp.setColor(QPalette::Window, QColor(0xE4, 0xEC, 0xF4));
+    m_generate->setPalette(gp);
     m_generate->setToolTip(QStringLiteral("Gerar Relatório conforme filtros"));
     m_generate->installEventFilter(this);
     auto *caption = new QLabel(QStringLiteral("Gerar Relatório"), m_generate);
@@ -143,7 +148,9 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_back = new QLabel(backTile);
     m_back->setObjectName(QStringLiteral("Image35"));
     m_back->setGeometry(1, 1, 63, 63);
-    m_back->setPixmap(QIcon(QStringLiteral(":/img/voltar.svg")).pixmap(63, 63));
+    const QString picture = QStringLiteral(":/img/voltar.svg");
+    if (QFile::exists(picture)) // the program's resources; a bare page in a test has none
+        m_back->setPixmap(QIcon(picture).pixmap(63, 63));
     m_back->setScaledContents(true);
     m_back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
     m_back->setCursor(Qt::PointingHandCursor);

@@ -1,0 +1,255 @@
+#include "fixture.h"
+#include "reportkinds.h"
+#include "reportpage.h"
+#include "services.h"
+#include "store.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace terral;
+
+namespace {
+
+class RecordingOpener : public DesktopOpener
+{
+public:
+    explicit RecordingOpener(QStringList &opened) : m_opened(opened) {}
+    void open(const QString &target) override { m_opened << target; }
+
+private:
+    QStringList &m_opened;
+};
+
+class RecordingMessages : public Messages
+{
+public:
+    explicit RecordingMessages(QStringList &errors) : m_errors(errors) {}
+    void error(const QString &text) override { m_errors << text; }
+    void inform(const QString &) override {}
+    bool confirm(const QString &, const QString &) override { return false; }
+    Answer ask(const QString &) override { return Cancel; }
+
+private:
+    QStringList &m_errors;
+};
+
+// A pick with the keyboard, as the user makes it: the list's own arrow keys choose the item.
+void pick(QComboBox *list, const QString &text)
+{
+    const int i = list->findText(text);
+    QVERIFY2(i >= 0 && list->count() > 1, qPrintable(text));
+    list->setCurrentIndex(i > 0 ? i - 1 : 1);
+    QTest::keyClick(list, i > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(list->currentText(), text);
+}
+
+QStringList items(const QComboBox *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class TestReportPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void entryFillsTheFilters();
+    void pickShowsTheKind_data();
+    void pickShowsTheKind();
+    void typingPicksNothing();
+    void generateEmptiesTheFilters();
+    void failureKeepsTheFilters();
+    void backTile();
+
+private:
+    template <typename T>
+    T *child(const char *name)
+    {
+        T *w = m_page->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QList<bool> indicators();
+    QStringList description() { return child<QPlainTextEdit>("Memo2")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+    std::unique_ptr<testsupport::WorkFolder> m_work;
+    std::unique_ptr<testsupport::LocaleGuard> m_locale;
+    std::unique_ptr<store::Store> m_store;
+    std::unique_ptr<ReportPage> m_page;
+    QStringList m_opened, m_errors;
+};
+
+void TestReportPage::init()
+{
+    m_work = std::make_unique<testsupport::WorkFolder>();
+    m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR());
+    m_opened.clear();
+    m_errors.clear();
+    services().opener = std::make_unique<RecordingOpener>(m_opened);
+    services().messages = std::make_unique<RecordingMessages>(m_errors);
+    // Stored out of order: the lists keep the tables' order.
+    m_work->exec("INSERT INTO TRL100 VALUES ('2024/25'); INSERT INTO TRL100 VALUES ('2023/24');"
+                 "INSERT INTO TRL080 (CODTAL) VALUES ('T02'); INSERT INTO TRL080 (CODTAL) VALUES ('T01');"
+                 "INSERT INTO TRL090 VALUES ('Soja'); INSERT INTO TRL090 VALUES ('Milho');"
+                 "INSERT INTO TRL140 VALUES ('2023/24','2023-09-15','T01','Soja','2024-02-20',100.0,50.0);"
+                 "INSERT INTO TRL140 VALUES ('2024/25','2024-09-15','T02','Milho','2025-02-20',10.0,5.0);");
+}
+
+void TestReportPage::cleanup()
+{
+    m_page.reset();
+    m_store.reset();
+    m_locale.reset();
+    m_work.reset();
+}
+
+QList<bool> TestReportPage::indicators()
+{
+    QList<bool> shown;
+    for (const char *name : {"L_Ind1", "L_Ind2", "L_Ind3", "L_Ind4"})
+        shown << child<QLabel>(name)->isVisibleTo(m_page.get());
+    return shown;
+}
+
+void TestReportPage::entryFillsTheFilters()
+{
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    QCOMPARE(indicators(), (QList<bool>{false, false, false, false}));
+    child<QComboBox>("ComboBox_Rel")->setEditText(QStringLiteral("Resultado da Lavoura"));
+    child<QLineEdit>("Edit2")->setText(QStringLiteral("Coop"));
+
+    for (int entry = 0; entry < 2; ++entry) {
+        m_page->enter();
+        QCOMPARE(child<QComboBox>("ComboBox_Rel")->currentText(), reportkind::seasonPlan);
+        QCOMPARE(indicators(), (QList<bool>{true, true, true, false}));
+        QCOMPARE(description(), findReportKind(reportkind::seasonPlan)->description);
+        QCOMPARE(items(child<QComboBox>("Combo_Safra_rel")), (QStringList{"2024/25", "2023/24"}));
+        QCOMPARE(items(child<QComboBox>("Combo_Talhao_rel")), (QStringList{"T02", "T01"}));
+        QCOMPARE(items(child<QComboBox>("Combo_Cultura_rel")), (QStringList{"Soja", "Milho"}));
+        for (const char *name : {"Combo_Safra_rel", "Combo_Talhao_rel", "Combo_Cultura_rel"})
+            QCOMPARE(child<QComboBox>(name)->currentText(), QString());
+        QCOMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("Coop"));
+    }
+    // The walk leaves the shared cursors on their last rows.
+    QCOMPARE(m_store->table("TRL100").currentRow(), 1);
+    QCOMPARE(m_store->table("TRL090").currentRow(), 1);
+}
+
+void TestReportPage::pickShowsTheKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<bool>>("shown");
+    const QList<bool> three{true, true, true, false}, four{true, true, true, true};
+    for (const ReportKind &k : reportKinds())
+        QTest::newRow(k.name.toUtf8()) << k.name << (k.usesSupplier ? four : three);
+}
+
+void TestReportPage::pickShowsTheKind()
+{
+    QFETCH(QString, kind);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->enter();
+    auto *list = child<QComboBox>("ComboBox_Rel");
+    // Start from a kind with other indicators, so the pick has something to change.
+    pick(list, kind == reportkind::seedRequest ? reportkind::fieldResult : reportkind::seedRequest);
+    pick(list, kind);
+    QTEST(indicators(), "shown");
+    QCOMPARE(description(), findReportKind(kind)->description);
+}
+
+void TestReportPage::typingPicksNothing()
+{
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->enter();
+    auto *list = child<QComboBox>("ComboBox_Rel");
+    list->lineEdit()->clear();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("Resultado da Lavoura"));
+    QCOMPARE(list->currentText(), reportkind::fieldResult);
+    QCOMPARE(indicators(), (QList<bool>{true, true, true, false}));
+
+    // Picking a filter only re-applies the kind in the list, here a typed text that is none.
+    list->lineEdit()->clear();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("xyz"));
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+    QCOMPARE(indicators(), (QList<bool>{false, false, false, false}));
+    QCOMPARE(description(), QStringList());
+}
+
+void TestReportPage::generateEmptiesTheFilters()
+{
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::fieldResult);
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+    QTest::keyClicks(child<QComboBox>("Combo_Cultura_rel")->lineEdit(), QStringLiteral("soj"));
+    child<QLineEdit>("Edit2")->setText(QStringLiteral("Coop"));
+
+    QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_opened, QStringList{"REL_HTML.HTML"});
+    const QByteArray html = m_work->read("REL_HTML.HTML");
+    QVERIFY(html.contains("RELAT\xD3RIO RESULTADO DE LAVOURAS\r\n"));
+    QVERIFY(html.contains("2023/24"));
+    QVERIFY(!html.contains("2024/25"));
+    QVERIFY(html.endsWith("</table>\r\n\r\n"));
+    for (const char *name : {"Combo_Safra_rel", "Combo_Talhao_rel", "Combo_Cultura_rel"}) {
+        QCOMPARE(child<QComboBox>(name)->currentText(), QString());
+        QCOMPARE(child<QComboBox>(name)->count(), 2);
+    }
+    QCOMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("Coop"));
+    QCOMPARE(child<QComboBox>("ComboBox_Rel")->currentText(), reportkind::fieldResult);
+    QCOMPARE(description(), findReportKind(reportkind::fieldResult)->description);
+}
+
+void TestReportPage::failureKeepsTheFilters()
+{
+    m_work->exec("INSERT INTO TRL140 VALUES ('2023/24','2023-10-01','T02','Milho','2024-02-20',NULL,50.0)");
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->enter();
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+
+    QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+
+    QCOMPARE(m_errors, QStringList{"'' is not a valid floating point value"});
+    QCOMPARE(m_opened, QStringList());
+    QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
+    QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
+}
+
+void TestReportPage::backTile()
+{
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QSignalSpy back(m_page.get(), &ReportPage::backRequested);
+    QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+    QCOMPARE(back.count(), 0);
+    QTest::mouseClick(child<QWidget>("Image35"), Qt::LeftButton);
+    QCOMPARE(back.count(), 1);
+}
+
+QTEST_MAIN(TestReportPage)
+#include "tst_reportpage.moc"
