@@ -1,0 +1,459 @@
+#include "fixture.h"
+#include "schema.h"
+#include "store.h"
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <sqlite3.h>
+
+using testsupport::WorkFolder;
+
+namespace {
+
+const QString database = QStringLiteral("TERRAL.mdb");
+
+struct Run {
+    int exit = -1;
+    QString out;
+    QString err;
+    QString all() const { return out + err; }
+};
+
+Run terralDb(const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(QDir::currentPath());
+    p.start(QStringLiteral(TERRAL_DB_TOOL), args);
+    Run r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exit = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Raw SQLite, so that the checks do not lean on the store they are checking for.
+class Raw
+{
+public:
+    explicit Raw(const QString &path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+    }
+    ~Raw() { sqlite3_close_v2(m_db); }
+    // Every row of the result, each value as type:text.
+    QStringList rows(const QString &sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(m_db));
+        QStringList out;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                row << QStringLiteral("%1:%2").arg(sqlite3_column_type(st, c))
+                           .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))));
+            out << row.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    int number(const QString &sql) const
+    {
+        const QStringList r = rows(sql);
+        return r.isEmpty() ? -1 : r.first().section(QLatin1Char(':'), 1).toInt();
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QMap<QString, QStringList> dump(const QString &path)
+{
+    Raw raw(path);
+    QMap<QString, QStringList> out;
+    for (const store::Table &t : store::schema::tables())
+        out.insert(QLatin1String(t.name), raw.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(t.name))));
+    return out;
+}
+
+QMap<QString, int> counts(const QString &path)
+{
+    Raw raw(path);
+    QMap<QString, int> out;
+    for (const store::Table &t : store::schema::tables())
+        out.insert(QLatin1String(t.name), raw.number(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.name))));
+    return out;
+}
+
+} // namespace
+
+class TstTerralDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR()); }
+    void cleanup() { m_locale.reset(); }
+
+    void help();
+    void wrongUsage_data();
+    void wrongUsage();
+    void refusesExistingFile_data();
+    void refusesExistingFile();
+    void criarMakesEmptyDatabase();
+
+    void demoOpensWithRowsEverywhere();
+    void demoHasEverySituation_data();
+    void demoHasEverySituation();
+    void demoReferencesResolve_data();
+    void demoReferencesResolve();
+    void demoHasWhatReportsCompute_data();
+    void demoHasWhatReportsCompute();
+    void demoStorageFormat();
+    void demoIsDeterministic();
+    void scaleMultiplies();
+
+    void verificar_data();
+    void verificar();
+    void copiaWhileTheProgramHasTheFileOpen();
+    void copiaFails_data();
+    void copiaFails();
+
+private:
+    std::unique_ptr<WorkFolder> m_demoFolder;
+    QString m_demo; // a demo farm made once, only read
+    std::unique_ptr<testsupport::LocaleGuard> m_locale;
+};
+
+void TstTerralDb::initTestCase()
+{
+    m_demoFolder = std::make_unique<WorkFolder>();
+    QFile::remove(database);
+    const Run r = terralDb({QStringLiteral("demo")});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    m_demo = m_demoFolder->file(database);
+}
+
+void TstTerralDb::help()
+{
+    const Run r = terralDb({QStringLiteral("--help")});
+    QCOMPARE(r.exit, 0);
+    for (const char *command : {"criar", "demo", "verificar", "copia DESTINO", "--escala N"})
+        QVERIFY2(r.out.contains(QLatin1String(command)), command);
+}
+
+void TstTerralDb::wrongUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"apagar"};
+    QTest::newRow("unknown option") << QStringList{"demo", "--rapido"};
+    QTest::newRow("scale without value") << QStringList{"demo", "--escala"};
+    QTest::newRow("scale zero") << QStringList{"demo", "--escala", "0"};
+    QTest::newRow("scale not a number") << QStringList{"demo", "--escala", "muitas"};
+    QTest::newRow("scale too large") << QStringList{"demo", "--escala=10001"};
+    QTest::newRow("scale on another command") << QStringList{"criar", "--escala", "2"};
+    QTest::newRow("copy without destination") << QStringList{"copia"};
+    QTest::newRow("extra argument") << QStringList{"criar", "outro.mdb"};
+    QTest::newRow("two files to check") << QStringList{"verificar", "a.mdb", "b.mdb"};
+}
+
+void TstTerralDb::wrongUsage()
+{
+    QFETCH(QStringList, args);
+    WorkFolder w;
+    QFile::remove(database);
+    const Run r = terralDb(args);
+    QCOMPARE(r.exit, 2);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(QDir(w.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TstTerralDb::refusesExistingFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("existing");
+    QTest::newRow("criar") << QStringList{"criar"} << database;
+    QTest::newRow("demo") << QStringList{"demo"} << database;
+    QTest::newRow("demo scaled") << QStringList{"demo", "--escala", "2"} << database;
+    QTest::newRow("copia") << QStringList{"copia", "copia.mdb"} << "copia.mdb";
+}
+
+void TstTerralDb::refusesExistingFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, existing);
+    WorkFolder w;
+    w.exec(QStringLiteral("INSERT INTO TRL100 VALUES ('2019/2020')"));
+    if (existing != database) {
+        QFile f(w.file(existing));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("planilha de outra pessoa");
+    }
+    const QByteArray before = w.read(existing);
+    const Run r = terralDb(args);
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("já existe")), qPrintable(r.all()));
+    QCOMPARE(w.read(existing), before);
+}
+
+void TstTerralDb::criarMakesEmptyDatabase()
+{
+    WorkFolder w;
+    QFile::remove(database);
+    const Run r = terralDb({QStringLiteral("criar")});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    auto s = store::Store::open();
+    QCOMPARE(int(s->tables().size()), 13);
+    for (store::TableCursor *t : s->tables())
+        QVERIFY2(t->isEmpty(), qPrintable(t->name()));
+}
+
+void TstTerralDb::demoOpensWithRowsEverywhere()
+{
+    auto s = store::Store::open(m_demo);
+    for (store::TableCursor *t : s->tables())
+        QVERIFY2(!t->isEmpty(), qPrintable(t->name()));
+    // One property, no login asked at start, no picture paths that point nowhere.
+    store::TableCursor &property = s->table(QStringLiteral("EMP001"));
+    QCOMPARE(property.rowCount(), 1);
+    QCOMPARE(property.text(QStringLiteral("USUSIS")), QString());
+    QCOMPARE(property.text(QStringLiteral("SIGUFS")), QStringLiteral("GO"));
+    store::TableCursor &plots = s->table(QStringLiteral("TRL080"));
+    for (int r = 0; r < plots.rowCount(); ++r)
+        QCOMPARE(plots.text(r, plots.columnIndex(QStringLiteral("LIKTAL"))), QString());
+}
+
+void TstTerralDb::demoHasEverySituation_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("seeds") << "TRL150" << "Plantado";
+    QTest::newRow("fertilisers") << "TRL160" << "Aplicado";
+    QTest::newRow("pesticides") << "TRL170" << "Aplicado";
+    QTest::newRow("diesel and expenses") << "TRL180" << "Utilizado";
+}
+
+void TstTerralDb::demoHasEverySituation()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, done);
+    auto s = store::Store::open(m_demo);
+    store::TableCursor &t = s->table(table);
+    const int col = t.columnIndex(QStringLiteral("SITPLA"));
+    QSet<QString> found;
+    for (int r = 0; r < t.rowCount(); ++r)
+        found.insert(t.text(r, col));
+    const QSet<QString> expected{"Planejado", "Solicitado", "Recebido", done, "Cancelado"};
+    QCOMPARE(found, expected);
+}
+
+void TstTerralDb::demoReferencesResolve_data()
+{
+    QTest::addColumn<QString>("sql"); // rows that refer to nothing
+    const QString planting = QStringLiteral(
+        "SELECT count(*) FROM %1 x WHERE NOT EXISTS (SELECT 1 FROM TRL140 p "
+        "WHERE p.CODSFR = x.CODSFR AND p.CODTAL = x.CODTAL AND p.DESCUL = x.DESCUL)");
+    for (const char *t : {"TRL150", "TRL160", "TRL170", "TRL180", "TRL200"})
+        QTest::addRow("%s to its planting", t) << planting.arg(QLatin1String(t));
+    const QString list = QStringLiteral("SELECT count(*) FROM %1 x WHERE x.%2 IS NULL OR x.%2 NOT IN (SELECT %2 FROM %3)");
+    for (const char *t : {"TRL085", "TRL140"})
+        QTest::addRow("%s plot", t) << list.arg(QLatin1String(t), "CODTAL", "TRL080");
+    QTest::newRow("planting season") << list.arg("TRL140", "CODSFR", "TRL100");
+    QTest::newRow("planting crop") << list.arg("TRL140", "DESCUL", "TRL090");
+    QTest::newRow("occurrence type") << list.arg("TRL085", "OCOTAL", "TRL084");
+    QTest::newRow("pesticide treatment") << list.arg("TRL170", "TRADEF", "TRL095");
+}
+
+void TstTerralDb::demoReferencesResolve()
+{
+    QFETCH(QString, sql);
+    QCOMPARE(Raw(m_demo).number(sql), 0);
+}
+
+void TstTerralDb::demoHasWhatReportsCompute_data()
+{
+    // An empty or missing number stops a report; a planting without a start date is left out.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("plantings") << "TRL140" << QStringList{"DATINI", "ESTSAC", "PERSAC"};
+    QTest::newRow("seeds") << "TRL150" << QStringList{"CUSSEM"};
+    QTest::newRow("fertilisers") << "TRL160" << QStringList{"CUSFER"};
+    QTest::newRow("pesticides") << "TRL170" << QStringList{"CUSFER"};
+    QTest::newRow("diesel and expenses") << "TRL180" << QStringList{"CUSDIE"};
+    QTest::newRow("results") << "TRL200" << QStringList{"QTDSAC", "PERSAC"};
+}
+
+void TstTerralDb::demoHasWhatReportsCompute()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    Raw raw(m_demo);
+    for (const QString &c : columns)
+        QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL").arg(table, c)), 0);
+}
+
+void TstTerralDb::demoStorageFormat()
+{
+    Raw raw(m_demo);
+    for (const store::Table &t : store::schema::tables()) {
+        for (const store::Column &c : t.columns) {
+            QString wrong; // a stored value the program would not have written
+            switch (c.kind) {
+            case store::Kind::Text:
+            case store::Kind::LongText: wrong = QStringLiteral("typeof(%1) <> 'text' OR %1 = ''"); break;
+            case store::Kind::Date: wrong = QStringLiteral("typeof(%1) <> 'text' OR date(%1) IS NOT %1"); break;
+            case store::Kind::Number:
+            case store::Kind::Quantity: wrong = QStringLiteral("typeof(%1) <> 'real'"); break;
+            case store::Kind::Count: wrong = QStringLiteral("typeof(%1) <> 'integer'"); break;
+            }
+            const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND (%3)")
+                                    .arg(QLatin1String(t.name), QLatin1String(c.name), wrong.arg(QLatin1String(c.name)));
+            QVERIFY2(raw.number(sql) == 0, qPrintable(QStringLiteral("%1.%2").arg(t.name, c.name)));
+        }
+    }
+}
+
+void TstTerralDb::demoIsDeterministic()
+{
+    WorkFolder w;
+    QFile::remove(database);
+    const Run r = terralDb({QStringLiteral("demo")});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    QCOMPARE(dump(w.file(database)), dump(m_demo));
+}
+
+void TstTerralDb::scaleMultiplies()
+{
+    WorkFolder w;
+    QFile::remove(database);
+    const Run r = terralDb({QStringLiteral("demo"), QStringLiteral("--escala"), QStringLiteral("3")});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    const QMap<QString, int> one = counts(m_demo), three = counts(w.file(database));
+    const QStringList once{"EMP001", "TRL084", "TRL090", "TRL095", "TRL100"};
+    for (auto it = one.cbegin(); it != one.cend(); ++it)
+        QCOMPARE(three.value(it.key()), once.contains(it.key()) ? it.value() : 3 * it.value());
+    Raw raw(w.file(database));
+    QCOMPARE(raw.number(QStringLiteral("SELECT count(DISTINCT CODTAL) FROM TRL080")), three.value("TRL080"));
+
+    // The help promises what --escala gives for the benchmarks.
+    const Run help = terralDb({QStringLiteral("--help")});
+    const auto m = QRegularExpression(QStringLiteral("Cada cópia tem (\\d+) linhas na\\s+maior tabela \\((TRL\\d+)"))
+                       .match(help.out);
+    QVERIFY2(m.hasMatch(), qPrintable(help.out));
+    QCOMPARE(one.value(m.captured(2)), m.captured(1).toInt());
+    QCOMPARE(*std::max_element(one.cbegin(), one.cend()), m.captured(1).toInt());
+}
+
+void TstTerralDb::verificar_data()
+{
+    QTest::addColumn<QString>("sql");          // run on the fixture's empty database
+    QTest::addColumn<QByteArray>("content");   // or this instead of a database; "-" for no file
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("said");
+
+    const QStringList check{"verificar"};
+    QTest::newRow("sound") << QString() << QByteArray() << check << 0 << QStringList{"íntegro"};
+    QTest::newRow("missing column") << "DROP TABLE TRL100; CREATE TABLE TRL100 (OUTRA VARCHAR(20))" << QByteArray()
+                                    << check << 1 << QStringList{"TRL100", "CODSFR", "OUTRA"};
+    QTest::newRow("short table")
+        << "DROP TABLE TRL080; CREATE TABLE TRL080 (CODTAL VARCHAR(20), LOCTAL VARCHAR(100))" << QByteArray() << check
+        << 1 << QStringList{"TRL080", "falta a coluna LATTAL", "falta a coluna LIKTAL"};
+    QTest::newRow("missing table") << "DROP TABLE TRL095" << QByteArray() << check << 1
+                                   << QStringList{"A tabela TRL095 não existe"};
+    // An index that no longer matches its table: only the integrity check sees it.
+    QTest::newRow("damaged index")
+        << "INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T01', 'Sede'); PRAGMA writable_schema=ON; "
+           "UPDATE sqlite_master SET sql = 'CREATE INDEX TRL080_KEY ON TRL080 (LOCTAL)' WHERE name = 'TRL080_KEY'"
+        << QByteArray() << check << 1 << QStringList{"Integridade", "TRL080_KEY"};
+    QTest::newRow("not a database") << QString() << QByteArray("CODTAL;LOCTAL\nT01;Sede\n") << check << 1
+                                    << QStringList{"não é um banco de dados SQLite 3"};
+    QTest::newRow("missing file") << QString() << QByteArray("-") << check << 1
+                                  << QStringList{"Não foi possível encontrar"};
+    QTest::newRow("named file") << "DROP TABLE TRL095" << QByteArray() << QStringList{"verificar", "outro.mdb"} << 0
+                                << QStringList{"outro.mdb", "íntegro"};
+}
+
+void TstTerralDb::verificar()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+    WorkFolder w;
+    if (args.size() > 1)
+        QVERIFY(QFile::copy(w.file(database), w.file(args[1])));
+    if (!sql.isEmpty())
+        w.exec(sql);
+    if (!content.isEmpty()) {
+        QFile::remove(database);
+        if (content != "-") {
+            QFile f(w.file(database));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+    }
+    const Run r = terralDb(args);
+    QCOMPARE(r.exit, exitCode);
+    for (const QString &s : said)
+        QVERIFY2(r.all().contains(s), qPrintable(s + QLatin1String(" not in: ") + r.all()));
+}
+
+void TstTerralDb::copiaWhileTheProgramHasTheFileOpen()
+{
+    WorkFolder w;
+    QFile::remove(database);
+    QCOMPARE(terralDb({QStringLiteral("demo")}).exit, 0);
+    auto s = store::Store::open();
+    // A post the program has just made stays in the write-ahead log, outside the main file,
+    // until a checkpoint: a plain file copy would lose it.
+    store::TableCursor &seasons = s->table(QStringLiteral("TRL100"));
+    seasons.append();
+    seasons.setText(QStringLiteral("CODSFR"), QStringLiteral("2025/2026"));
+    seasons.post();
+
+    const Run r = terralDb({QStringLiteral("copia"), QStringLiteral("backup.mdb")});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    auto copy = store::Store::open(w.file(QStringLiteral("backup.mdb")));
+    QCOMPARE(copy->table(QStringLiteral("TRL100")).rowCount(), seasons.rowCount());
+    copy.reset();
+    QCOMPARE(dump(w.file(QStringLiteral("backup.mdb"))), dump(w.file(database)));
+    QCOMPARE(terralDb({QStringLiteral("verificar"), QStringLiteral("backup.mdb")}).exit, 0);
+}
+
+void TstTerralDb::copiaFails_data()
+{
+    QTest::addColumn<bool>("withDatabase");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no database") << false << "backup.mdb" << "Não foi possível encontrar";
+    QTest::newRow("folder that does not exist") << true << "nao-existe/backup.mdb" << "backup.mdb";
+}
+
+void TstTerralDb::copiaFails()
+{
+    QFETCH(bool, withDatabase);
+    QFETCH(QString, destination);
+    QFETCH(QString, said);
+    WorkFolder w;
+    if (!withDatabase)
+        QFile::remove(database);
+    const QStringList before = QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Run r = terralDb({QStringLiteral("copia"), destination});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(said), qPrintable(r.all()));
+    QCOMPARE(QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+QTEST_GUILESS_MAIN(TstTerralDb)
+#include "tst_terraldb.moc"
