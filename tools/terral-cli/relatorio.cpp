@@ -31,13 +31,17 @@ int runRelatorio(const QStringList &arguments)
     parser.addOptions({help, kind, season, plot, crop, supplier});
 
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        if (!parser.unknownOptionNames().isEmpty())
+            std::fprintf(stderr, "Opção desconhecida: %s (veja --help).\n", qPrintable(parser.unknownOptionNames().first()));
+        else
+            std::fputs("Falta o valor de uma opção (veja --help).\n", stderr);
         return 2;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"))
-                                  .replace(QStringLiteral("Options:"), QStringLiteral("Opções:"))),
-                   stdout);
+        // Qt's own first line names the executable's path and is in English.
+        QString text = parser.helpText();
+        text = QStringLiteral("Uso: terral-cli relatorio --tipo <tipo> [opções]") + text.mid(text.indexOf(QLatin1Char('\n')));
+        std::fputs(qPrintable(text.replace(QStringLiteral("Options:"), QStringLiteral("Opções:"))), stdout);
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
