@@ -1,6 +1,15 @@
 # The record pages' machinery and the ten record pages.
 add_library(terral_pages STATIC
   pages/recordpage.h pages/recordpages.cpp
+  pages/boundcontrols.h pages/boundcontrols.cpp
+  pages/datepair.h pages/datepair.cpp
+  pages/recordmodel.h pages/recordmodel.cpp
+  pages/recordgrid.h pages/recordgrid.cpp
+  pages/recordnavigator.h pages/recordnavigator.cpp
+  pages/pagedescription.h pages/pagedescriptions.cpp
+  pages/describedpage.h pages/describedpage.cpp
+  pages/plotspage.h pages/plotspage.cpp
+  pages/maplink.h pages/maplink.cpp
 )
 target_include_directories(terral_pages PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/pages)
-target_link_libraries(terral_pages PUBLIC terral_search Qt6::Widgets)
+target_link_libraries(terral_pages PUBLIC terral_search Qt6::Widgets Qt6::Svg)

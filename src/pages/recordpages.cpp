@@ -1,14 +1,17 @@
+#include "describedpage.h"
+#include "plotspage.h"
 #include "recordpage.h"
 
 namespace terral {
 
-QList<RecordPage *> createRecordPages(store::Store &, QWidget *parent)
+QList<RecordPage *> createRecordPages(store::Store &store, QWidget *parent)
 {
     QList<RecordPage *> pages;
-    for (int i = 2; i <= 11; ++i) {
-        auto *p = new RecordPage(parent);
-        p->setObjectName(QStringLiteral("TabSheet%1").arg(i));
-        pages << p;
+    for (const PageDescription &d : pageDescriptions()) {
+        if (d.name == QLatin1String("TabSheet4"))
+            pages << new PlotsPage(store, parent);
+        else
+            pages << new DescribedPage(store, d, parent);
     }
     return pages;
 }

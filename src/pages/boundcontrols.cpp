@@ -1,0 +1,329 @@
+#include "boundcontrols.h"
+#include "services.h"
+#include "storeerror.h"
+#include "tablecursor.h"
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QValidator>
+
+namespace terral {
+
+void reportError(const store::Error &error, QWidget *near)
+{
+    services().messages->error(error.message());
+    if (error.field().isEmpty() || !near)
+        return;
+    const QVariant table = near->property("terralTable");
+    for (QWidget *w : near->window()->findChildren<QWidget *>()) {
+        if (w->property("terralColumn").toString() == error.field() && w->property("terralTable") == table
+            && w->focusPolicy() != Qt::NoFocus) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+BoundControl::BoundControl(store::TableCursor &cursor, const QString &column)
+    : m_cursor(cursor), m_column(cursor.columnIndex(column))
+{
+    if (m_column < 0)
+        throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(cursor.name(), column));
+}
+
+QString BoundControl::columnName() const { return QLatin1String(m_cursor.column(m_column).name); }
+
+void BoundControl::bind(QWidget *self)
+{
+    self->setProperty("terralTable", m_cursor.name());
+    self->setProperty("terralColumn", columnName());
+    const auto show = [this] {
+        if (!m_entering)
+            showRecord();
+    };
+    using C = store::TableCursor;
+    QObject::connect(&m_cursor, &C::currentChanged, self, show);
+    QObject::connect(&m_cursor, &C::resetDone, self, show);
+    // Post and cancel both end in Browse; cancel must drop what was typed.
+    QObject::connect(&m_cursor, &C::stateChanged, self, show);
+    QObject::connect(&m_cursor, &C::fieldChanged, self, [this, show](int col) {
+        if (col == m_column)
+            show();
+    });
+    m_cursor.addEditor(self, [this] {
+        if (m_typed)
+            write(shownText());
+    });
+    showRecord();
+}
+
+bool BoundControl::userChanged(QWidget *self)
+{
+    m_typed = true;
+    if (m_cursor.state() != store::TableCursor::Browse)
+        return true;
+    // Entering Edit makes every control show the record again; this one keeps what was typed.
+    m_entering = true;
+    try {
+        m_cursor.edit();
+    } catch (const store::Error &e) {
+        m_entering = false;
+        reportError(e, self);
+        showRecord();
+        return false;
+    }
+    m_entering = false;
+    return true;
+}
+
+bool BoundControl::writeTyped(QWidget *self)
+{
+    if (!m_typed)
+        return true;
+    try {
+        write(shownText());
+    } catch (const store::Error &e) {
+        reportError(e, self);
+        return false;
+    }
+    return true;
+}
+
+void BoundControl::write(const QString &text)
+{
+    m_cursor.setText(m_column, text);
+    m_typed = false;
+}
+
+bool BoundControl::leaves(Qt::FocusReason reason)
+{
+    // A window switch, a menu or a popup (the list's own drop-down) does not leave the control.
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+        && reason != Qt::MenuBarFocusReason;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BoundEdit::BoundEdit(store::TableCursor &cursor, const QString &column, QWidget *parent)
+    : QLineEdit(parent), BoundControl(cursor, column)
+{
+    setObjectName(column);
+    if (cursor.column(this->column()).kind == store::Kind::Text) {
+        const int width = cursor.width(this->column());
+        if (width > 0)
+            setMaxLength(width);
+    }
+    connect(this, &QLineEdit::textEdited, this, [this] { userChanged(this); });
+    bind(this);
+}
+
+void BoundEdit::showRecord()
+{
+    setText(tableCursor().text(column()));
+    setCursorPosition(0);
+    m_typed = false;
+}
+
+void BoundEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (leaves(event->reason()))
+        writeTyped(this);
+}
+
+void BoundEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Escape takes back what was typed, as the column holds it.
+    if (event->key() == Qt::Key_Escape && m_typed) {
+        showRecord();
+        selectAll();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BoundMemo::BoundMemo(store::TableCursor &cursor, const QString &column, QWidget *parent)
+    : QPlainTextEdit(parent), BoundControl(cursor, column)
+{
+    setObjectName(column);
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showing)
+            userChanged(this);
+    });
+    bind(this);
+}
+
+QString BoundMemo::shownText() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+void BoundMemo::showRecord()
+{
+    QString text = tableCursor().text(column());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_showing = true;
+    if (toPlainText() != text)
+        setPlainText(text);
+    m_showing = false;
+    m_typed = false;
+}
+
+void BoundMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (leaves(event->reason()))
+        writeTyped(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+class CapitalsValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+} // namespace
+
+FixedItemList::FixedItemList(store::TableCursor &cursor, const QString &column, const QStringList &items,
+                             bool capitals, QWidget *parent)
+    : QComboBox(parent), BoundControl(cursor, column)
+{
+    setObjectName(column);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // What is typed is stored as typed: no completion into an item.
+    setCompleter(nullptr);
+    addItems(items);
+    if (capitals)
+        setValidator(new CapitalsValidator(this));
+    if (cursor.column(this->column()).kind == store::Kind::Text && cursor.width(this->column()) > 0)
+        lineEdit()->setMaxLength(cursor.width(this->column()));
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { userChanged(this); });
+    connect(this, qOverload<int>(&QComboBox::activated), this, &FixedItemList::choose);
+    bind(this);
+}
+
+void FixedItemList::showRecord()
+{
+    const QString text = tableCursor().text(column());
+    setCurrentIndex(findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    setEditText(text);
+    lineEdit()->setCursorPosition(0);
+    m_typed = false;
+}
+
+void FixedItemList::choose(int index)
+{
+    if (index < 0)
+        return;
+    try {
+        write(itemText(index));
+    } catch (const store::Error &e) {
+        reportError(e, this);
+        showRecord();
+    }
+}
+
+void FixedItemList::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    if (leaves(event->reason()))
+        writeTyped(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LookupList::LookupList(store::TableCursor &cursor, const QString &column, store::TableCursor &list,
+                       QWidget *parent)
+    : QComboBox(parent), BoundControl(cursor, column), m_list(list), m_listColumn(list.columnIndex(column))
+{
+    if (m_listColumn < 0)
+        throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(list.name(), column));
+    setObjectName(column);
+    rebuild();
+    // The items follow the other table row by row; showing them again does not move that table.
+    using C = store::TableCursor;
+    connect(&list, &C::rowInserted, this, [this](int row) {
+        insertItem(row, itemAt(row));
+        select();
+    });
+    connect(&list, &C::rowRemoved, this, [this](int row) {
+        removeItem(row);
+        select();
+    });
+    connect(&list, &C::rowChanged, this, [this](int row) {
+        setItemText(row, itemAt(row));
+        select();
+    });
+    connect(&list, &C::resetDone, this, [this] {
+        rebuild();
+        select();
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, &LookupList::choose);
+    bind(this);
+}
+
+QString LookupList::itemAt(int row) const { return m_list.text(row, m_listColumn); }
+
+void LookupList::rebuild()
+{
+    QStringList items;
+    items.reserve(m_list.rowCount());
+    for (int r = 0; r < m_list.rowCount(); ++r)
+        items << itemAt(r);
+    clear();
+    addItems(items);
+}
+
+void LookupList::select()
+{
+    const QString value = tableCursor().text(column());
+    int index = -1;
+    if (!value.isEmpty()) {
+        for (int i = 0; i < count(); ++i)
+            if (itemText(i) == value) {
+                index = i;
+                break;
+            }
+    }
+    setCurrentIndex(index);
+}
+
+void LookupList::showRecord()
+{
+    select();
+    m_typed = false;
+    if (currentIndex() < 0)
+        return;
+    try {
+        m_list.locate(columnName(), currentText(), store::TableCursor::Match::Exact);
+    } catch (const store::Error &e) {
+        reportError(e, this);
+    }
+}
+
+void LookupList::choose(int index)
+{
+    if (index < 0)
+        return;
+    try {
+        write(itemText(index));
+    } catch (const store::Error &e) {
+        reportError(e, this);
+        showRecord();
+    }
+}
+
+} // namespace terral

@@ -1,0 +1,124 @@
+#pragma once
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace store {
+class TableCursor;
+class Error;
+}
+
+namespace terral {
+
+// Shows a refused text, post, move or delete in the error box. When the error names a column,
+// the control bound to it in `near`'s window takes the focus.
+void reportError(const store::Error &error, QWidget *near = nullptr);
+
+// What every data-aware control answers: the table and column it shows and the text it shows now.
+class BoundControl
+{
+public:
+    virtual ~BoundControl() = default;
+    store::TableCursor &tableCursor() const { return m_cursor; }
+    int column() const { return m_column; }
+    QString columnName() const;
+    // The text shown now, typed text included.
+    virtual QString shownText() const = 0;
+    // Shows the column of the current record again; typed text is dropped.
+    virtual void showRecord() = 0;
+    // The user changed the text since it was shown and it is not written yet.
+    bool isTyped() const { return m_typed; }
+
+protected:
+    BoundControl(store::TableCursor &cursor, const QString &column);
+    // Follows the cursor and writes typed text before every post and move. Call once the widget is built.
+    void bind(QWidget *self);
+    // The user changed the text: the table goes into Edit first (a new record on an empty table),
+    // keeping what was typed. False when the table refused.
+    bool userChanged(QWidget *self);
+    // Writes the typed text; a refusal is shown and the text kept. False when refused.
+    bool writeTyped(QWidget *self);
+    // Writes `text` into the column; throws store::Error when refused.
+    void write(const QString &text);
+    // Whether a focus change of this reason means the user left the control.
+    static bool leaves(Qt::FocusReason reason);
+
+    bool m_typed = false;
+
+private:
+    store::TableCursor &m_cursor;
+    int m_column;
+    bool m_entering = false;
+};
+
+// One line bound to a column. A text column takes no more characters than its width.
+class BoundEdit : public QLineEdit, public BoundControl
+{
+    Q_OBJECT
+public:
+    BoundEdit(store::TableCursor &cursor, const QString &column, QWidget *parent = nullptr);
+    QString shownText() const override { return text(); }
+    void showRecord() override;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// Several lines bound to a long text column; line breaks are stored as CR LF.
+class BoundMemo : public QPlainTextEdit, public BoundControl
+{
+    Q_OBJECT
+public:
+    BoundMemo(store::TableCursor &cursor, const QString &column, QWidget *parent = nullptr);
+    QString shownText() const override;
+    void showRecord() override;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool m_showing = false;
+};
+
+// A drop-down of fixed texts; a text typed that is not among them is stored as typed.
+class FixedItemList : public QComboBox, public BoundControl
+{
+    Q_OBJECT
+public:
+    FixedItemList(store::TableCursor &cursor, const QString &column, const QStringList &items,
+                  bool capitals = false, QWidget *parent = nullptr);
+    QString shownText() const override { return currentText(); }
+    void showRecord() override;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void choose(int index);
+};
+
+// A drop-down of the values of the same-named column of another table, one item per row, in
+// stored order. Showing a value moves the other table to it; a value not among the items shows
+// as empty text and stays in the record.
+class LookupList : public QComboBox, public BoundControl
+{
+    Q_OBJECT
+public:
+    LookupList(store::TableCursor &cursor, const QString &column, store::TableCursor &list,
+               QWidget *parent = nullptr);
+    QString shownText() const override { return currentText(); }
+    void showRecord() override;
+    store::TableCursor &listTable() const { return m_list; }
+
+private:
+    void rebuild();
+    void select();
+    void choose(int index);
+    QString itemAt(int row) const;
+
+    store::TableCursor &m_list;
+    int m_listColumn;
+};
+
+} // namespace terral

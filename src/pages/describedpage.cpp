@@ -1,0 +1,225 @@
+#include "describedpage.h"
+#include "boundcontrols.h"
+#include "datepair.h"
+#include "recordgrid.h"
+#include "recordnavigator.h"
+#include "store.h"
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace terral {
+
+namespace {
+const QColor navy(0, 0, 128);
+
+QFont tahoma(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *caption(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, navy);
+    label->setPalette(pal);
+    return label;
+}
+} // namespace
+
+DescribedPage::DescribedPage(store::Store &store, const PageDescription &description, QWidget *parent)
+    : RecordPage(parent), m_store(store), m_description(description)
+{
+    setObjectName(description.name);
+    setWindowTitle(description.caption);
+    setFixedSize(744, 544);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    if (!description.table.isEmpty())
+        m_cursor = &store.table(description.table);
+    for (const FieldDescription &f : m_description.fields)
+        m_fields.append({&f, makeField(f)});
+    for (const GridDescription &g : m_description.grids) {
+        auto *grid = new RecordGrid(store.table(g.table), g.columns, this);
+        grid->setObjectName(g.name);
+        m_grids << grid;
+    }
+    if (!m_description.navigator.isEmpty()) {
+        m_navigator = new RecordNavigator(*m_cursor, m_description.navigatorButtons, this);
+        m_navigator->setObjectName(m_description.navigator);
+    }
+    m_back = makeTile(m_description.backTile, QStringLiteral(":/img/voltar.svg"), QString::fromUtf8(backHint), 65);
+    connect(m_back, &QToolButton::clicked, this, &DescribedPage::Image12Click);
+    if (!m_description.searchTile.isEmpty()) {
+        m_search = makeTile(m_description.searchTile, QStringLiteral(":/img/pesquisa.svg"), m_description.searchHint, 40);
+        connect(m_search, &QToolButton::clicked, this, &DescribedPage::searchTileClick);
+    }
+    buildLayout();
+    setTabOrderFromDescription();
+}
+
+QWidget *DescribedPage::makeField(const FieldDescription &f)
+{
+    QWidget *w = nullptr;
+    switch (f.kind) {
+    case FieldKind::Edit:
+        w = new BoundEdit(*m_cursor, f.column, this);
+        break;
+    case FieldKind::HiddenEdit:
+        w = new BoundEdit(*m_cursor, f.column, this);
+        w->setFocusPolicy(Qt::NoFocus);
+        w->setVisible(false);
+        break;
+    case FieldKind::Memo:
+        w = new BoundMemo(*m_cursor, f.column, this);
+        break;
+    case FieldKind::FixedList:
+        w = new FixedItemList(*m_cursor, f.column, f.items, f.capitals, this);
+        break;
+    case FieldKind::Lookup:
+        w = new LookupList(*m_cursor, f.column, m_store.table(f.listTable), this);
+        break;
+    case FieldKind::DatePair: {
+        auto *picker = new DatePicker(this);
+        auto *hidden = new BoundEdit(*m_cursor, f.column, this);
+        hidden->setObjectName(f.hiddenEdit);
+        hidden->setFocusPolicy(Qt::NoFocus);
+        hidden->setVisible(false);
+        m_datePairs << new DatePair(picker, hidden, this);
+        w = picker;
+        break;
+    }
+    }
+    w->setObjectName(f.control);
+    return w;
+}
+
+QToolButton *DescribedPage::makeTile(const QString &name, const QString &picture, const QString &hint, int size)
+{
+    auto *tile = new QToolButton(this);
+    tile->setObjectName(name);
+    tile->setIcon(QIcon(picture));
+    tile->setIconSize(QSize(size - 8, size - 8));
+    tile->setFixedSize(size, size);
+    tile->setToolTip(hint);
+    tile->setAccessibleName(hint);
+    tile->setAutoRaise(true);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setFocusPolicy(Qt::NoFocus);
+    return tile;
+}
+
+void DescribedPage::buildLayout()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 6, 8, 6);
+    root->setSpacing(4);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(caption(m_description.heading, tahoma(22, true), this));
+    header->addStretch();
+    header->addWidget(caption(QString::fromUtf8(productTitle), tahoma(14, true), this), 0, Qt::AlignTop);
+    if (m_search)
+        header->addWidget(m_search, 0, Qt::AlignTop);
+    root->addLayout(header);
+
+    const QFont stepFont = tahoma(12, true);
+    const QFont labelFont = tahoma(11);
+    root->addWidget(caption(m_description.firstStep, stepFont, this));
+
+    auto *fieldsAndSide = new QHBoxLayout;
+    auto *form = new QVBoxLayout;
+    form->setSpacing(2);
+    QHBoxLayout *row = nullptr;
+    int rowNumber = -1;
+    for (const auto &[f, w] : m_fields) {
+        if (f->kind == FieldKind::HiddenEdit)
+            continue;
+        if (!row || f->row != rowNumber) {
+            if (f->row == m_description.secondStepBeforeRow)
+                form->addWidget(caption(m_description.secondStep, stepFont, this));
+            row = new QHBoxLayout;
+            row->setSpacing(8);
+            form->addLayout(row);
+            rowNumber = f->row;
+        }
+        auto *cell = new QVBoxLayout;
+        cell->setSpacing(1);
+        if (!f->label.isEmpty()) {
+            QLabel *label = caption(f->label, labelFont, this);
+            label->setBuddy(w);
+            label->setToolTip(f->hint);
+            cell->addWidget(label);
+        }
+        cell->addWidget(w);
+        row->addLayout(cell, f->stretch);
+    }
+    if (!m_fields.isEmpty())
+        form->addStretch();
+    fieldsAndSide->addLayout(form, 1);
+    m_side = new QVBoxLayout;
+    fieldsAndSide->addLayout(m_side);
+    root->addLayout(fieldsAndSide, m_grids.isEmpty() ? 1 : 0);
+
+    if (!m_description.secondStep.isEmpty() && m_description.secondStepBeforeRow < 0)
+        root->addWidget(caption(m_description.secondStep, stepFont, this));
+    if (m_grids.size() == 1) {
+        root->addWidget(m_grids.first(), 1);
+    } else if (!m_grids.isEmpty()) {
+        // The settings lists, two by two.
+        auto *grid = new QGridLayout;
+        for (int i = 0; i < m_grids.size(); ++i)
+            grid->addWidget(m_grids[i], i / 2, i % 2);
+        root->addLayout(grid, 1);
+    }
+
+    auto *bottom = new QHBoxLayout;
+    auto *back = new QVBoxLayout;
+    back->setSpacing(0);
+    back->addWidget(m_back);
+    QLabel *backLabel = caption(QString::fromUtf8(backCaption), tahoma(11, true), this);
+    backLabel->setAlignment(Qt::AlignHCenter);
+    back->addWidget(backLabel);
+    bottom->addLayout(back);
+    bottom->addStretch();
+    if (m_navigator)
+        bottom->addWidget(m_navigator, 0, Qt::AlignTop);
+    root->addLayout(bottom);
+}
+
+void DescribedPage::setTabOrderFromDescription()
+{
+    QList<QWidget *> fields;
+    for (const auto &[f, w] : m_fields)
+        if (w->focusPolicy() != Qt::NoFocus)
+            fields << w;
+    QList<QWidget *> records = m_grids;
+    if (m_navigator)
+        for (QWidget *b : m_navigator->findChildren<QToolButton *>())
+            records << b;
+    m_tabOrder = m_description.gridFirstInTabOrder ? records + fields : fields + records;
+    for (int i = 1; i < m_tabOrder.size(); ++i)
+        setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+}
+
+void DescribedPage::enterFromMenu()
+{
+    for (DatePair *pair : m_datePairs)
+        pair->todayWhenEmpty();
+}
+
+void DescribedPage::Image12Click() { emit backRequested(); }
+
+void DescribedPage::searchTileClick() { emit searchRequested(m_description.searchContext); }
+
+} // namespace terral

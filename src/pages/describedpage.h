@@ -1,0 +1,63 @@
+#pragma once
+#include "pagedescription.h"
+#include "recordpage.h"
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace store {
+class Store;
+class TableCursor;
+} // namespace store
+
+namespace terral {
+
+class DatePair;
+
+// A record page built from its description: heading, step captions, bound fields, grids, navigator,
+// back and search tiles. Pages with operations of their own derive from it.
+class DescribedPage : public RecordPage
+{
+    Q_OBJECT
+public:
+    DescribedPage(store::Store &store, const PageDescription &description, QWidget *parent = nullptr);
+
+    const PageDescription &description() const { return m_description; }
+    // The page's table; null for the settings page, whose grids have a table each.
+    store::TableCursor *cursor() const { return m_cursor; }
+    const QList<DatePair *> &datePairs() const { return m_datePairs; }
+    // The focusable controls in tab order.
+    const QList<QWidget *> &tabOrder() const { return m_tabOrder; }
+
+    // Each date picker whose column is empty in the current record shows today.
+    void enterFromMenu() override;
+    // Every back tile's operation: back to the main menu, touching nothing.
+    void Image12Click();
+    // The search tile: the search page for this page's search context.
+    void searchTileClick();
+
+protected:
+    // Beside the entry fields, for what a page shows besides them.
+    QVBoxLayout *sideArea() const { return m_side; }
+    store::Store &m_store;
+
+private:
+    QWidget *makeField(const FieldDescription &field);
+    QToolButton *makeTile(const QString &name, const QString &picture, const QString &hint, int size);
+    void buildLayout();
+    void setTabOrderFromDescription();
+
+    PageDescription m_description;
+    store::TableCursor *m_cursor = nullptr;
+    QList<DatePair *> m_datePairs;
+    QList<QPair<const FieldDescription *, QWidget *>> m_fields;
+    QList<QWidget *> m_grids;
+    QWidget *m_navigator = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_search = nullptr;
+    QVBoxLayout *m_side = nullptr;
+    QList<QWidget *> m_tabOrder;
+};
+
+} // namespace terral

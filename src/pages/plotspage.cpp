@@ -1,0 +1,154 @@
+#include "plotspage.h"
+#include "boundcontrols.h"
+#include "maplink.h"
+#include "services.h"
+#include "storeerror.h"
+#include "tablecursor.h"
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace terral {
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
+    : DescribedPage(store, *pageDescription(QStringLiteral("TabSheet4")), parent),
+      m_path(findChild<BoundEdit *>(QStringLiteral("DBEdit13"))),
+      m_latitude(findChild<BoundEdit *>(QStringLiteral("DBEdit7"))),
+      m_longitude(findChild<BoundEdit *>(QStringLiteral("DBEdit8")))
+{
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("image_fotoepi"));
+    m_picture->setFixedSize(240, 150);
+    m_picture->setFrameShape(QFrame::Box);
+    m_picture->setScaledContents(true);
+
+    auto *tile = new QToolButton(this);
+    tile->setObjectName(QStringLiteral("Image24"));
+    tile->setIcon(QIcon(QStringLiteral(":/img/foto.svg")));
+    tile->setIconSize(QSize(28, 28));
+    tile->setFixedSize(34, 34);
+    tile->setAutoRaise(true);
+    tile->setFocusPolicy(Qt::NoFocus);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setToolTip(QStringLiteral("Mapa do Talhão"));
+    connect(tile, &QToolButton::clicked, this, &PlotsPage::Image24Click);
+
+    auto *link = new LinkLabel(QStringLiteral("Link no Google Maps"), this);
+    link->setObjectName(QStringLiteral("Label92"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    font.setUnderline(true);
+    link->setFont(font);
+    QPalette pal = link->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    link->setPalette(pal);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setToolTip(QStringLiteral("Click no Link para abrir o google maps."));
+    connect(link, &LinkLabel::clicked, this, &PlotsPage::Label92Click);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(tile);
+    row->addWidget(link);
+    row->addStretch();
+    sideArea()->addWidget(m_picture);
+    sideArea()->addLayout(row);
+    sideArea()->addStretch();
+
+    connect(m_path, &QLineEdit::textChanged, this, &PlotsPage::DBEdit13Change);
+    DBEdit13Change();
+}
+
+QString PlotsPage::pictureFilter()
+{
+    QStringList formats;
+    for (const QByteArray &f : QImageReader::supportedImageFormats())
+        formats << QString::fromLatin1(f).toLower();
+    formats.removeDuplicates();
+    QStringList all;
+    for (const QString &f : formats)
+        all << QStringLiteral("*.") + f;
+    QStringList entries{QStringLiteral("Todas as imagens (%1)").arg(all.join(QLatin1Char(' ')))};
+    const auto offer = [&](const QString &title, const QStringList &kinds) {
+        QStringList patterns;
+        for (const QString &k : kinds)
+            if (formats.removeAll(k) > 0)
+                patterns << QStringLiteral("*.") + k;
+        if (!patterns.isEmpty())
+            entries << QStringLiteral("%1 (%2)").arg(title, patterns.join(QLatin1Char(' ')));
+    };
+    offer(QStringLiteral("Imagens JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")});
+    offer(QStringLiteral("Bitmaps"), {QStringLiteral("bmp")});
+    offer(QStringLiteral("Ícones"), {QStringLiteral("ico")});
+    for (const QString &f : QStringList(formats))
+        offer(QStringLiteral("Imagens %1").arg(f.toUpper()), {f});
+    return entries.join(QLatin1String(";;"));
+}
+
+bool PlotsPage::loadPicture(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix();
+    if (!QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1())) {
+        services().messages->error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+        return false;
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        services().messages->error(reader.errorString());
+        return false;
+    }
+    m_picture->setPixmap(QPixmap::fromImage(image));
+    return true;
+}
+
+void PlotsPage::DBEdit13Change()
+{
+    const QString path = m_path->text();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        loadPicture(path);
+    else
+        m_picture->clear();
+}
+
+void PlotsPage::Image24Click()
+{
+    const QString path = services().files->choosePicture(this, pictureFilter());
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    const QString before = m_path->text();
+    try {
+        cursor()->setText(m_path->column(), path);
+    } catch (const store::Error &e) {
+        reportError(e, this);
+        return;
+    }
+    // The path's change already showed the picture, unless the same path was chosen again.
+    if (m_path->text() == before)
+        loadPicture(m_path->text());
+}
+
+void PlotsPage::Label92Click()
+{
+    maplink::compose(m_memo1, m_latitude->text(), m_longitude->text());
+    try {
+        document::save(m_memo1, QString::fromLatin1(document::mapLink));
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+        return;
+    }
+    document::open(QString::fromLatin1(document::mapLink));
+}
+
+} // namespace terral

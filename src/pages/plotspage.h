@@ -1,0 +1,52 @@
+#pragma once
+#include "describedpage.h"
+#include "outputdocument.h"
+#include <QLabel>
+
+namespace terral {
+
+class BoundEdit;
+
+// A label that runs an operation when clicked.
+class LinkLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// The plots page: besides its fields, the plot picture and the map link.
+class PlotsPage : public DescribedPage
+{
+    Q_OBJECT
+public:
+    explicit PlotsPage(store::Store &store, QWidget *parent = nullptr);
+
+    // Chooses the plot picture: its path goes into LIKTAL (the record is not posted) and is shown.
+    void Image24Click();
+    // The picture path's text changed: show that picture, or none when the file does not exist.
+    void DBEdit13Change();
+    // Writes "Talhao_local.html" for the coordinates shown now, typed ones included, and opens it.
+    void Label92Click();
+
+    const LineBuffer &mapLinkBuffer() const { return m_memo1; }
+    // The picture dialog's filter: every format that can be shown, JPEG and bitmap first.
+    static QString pictureFilter();
+
+private:
+    bool loadPicture(const QString &path);
+
+    QLabel *m_picture;
+    BoundEdit *m_path;
+    BoundEdit *m_latitude;
+    BoundEdit *m_longitude;
+    LineBuffer m_memo1;
+};
+
+} // namespace terral

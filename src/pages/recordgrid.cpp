@@ -1,0 +1,277 @@
+#include "recordgrid.h"
+#include "boundcontrols.h"
+#include "services.h"
+#include "storeerror.h"
+#include "tablecursor.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace terral {
+
+// Cell editors are single lines; the grid asks for the open one before a post or a move.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CellDelegate(RecordGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        store::TableCursor &cursor = m_grid->cursor();
+        const int col = m_grid->recordModel()->cursorColumn(index.column());
+        if (col >= 0 && cursor.column(col).kind == store::Kind::Text && cursor.width(col) > 0)
+            editor->setMaxLength(cursor.width(col));
+        // Typing in a cell puts the table into Edit, as typing in a field does.
+        QObject::connect(editor, &QLineEdit::textEdited, editor, [this] {
+            store::TableCursor &c = m_grid->cursor();
+            if (c.state() != store::TableCursor::Browse)
+                return;
+            try {
+                c.edit();
+            } catch (const store::Error &e) {
+                reportError(e, m_grid);
+            }
+        });
+        m_open = editor;
+        m_index = index;
+        return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor == m_open)
+            m_open = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    QLineEdit *openEditor() const { return m_open; }
+    QModelIndex openIndex() const { return m_index; }
+
+private:
+    RecordGrid *m_grid;
+    mutable QPointer<QLineEdit> m_open;
+    mutable QPersistentModelIndex m_index;
+};
+
+RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &columns, QWidget *parent)
+    : QTableView(parent), m_model(new RecordModel(cursor, columns, this)), m_delegate(new CellDelegate(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setFixedWidth(16);
+    horizontalHeader()->setHighlightSections(false);
+    for (int s = 0; s < m_model->columnCount(); ++s) {
+        const int col = m_model->cursorColumn(s);
+        const bool text = cursor.column(col).kind == store::Kind::Text;
+        const int chars = text ? std::clamp(cursor.width(col), 8, 22) : 11;
+        setColumnWidth(s, std::max(fontMetrics().averageCharWidth() * chars,
+                                   fontMetrics().horizontalAdvance(columns[s].title) + 12));
+    }
+    horizontalHeader()->setStretchLastSection(columns.size() == 1);
+
+    using C = store::TableCursor;
+    connect(&cursor, &C::currentChanged, this, &RecordGrid::followCursor);
+    connect(&cursor, &C::resetDone, this, &RecordGrid::followCursor);
+    connect(&cursor, &C::stateChanged, this, [this] {
+        if (this->cursor().state() != C::Insert)
+            m_newRowHere = false;
+        // A post writes the open cell first; still open in Browse means the record was cancelled.
+        if (this->cursor().state() == C::Browse && cellEditor())
+            closeEditor(cellEditor(), QAbstractItemDelegate::RevertModelCache);
+    });
+    connect(m_model, &RecordModel::refused, this, [](const QString &message) { services().messages->error(message); });
+    connect(qApp, &QApplication::focusChanged, this, &RecordGrid::focusMoved);
+    cursor.addEditor(this, [this] { commitCellEditor(); });
+    followCursor();
+}
+
+QLineEdit *RecordGrid::cellEditor() const { return m_delegate->openEditor(); }
+
+template <typename F> bool RecordGrid::attempt(F &&operation)
+{
+    try {
+        operation();
+    } catch (const store::Error &e) {
+        reportError(e, this);
+        return false;
+    }
+    return true;
+}
+
+void RecordGrid::followCursor()
+{
+    if (m_model->isChanging())
+        return;
+    const int row = cursor().currentRow();
+    ++m_following;
+    if (row < 0) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    } else {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const QModelIndex index = m_model->index(row, column);
+        if (index != currentIndex() || !selectionModel()->isSelected(index))
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    --m_following;
+}
+
+void RecordGrid::moveCursorTo(int row)
+{
+    attempt([&] { cursor().moveTo(row); });
+}
+
+void RecordGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // A row chosen in the view (mouse, Ctrl+Home …) becomes the current record; the cursor may
+    // refuse the move or shift rows, and the view then follows the cursor instead.
+    if (!m_following && !m_model->isChanging() && current.isValid() && current.row() != cursor().currentRow()) {
+        moveCursorTo(current.row());
+        if (cursor().currentRow() != current.row()) {
+            followCursor();
+            return;
+        }
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void RecordGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.row() != cursor().currentRow()) {
+        moveCursorTo(index.row());
+        if (cursor().currentRow() != index.row()) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void RecordGrid::moveUp()
+{
+    store::TableCursor &c = cursor();
+    if (!attempt([&] { c.updateRecord(); }))
+        return;
+    // Up from an untouched new last row only drops it.
+    if (c.state() == store::TableCursor::Insert && !c.isModified() && c.currentRow() == c.rowCount() - 1)
+        attempt([&] { c.cancel(); });
+    else
+        attempt([&] { c.prior(); });
+}
+
+void RecordGrid::moveDown()
+{
+    store::TableCursor &c = cursor();
+    if (!attempt([&] { c.updateRecord(); }))
+        return;
+    if (c.state() == store::TableCursor::Insert && !c.isModified()) {
+        // No second new record below an untouched one; inside the table, down drops it.
+        if (c.currentRow() < c.rowCount() - 1)
+            attempt([&] { c.cancel(); });
+        return;
+    }
+    if (c.currentRow() >= c.rowCount() - 1)
+        startNew(true);
+    else
+        attempt([&] { c.next(); });
+}
+
+void RecordGrid::startNew(bool atEnd)
+{
+    store::TableCursor &c = cursor();
+    if (attempt([&] { atEnd ? c.append() : c.insert(); }) && c.state() == store::TableCursor::Insert)
+        m_newRowHere = true;
+}
+
+void RecordGrid::deleteCurrent()
+{
+    store::TableCursor &c = cursor();
+    if (c.currentRow() < 0)
+        return;
+    if (services().messages->confirm(QStringLiteral("Delete record?"), QStringLiteral("Confirm")))
+        attempt([&] { c.remove(); });
+}
+
+void RecordGrid::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    store::TableCursor &c = cursor();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        if (mods != Qt::NoModifier)
+            break;
+        moveUp();
+        return event->accept();
+    case Qt::Key_Down:
+        if (mods != Qt::NoModifier)
+            break;
+        moveDown();
+        return event->accept();
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        if (mods != Qt::NoModifier)
+            break;
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        const int page = std::max(1, viewport()->height() / rowHeight - 1);
+        const int step = event->key() == Qt::Key_PageUp ? -page : page;
+        if (c.rowCount() > 0)
+            moveCursorTo(std::clamp(std::max(c.currentRow(), 0) + step, 0, c.rowCount() - 1));
+        return event->accept();
+    }
+    case Qt::Key_Insert:
+        if (mods != Qt::NoModifier)
+            break;
+        startNew(false);
+        return event->accept();
+    case Qt::Key_Delete:
+        if (mods != Qt::ControlModifier)
+            break;
+        deleteCurrent();
+        return event->accept();
+    case Qt::Key_Escape:
+        // A cell being edited takes its own Escape; this one drops the record's pending values.
+        if (c.state() != store::TableCursor::Browse)
+            attempt([&] { c.cancel(); });
+        return event->accept();
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void RecordGrid::commitCellEditor()
+{
+    QLineEdit *editor = m_delegate->openEditor();
+    const QModelIndex index = m_delegate->openIndex();
+    if (!editor || !index.isValid())
+        return;
+    m_model->write(index, editor->text());
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void RecordGrid::focusMoved(QWidget *old, QWidget *now)
+{
+    const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
+    // Only a move to another control of this window leaves the grid; a message box does not.
+    if (!inside(old) || !now || inside(now) || now->window() != window())
+        return;
+    store::TableCursor &c = cursor();
+    if (m_newRowHere && c.state() == store::TableCursor::Insert && !c.isModified())
+        attempt([&] { c.cancel(); });
+}
+
+} // namespace terral

@@ -1,0 +1,51 @@
+#pragma once
+#include "recordmodel.h"
+#include <QPointer>
+#include <QTableView>
+
+class QLineEdit;
+
+namespace terral {
+
+class CellDelegate;
+
+// A grid over a table cursor: the highlighted row is the current record, cells are edited in
+// place. Up, down and the page keys move the current record, down past the last row starts a
+// new one, Insert starts one here, Ctrl+Delete deletes after asking, Escape drops the cell's
+// typing and then the record's pending values. A new record started here and left untouched is
+// dropped when the focus leaves the grid.
+class RecordGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &columns, QWidget *parent = nullptr);
+    RecordModel *recordModel() const { return m_model; }
+    store::TableCursor &cursor() const { return m_model->cursor(); }
+    // The open cell editor, if any.
+    QLineEdit *cellEditor() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void followCursor();
+    void moveCursorTo(int row);
+    void moveUp();
+    void moveDown();
+    void startNew(bool atEnd);
+    void deleteCurrent();
+    void focusMoved(QWidget *old, QWidget *now);
+    // Writes the open cell editor's text; throws store::Error when refused.
+    void commitCellEditor();
+    // Runs a cursor operation, showing a refusal in the error box.
+    template <typename F> bool attempt(F &&operation);
+
+    RecordModel *m_model;
+    CellDelegate *m_delegate;
+    int m_following = 0;
+    bool m_newRowHere = false;
+};
+
+} // namespace terral

@@ -1,0 +1,148 @@
+#include "recordmodel.h"
+#include "storeerror.h"
+#include "tablecursor.h"
+
+namespace terral {
+
+RecordModel::RecordModel(store::TableCursor &cursor, const QList<GridColumn> &columns, QObject *parent)
+    : QAbstractTableModel(parent), m_cursor(cursor)
+{
+    for (const GridColumn &c : columns) {
+        const int col = cursor.columnIndex(c.column);
+        if (col < 0)
+            throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(cursor.name(), c.column));
+        m_columns << col;
+        m_titles << c.title;
+    }
+    using C = store::TableCursor;
+    connect(&cursor, &C::aboutToInsertRow, this, [this](int row) {
+        m_changing = true;
+        beginInsertRows(QModelIndex(), row, row);
+    });
+    connect(&cursor, &C::rowInserted, this, [this] {
+        endInsertRows();
+        m_changing = false;
+    });
+    connect(&cursor, &C::aboutToRemoveRow, this, [this](int row) {
+        m_changing = true;
+        if (m_marked >= row)
+            m_marked = -1;
+        beginRemoveRows(QModelIndex(), row, row);
+    });
+    connect(&cursor, &C::rowRemoved, this, [this] {
+        endRemoveRows();
+        m_changing = false;
+    });
+    connect(&cursor, &C::aboutToReset, this, [this] {
+        m_changing = true;
+        m_marked = -1;
+        beginResetModel();
+    });
+    connect(&cursor, &C::resetDone, this, [this] {
+        endResetModel();
+        m_changing = false;
+        markCurrent();
+    });
+    connect(&cursor, &C::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount() && !m_columns.isEmpty())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+    });
+    connect(&cursor, &C::currentChanged, this, &RecordModel::markCurrent);
+    connect(&cursor, &C::stateChanged, this, &RecordModel::markCurrent);
+    m_marked = cursor.currentRow();
+}
+
+int RecordModel::sectionOf(const QString &column) const
+{
+    return m_columns.indexOf(m_cursor.columnIndex(column));
+}
+
+int RecordModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_cursor.rowCount();
+}
+
+int RecordModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant RecordModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const int col = m_columns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_cursor.text(index.row(), col);
+    case Qt::TextAlignmentRole: {
+        const store::Kind kind = m_cursor.column(col).kind;
+        const bool number = kind == store::Kind::Number || kind == store::Kind::Quantity || kind == store::Kind::Count;
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return m_titles.value(section);
+    if (section != m_cursor.currentRow())
+        return QString();
+    // The record marker: browsing, editing, a new record.
+    switch (m_cursor.state()) {
+    case store::TableCursor::Browse: return QStringLiteral("\u25B6");
+    case store::TableCursor::Edit: return QStringLiteral("I");
+    case store::TableCursor::Insert: return QStringLiteral("*");
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags RecordModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+void RecordModel::write(const QModelIndex &index, const QString &text)
+{
+    if (!index.isValid() || text == index.data(Qt::EditRole).toString())
+        return;
+    const int col = m_columns[index.column()];
+    if (index.row() != m_cursor.currentRow())
+        m_cursor.moveTo(index.row());
+    m_cursor.setText(col, text);
+}
+
+bool RecordModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return false;
+    try {
+        write(index, value.toString());
+    } catch (const store::Error &e) {
+        emit refused(e.message());
+        return false;
+    }
+    return true;
+}
+
+void RecordModel::markCurrent()
+{
+    if (m_changing)
+        return;
+    const int old = m_marked;
+    m_marked = m_cursor.currentRow();
+    if (old >= 0 && old < rowCount() && old != m_marked)
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (m_marked >= 0 && m_marked < rowCount())
+        emit headerDataChanged(Qt::Vertical, m_marked, m_marked);
+}
+
+} // namespace terral

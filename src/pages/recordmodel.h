@@ -1,0 +1,54 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QList>
+
+namespace store { class TableCursor; }
+
+namespace terral {
+
+struct GridColumn {
+    QString column;
+    QString title;
+};
+
+// The rows of a table cursor as a table model: one row per record in stored order, the given
+// columns as value text. It follows the cursor's notifications row by row and never shows
+// messages itself: a refused cell text is reported through refused().
+class RecordModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    RecordModel(store::TableCursor &cursor, const QList<GridColumn> &columns, QObject *parent = nullptr);
+
+    store::TableCursor &cursor() const { return m_cursor; }
+    // The cursor's column shown in a section.
+    int cursorColumn(int section) const { return m_columns.value(section, -1); }
+    int sectionOf(const QString &column) const;
+    // Between a cursor's announcement of a row change and its completion.
+    bool isChanging() const { return m_changing; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Writes a cell's text into its record, making that record current first. A text equal to
+    // what the cell shows changes nothing. Throws store::Error when refused.
+    void write(const QModelIndex &index, const QString &text);
+
+signals:
+    void refused(const QString &message);
+
+private:
+    void markCurrent();
+
+    store::TableCursor &m_cursor;
+    QList<int> m_columns;
+    QStringList m_titles;
+    bool m_changing = false;
+    int m_marked = -1; // the row whose header shows the record marker
+};
+
+} // namespace terral
