@@ -1,0 +1,153 @@
+#include "store.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// terral-db demo --escala 800 puts 100,000 rows in TRL170, the largest table.
+constexpr int scale = 800;
+QString g_database;
+
+double peakMemoryMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// The floor: every column of every row of the thirteen tables read through the C API, nothing kept.
+void rawScan(benchmark::State &state)
+{
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(g_database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+            return;
+        }
+        rows = 0;
+        qint64 bytes = 0, integers = 0;
+        double reals = 0;
+        for (const store::Table &t : store::schema::tables()) {
+            const QByteArray sql = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(QLatin1String(t.name)).toUtf8();
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            const int columns = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++rows;
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER: integers += sqlite3_column_int64(st, c); break;
+                    case SQLITE_FLOAT: reals += sqlite3_column_double(st, c); break;
+                    case SQLITE_NULL: break;
+                    default:
+                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                        bytes += sqlite3_column_bytes(st, c);
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(integers);
+        benchmark::DoNotOptimize(reals);
+        sqlite3_close_v2(db);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+// What the program does at start: the connection, the thirteen table cursors and the two queries.
+void storeOpen(benchmark::State &state)
+{
+    qint64 rows = 0;
+    for (auto _ : state) {
+        auto s = store::Store::open(g_database);
+        rows = 0;
+        for (const store::TableCursor *t : s->tables())
+            rows += t->rowCount();
+        benchmark::DoNotOptimize(s.get());
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+// Runs in this order so that the store's peak memory is not hidden by the floor's.
+BENCHMARK(rawScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(storeOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Prints the store against the floor after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                Times &t = m_times[r.run_name.function_name];
+                t.real += r.GetAdjustedRealTime();
+                t.cpu += r.GetAdjustedCPUTime();
+                ++t.runs;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto floor = m_times.find("rawScan"), open = m_times.find("storeOpen");
+        if (floor == m_times.end() || open == m_times.end())
+            return;
+        // CPU time as well: on a busy machine the wall clock also measures the neighbours.
+        std::printf("storeOpen / rawScan = %.2f real, %.2f CPU (target: at most 2.00)\n",
+                    open->second.real / open->second.runs / (floor->second.real / floor->second.runs),
+                    open->second.cpu / open->second.runs / (floor->second.cpu / floor->second.runs));
+    }
+
+private:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+        int runs = 0;
+    };
+    std::map<std::string, Times> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    QTemporaryDir dir;
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("demo"), QStringLiteral("--escala"), QString::number(scale)});
+    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        std::fprintf(stderr, "terral-db demo --escala %d failed: %s\n", scale,
+                     tool.readAllStandardError().constData());
+        return 1;
+    }
+    g_database = dir.filePath(QStringLiteral("TERRAL.mdb"));
+    std::printf("%s", tool.readAllStandardOutput().constData());
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
