@@ -5,7 +5,7 @@
 #include "recordnavigator.h"
 #include "store.h"
 #include <QGridLayout>
-#include <QIcon>
+#include "pagepicture.h"
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,7 +108,7 @@ QToolButton *DescribedPage::makeTile(const QString &name, const QString &picture
 {
     auto *tile = new QToolButton(this);
     tile->setObjectName(name);
-    tile->setIcon(QIcon(picture));
+    tile->setIcon(pagePicture(picture));
     tile->setIconSize(QSize(size - 8, size - 8));
     tile->setFixedSize(size, size);
     tile->setToolTip(hint);

@@ -6,7 +6,7 @@
 #include "tablecursor.h"
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
+#include "pagepicture.h"
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -35,7 +35,7 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
 
     auto *tile = new QToolButton(this);
     tile->setObjectName(QStringLiteral("Image24"));
-    tile->setIcon(QIcon(QStringLiteral(":/img/foto.svg")));
+    tile->setIcon(pagePicture(QStringLiteral(":/img/foto.svg")));
     tile->setIconSize(QSize(28, 28));
     tile->setFixedSize(34, 34);
     tile->setAutoRaise(true);

@@ -4,7 +4,7 @@
 #include "storeerror.h"
 #include "tablecursor.h"
 #include <QHBoxLayout>
-#include <QIcon>
+#include "pagepicture.h"
 #include <QToolButton>
 
 namespace terral {
@@ -55,7 +55,7 @@ RecordNavigator::RecordNavigator(store::TableCursor &cursor, const QList<Button>
             continue;
         auto *button = new QToolButton(this);
         button->setObjectName(buttonName(b));
-        button->setIcon(QIcon(QLatin1String(look(b).picture)));
+        button->setIcon(pagePicture(QLatin1String(look(b).picture)));
         button->setIconSize(QSize(16, 16));
         button->setFixedSize(26, 25);
         button->setToolTip(QString::fromUtf8(look(b).hint));

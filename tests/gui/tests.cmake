@@ -3,3 +3,5 @@ terral_test(tst_shell_navigation gui/shell_navigation.cpp gui/shell_fakes.h LIBS
 terral_test(tst_shell_login gui/shell_login.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_close gui/shell_close.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_errors gui/shell_errors.cpp LIBS terral_app)
+# record page tests
+terral_test(tst_pages_controls gui/pages_controls.cpp gui/pages_fakes.h LIBS terral_pages)

@@ -1,0 +1,534 @@
+// Bound controls: typing, writing, post and cancel, the lists, the date pair.
+#include "boundcontrols.h"
+#include "datepair.h"
+#include "pages_fakes.h"
+#include "recordnavigator.h"
+#include "value.h"
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace terral;
+using pagestest::Fixture;
+using store::TableCursor;
+
+Q_DECLARE_METATYPE(TableCursor::State)
+Q_DECLARE_METATYPE(RecordNavigator::Button)
+
+namespace {
+// A window holding the controls, shown and active so that focus moves as it does for a user.
+struct Window {
+    Window() : layout(new QVBoxLayout(&widget)) {}
+    template <typename W> W *add(W *w)
+    {
+        layout->addWidget(w);
+        return w;
+    }
+    bool show()
+    {
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        return QTest::qWaitForWindowActive(&widget);
+    }
+    QWidget widget;
+    QVBoxLayout *layout;
+};
+
+void seedPlots(Fixture &f)
+{
+    f.folder.exec(QStringLiteral("INSERT INTO TRL080 (CODTAL, LOCTAL, ARETAL) VALUES "
+                                 "('T1', 'Baixada', 12.5), ('T2', 'Coxilha', 30)"));
+}
+} // namespace
+
+class TestBoundControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typingEntersEdit_data();
+    void typingEntersEdit();
+    void postAndCancel_data();
+    void postAndCancel();
+    void leavingWritesTypedText();
+    void refusedTextIsShownAndKept_data();
+    void refusedTextIsShownAndKept();
+    void maxLengthIsColumnWidth_data();
+    void maxLengthIsColumnWidth();
+    void memoStoresLineBreaksAsCrLf();
+    void fixedListTyping_data();
+    void fixedListTyping();
+    void fixedListChoosingWrites();
+    void lookupShowsAndMovesOtherTable_data();
+    void lookupShowsAndMovesOtherTable();
+    void lookupChoosingWrites();
+    void lookupItemsFollowOtherTable();
+    void lookupSavesOtherTablesPendingRecord();
+    void datePickWritesColumn_data();
+    void datePickWritesColumn();
+    void columnChangeSetsPickerWithoutLoop();
+    void newRecordShowsTodayAndCancelRestores();
+    void badDateTextGivesOneErrorBox();
+};
+
+void TestBoundControls::typingEntersEdit_data()
+{
+    QTest::addColumn<bool>("withRows");
+    QTest::addColumn<TableCursor::State>("state");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("existing record") << true << TableCursor::Edit << 2;
+    QTest::newRow("empty table starts a record") << false << TableCursor::Insert << 1;
+}
+
+void TestBoundControls::typingEntersEdit()
+{
+    QFETCH(bool, withRows);
+    Fixture f;
+    if (withRows)
+        seedPlots(f);
+    TableCursor &plots = f.open().table(QStringLiteral("TRL080"));
+    const QString before = plots.text(QStringLiteral("LOCTAL"));
+    Window w;
+    auto *edit = w.add(new BoundEdit(plots, QStringLiteral("LOCTAL")));
+    auto *memo = w.add(new BoundMemo(plots, QStringLiteral("LOCTAL")));
+    QVERIFY(w.show());
+    edit->setFocus();
+    edit->end(false);
+
+    QTest::keyClicks(edit, QStringLiteral("Serra"));
+
+    QFETCH(TableCursor::State, state);
+
+    QCOMPARE(plots.state(), state);
+    QFETCH(int, rows);
+    QCOMPARE(plots.rowCount(), rows);
+    QCOMPARE(edit->text(), before + QStringLiteral("Serra"));
+    // Typed text is written when the edit is left or the record posted, not before.
+    QCOMPARE(plots.text(QStringLiteral("LOCTAL")), withRows ? before : QString());
+    QCOMPARE(memo->toPlainText(), withRows ? before : QString());
+    QVERIFY(f.messages->errors.isEmpty());
+}
+
+void TestBoundControls::postAndCancel_data()
+{
+    QTest::addColumn<RecordNavigator::Button>("button");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("post saves the typed text") << RecordNavigator::Post << "BaixadaSul" << "BaixadaSul";
+    QTest::newRow("cancel restores the saved text") << RecordNavigator::Cancel << "Baixada" << "Baixada";
+}
+
+void TestBoundControls::postAndCancel()
+{
+    QFETCH(RecordNavigator::Button, button);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    Fixture f;
+    seedPlots(f);
+    TableCursor &plots = f.open().table(QStringLiteral("TRL080"));
+    Window w;
+    auto *edit = w.add(new BoundEdit(plots, QStringLiteral("LOCTAL")));
+    auto *nav = w.add(new RecordNavigator(plots, RecordNavigator::allButtons()));
+    QVERIFY(w.show());
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("Sul"));
+
+    nav->click(button);
+
+    QCOMPARE(plots.state(), TableCursor::Browse);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(f.stored(QStringLiteral("TRL080"), 0, QStringLiteral("LOCTAL")), stored);
+    QVERIFY(f.messages->errors.isEmpty());
+}
+
+void TestBoundControls::leavingWritesTypedText()
+{
+    Fixture f;
+    seedPlots(f);
+    TableCursor &plots = f.open().table(QStringLiteral("TRL080"));
+    Window w;
+    auto *area = w.add(new BoundEdit(plots, QStringLiteral("ARETAL")));
+    auto *other = w.add(new BoundEdit(plots, QStringLiteral("LOCTAL")));
+    QVERIFY(w.show());
+    area->setFocus();
+    area->selectAll();
+    QTest::keyClicks(area, QStringLiteral("7,25"));
+    QCOMPARE(plots.text(QStringLiteral("ARETAL")), QStringLiteral("12,5"));
+
+    other->setFocus();
+
+    QCOMPARE(plots.text(QStringLiteral("ARETAL")), QStringLiteral("7,25"));
+    QCOMPARE(plots.state(), TableCursor::Edit);
+    QCOMPARE(f.stored(QStringLiteral("TRL080"), 0, QStringLiteral("ARETAL")), QStringLiteral("12,5"));
+}
+
+void TestBoundControls::refusedTextIsShownAndKept_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("number") << "ARETAL" << "doze" << "'doze' is not a valid floating point value for field 'ARETAL'";
+    QTest::newRow("date") << "DATINI" << "31/02/2024" << "'31/02/2024' is not a valid date and time";
+    QTest::newRow("count") << "NRSAPL" << "2,5" << "'2,5' is not a valid integer value for field 'NRSAPL'";
+}
+
+void TestBoundControls::refusedTextIsShownAndKept()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL080 (CODTAL, ARETAL) VALUES ('T1', 1)"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL150 (CODSFR, DATINI) VALUES ('S1', '2024-01-10')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL160 (CODSFR, NRSAPL) VALUES ('S1', 2)"));
+    store::Store &db = f.open();
+    const QString table = column == QLatin1String("ARETAL") ? QStringLiteral("TRL080")
+                        : column == QLatin1String("DATINI") ? QStringLiteral("TRL150")
+                                                            : QStringLiteral("TRL160");
+    TableCursor &t = db.table(table);
+    const QString before = t.text(column);
+    Window w;
+    auto *edit = w.add(new BoundEdit(t, column));
+    auto *nav = w.add(new RecordNavigator(t, RecordNavigator::allButtons()));
+    QVERIFY(w.show());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+
+    nav->click(RecordNavigator::Post);
+
+    QFETCH(QString, message);
+    QCOMPARE(f.messages->errors, QStringList{message});
+    QCOMPARE(t.state(), TableCursor::Edit);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(t.text(column), before);
+    QCOMPARE(f.stored(table, 0, column), before);
+}
+
+void TestBoundControls::maxLengthIsColumnWidth_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("maxLength");
+    QTest::newRow("plot code") << "TRL080" << "CODTAL" << 20;
+    QTest::newRow("location") << "TRL080" << "LOCTAL" << 100;
+    QTest::newRow("state") << "EMP001" << "SIGUFS" << 2;
+    QTest::newRow("number: no limit") << "TRL080" << "ARETAL" << QLineEdit().maxLength();
+}
+
+void TestBoundControls::maxLengthIsColumnWidth()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    Fixture f;
+    BoundEdit edit(f.open().table(table), column);
+    QFETCH(int, maxLength);
+    QCOMPARE(edit.maxLength(), maxLength);
+}
+
+void TestBoundControls::memoStoresLineBreaksAsCrLf()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', 'linha 1' || char(13, 10) || 'linha 2')"));
+    TableCursor &history = f.open().table(QStringLiteral("TRL085"));
+    Window w;
+    auto *memo = w.add(new BoundMemo(history, QStringLiteral("DESHIS")));
+    QVERIFY(w.show());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("linha 1\nlinha 2"));
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("linha 3"));
+    QCOMPARE(history.state(), TableCursor::Edit);
+
+    history.post();
+
+    QCOMPARE(f.stored(QStringLiteral("TRL085"), 0, QStringLiteral("DESHIS")),
+             QStringLiteral("linha 1\r\nlinha 2\r\nlinha 3"));
+}
+
+void TestBoundControls::fixedListTyping_data()
+{
+    QTest::addColumn<bool>("capitals");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("state in lower case") << true << "sp" << "SP";
+    QTest::newRow("state not in the list") << true << "xz" << "XZ";
+    QTest::newRow("situation typed outside the list") << false << "Em transito" << "Em transito";
+    QTest::newRow("situation in other case stays as typed") << false << "planejado" << "planejado";
+}
+
+void TestBoundControls::fixedListTyping()
+{
+    QFETCH(bool, capitals);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Fixture f;
+    store::Store &db = f.open();
+    const QString table = capitals ? QStringLiteral("EMP001") : QStringLiteral("TRL150");
+    const QString column = capitals ? QStringLiteral("SIGUFS") : QStringLiteral("SITPLA");
+    TableCursor &t = db.table(table);
+    Window w;
+    auto *list = w.add(new FixedItemList(t, column, {QStringLiteral("Planejado"), QStringLiteral("SP")}, capitals));
+    QVERIFY(w.show());
+    list->setFocus();
+
+    QTest::keyClicks(list, typed);
+    QCOMPARE(list->currentText(), stored);
+    QCOMPARE(t.state(), TableCursor::Insert);
+    t.post();
+
+    QCOMPARE(f.stored(table, 0, column), stored);
+}
+
+void TestBoundControls::fixedListChoosingWrites()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL150 (CODSFR, SITPLA) VALUES ('S1', 'Planejado')"));
+    TableCursor &seeds = f.open().table(QStringLiteral("TRL150"));
+    Window w;
+    auto *list = w.add(new FixedItemList(seeds, QStringLiteral("SITPLA"),
+                                         {QStringLiteral("Planejado"), QStringLiteral("Solicitado")}));
+    QVERIFY(w.show());
+    QCOMPARE(list->currentText(), QStringLiteral("Planejado"));
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Down);
+
+    QCOMPARE(seeds.state(), TableCursor::Edit);
+    QCOMPARE(seeds.text(QStringLiteral("SITPLA")), QStringLiteral("Solicitado"));
+}
+
+void TestBoundControls::lookupShowsAndMovesOtherTable_data()
+{
+    QTest::addColumn<int>("planting");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("seasonRow");
+    QTest::newRow("listed value") << 0 << "2023/24" << 1;
+    QTest::newRow("value no longer listed: empty, other table stays") << 1 << "" << 1;
+    QTest::newRow("first season") << 2 << "2022/23" << 0;
+}
+
+void TestBoundControls::lookupShowsAndMovesOtherTable()
+{
+    QFETCH(int, planting);
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL100 (CODSFR) VALUES ('2022/23'), ('2023/24'), ('2024/25')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, CODTAL) VALUES ('2023/24', 'T1'), ('1999/00', 'T2'), "
+                                 "('2022/23', 'T3')"));
+    store::Store &db = f.open();
+    TableCursor &plantings = db.table(QStringLiteral("TRL140"));
+    TableCursor &seasons = db.table(QStringLiteral("TRL100"));
+    LookupList list(plantings, QStringLiteral("CODSFR"), seasons);
+    QCOMPARE(seasons.currentRow(), 1);
+
+    for (int r = 0; r < planting; ++r)
+        plantings.next();
+
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i)
+        items << list.itemText(i);
+    QCOMPARE(items, (QStringList{QStringLiteral("2022/23"), QStringLiteral("2023/24"), QStringLiteral("2024/25")}));
+    QFETCH(QString, shown);
+    QCOMPARE(list.currentText(), shown);
+    QFETCH(int, seasonRow);
+    QCOMPARE(seasons.currentRow(), seasonRow);
+    QCOMPARE(plantings.state(), TableCursor::Browse);
+    QVERIFY(!plantings.text(QStringLiteral("CODSFR")).isEmpty());
+}
+
+void TestBoundControls::lookupChoosingWrites()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL100 (CODSFR) VALUES ('2022/23'), ('2023/24')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR) VALUES ('2022/23')"));
+    store::Store &db = f.open();
+    TableCursor &plantings = db.table(QStringLiteral("TRL140"));
+    TableCursor &seasons = db.table(QStringLiteral("TRL100"));
+    Window w;
+    auto *list = w.add(new LookupList(plantings, QStringLiteral("CODSFR"), seasons));
+    QVERIFY(w.show());
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Down);
+
+    QCOMPARE(plantings.state(), TableCursor::Edit);
+    QCOMPARE(plantings.text(QStringLiteral("CODSFR")), QStringLiteral("2023/24"));
+    QCOMPARE(list->currentText(), QStringLiteral("2023/24"));
+    QCOMPARE(seasons.currentRow(), 1);
+}
+
+void TestBoundControls::lookupItemsFollowOtherTable()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL090 (DESCUL) VALUES ('Milho'), ('Soja')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (DESCUL) VALUES ('Soja')"));
+    store::Store &db = f.open();
+    TableCursor &crops = db.table(QStringLiteral("TRL090"));
+    LookupList list(db.table(QStringLiteral("TRL140")), QStringLiteral("DESCUL"), crops);
+    const auto items = [&] {
+        QStringList l;
+        for (int i = 0; i < list.count(); ++i)
+            l << list.itemText(i);
+        return l;
+    };
+
+    crops.append();
+    crops.setText(0, QStringLiteral("Trigo"));
+    crops.post();
+    QCOMPARE(items(), (QStringList{QStringLiteral("Milho"), QStringLiteral("Soja"), QStringLiteral("Trigo")}));
+    QCOMPARE(list.currentText(), QStringLiteral("Soja"));
+
+    crops.moveTo(1);
+    crops.setText(0, QStringLiteral("Soja precoce"));
+    crops.post();
+    QCOMPARE(items(), (QStringList{QStringLiteral("Milho"), QStringLiteral("Soja precoce"), QStringLiteral("Trigo")}));
+    QCOMPARE(list.currentText(), QString());
+
+    crops.moveTo(0);
+    crops.remove();
+    QCOMPARE(items(), (QStringList{QStringLiteral("Soja precoce"), QStringLiteral("Trigo")}));
+    QCOMPARE(db.table(QStringLiteral("TRL140")).text(QStringLiteral("DESCUL")), QStringLiteral("Soja"));
+}
+
+void TestBoundControls::lookupSavesOtherTablesPendingRecord()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL100 (CODSFR) VALUES ('2023/24')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR) VALUES ('2023/24'), ('2023/24')"));
+    store::Store &db = f.open();
+    TableCursor &plantings = db.table(QStringLiteral("TRL140"));
+    TableCursor &seasons = db.table(QStringLiteral("TRL100"));
+    LookupList list(plantings, QStringLiteral("CODSFR"), seasons);
+    seasons.append();
+    seasons.setText(0, QStringLiteral("2024/25"));
+
+    plantings.next();
+
+    QCOMPARE(seasons.state(), TableCursor::Browse);
+    QCOMPARE(f.stored(QStringLiteral("TRL100"), 1, QStringLiteral("CODSFR")), QStringLiteral("2024/25"));
+    QCOMPARE(seasons.currentRow(), 0);
+}
+
+namespace {
+// A plantings date pair built as the page builds it.
+struct Pair {
+    explicit Pair(TableCursor &t)
+        : hidden(new BoundEdit(t, QStringLiteral("DATINI"))), picker(new DatePicker), pair(picker, hidden)
+    {
+    }
+    ~Pair()
+    {
+        delete picker;
+        delete hidden;
+    }
+    BoundEdit *hidden;
+    DatePicker *picker;
+    DatePair pair;
+};
+
+void seedPlantings(Fixture &f)
+{
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, DATINI) VALUES ('A', '2024-03-01'), ('B', '2024-03-01'), "
+                                 "('C', '2024-09-20'), ('D', NULL)"));
+}
+} // namespace
+
+void TestBoundControls::datePickWritesColumn_data()
+{
+    QTest::addColumn<bool>("withRows");
+    QTest::addColumn<TableCursor::State>("state");
+    QTest::newRow("stored record goes into Edit") << true << TableCursor::Edit;
+    QTest::newRow("empty table starts a record") << false << TableCursor::Insert;
+}
+
+void TestBoundControls::datePickWritesColumn()
+{
+    QFETCH(bool, withRows);
+    Fixture f;
+    if (withRows)
+        seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    Pair p(plantings);
+
+    p.picker->setDate(QDate(2025, 1, 31)); // as the calendar sets it
+
+    QFETCH(TableCursor::State, state);
+
+    QCOMPARE(plantings.state(), state);
+    QCOMPARE(plantings.text(QStringLiteral("DATINI")), QStringLiteral("31/01/2025"));
+    QCOMPARE(p.hidden->text(), QStringLiteral("31/01/2025"));
+    QCOMPARE(p.picker->date(), QDate(2025, 1, 31));
+    if (withRows)
+        QCOMPARE(f.stored(QStringLiteral("TRL140"), 0, QStringLiteral("DATINI")), QStringLiteral("01/03/2024"));
+    QVERIFY(f.messages->errors.isEmpty());
+}
+
+void TestBoundControls::columnChangeSetsPickerWithoutLoop()
+{
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    Pair p(plantings);
+    QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+    int picks = 0;
+    connect(p.picker, &DatePicker::picked, this, [&] { ++picks; });
+
+    plantings.next(); // the same date text: nothing changes
+    QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+    plantings.next();
+    QCOMPARE(p.picker->date(), QDate(2024, 9, 20));
+    plantings.next();
+    QCOMPARE(p.picker->date(), f.clock->date);
+
+    QCOMPARE(picks, 0);
+    QCOMPARE(plantings.state(), TableCursor::Browse);
+    QVERIFY(!plantings.isModified());
+}
+
+void TestBoundControls::newRecordShowsTodayAndCancelRestores()
+{
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    Pair p(plantings);
+
+    plantings.insert();
+    QCOMPARE(p.picker->date(), f.clock->date);
+    QCOMPARE(plantings.text(QStringLiteral("DATINI")), QString());
+    QVERIFY(!plantings.isModified());
+    plantings.cancel();
+    QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+
+    p.picker->setDate(QDate(2024, 12, 24));
+    QCOMPARE(plantings.state(), TableCursor::Edit);
+    plantings.cancel();
+    QCOMPARE(plantings.text(QStringLiteral("DATINI")), QStringLiteral("01/03/2024"));
+    QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+}
+
+void TestBoundControls::badDateTextGivesOneErrorBox()
+{
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    Pair p(plantings);
+
+    // A time of day typed into the date's grid cell: the column takes it, the picker cannot.
+    plantings.setText(QStringLiteral("DATINI"), QStringLiteral("05/06/2024 10:30"));
+
+    QCOMPARE(f.messages->errors, QStringList{QStringLiteral("'05/06/2024 10:30:00' is not a valid date")});
+    QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+    QCOMPARE(plantings.state(), TableCursor::Edit);
+    QCOMPARE(plantings.text(QStringLiteral("DATINI")), QStringLiteral("05/06/2024 10:30:00"));
+
+    plantings.post();
+    plantings.next();
+    QCOMPARE(f.messages->errors.size(), 1);
+    QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+    plantings.moveTo(0);
+    QCOMPARE(f.messages->errors.size(), 2);
+}
+
+QTEST_MAIN(TestBoundControls)
+#include "pages_controls.moc"
