@@ -1,7 +1,10 @@
 #include "application.h"
 #include "services.h"
+#include "store.h"
 #include "storeerror.h"
 #include "tiles.h"
+#include "usenhausu.h"
+#include "uterral.h"
 #include <QIcon>
 
 namespace terral {
@@ -24,6 +27,20 @@ bool Application::notify(QObject *receiver, QEvent *event)
         services().messages->error(QStringLiteral("Unexpected error"));
     }
     return false;
+}
+
+int runProgram()
+{
+    std::unique_ptr<store::Store> store;
+    if (!guarded([&] { store = store::Store::open(); }))
+        return 1;
+
+    TForm_TERRAL Form_TERRAL(*store);
+    // Owned by the main window, so it carries no task-bar button of its own.
+    auto *Form_Senha = new TForm_Senha(&Form_TERRAL);
+    Form_TERRAL.setLoginDialog(Form_Senha);
+    Form_TERRAL.show();
+    return QApplication::exec();
 }
 
 QString errorText(const std::exception &error)

@@ -14,6 +14,11 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// Start-up after the application and its services exist: opens the database in the working
+// folder, creates the main window and the hidden login dialog, runs the event loop. When the
+// database cannot be opened, its error is shown and 1 returned; no window is shown.
+int runProgram();
+
 // The text the error box shows for an error: the data layer's message, or what() of others.
 QString errorText(const std::exception &error);
 

@@ -16,8 +16,9 @@ void initPictures()
 QFont tahoma(int pixelSize)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
-                   QStringLiteral("Liberation Sans")});
+    // Tahoma is narrow: the condensed face keeps fixed layouts from overflowing where it is missing.
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("DejaVu Sans")});
     f.setPixelSize(pixelSize);
     return f;
 }

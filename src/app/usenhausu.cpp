@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace terral {
 
@@ -46,6 +47,10 @@ TForm_Senha::TForm_Senha(QWidget *parent)
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
     Memo1->setTabChangesFocus(true);
+    // The thirteen short lines fit the memo as they are: no scroll bars to narrow it.
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->document()->setDocumentMargin(2);
     Memo1->setFont(tahoma(11));
     QPalette memoPal = Memo1->palette();
     memoPal.setColor(QPalette::Text, navy);

@@ -2,7 +2,9 @@
 #include "application.h"
 #include "services.h"
 #include "storeerror.h"
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 
@@ -51,6 +53,7 @@ private slots:
     void uncaughtErrors_data();
     void uncaughtErrors();
     void guardedHandler();
+    void startWithoutDatabase();
 
 private:
     RecordingMessages *m_messages = nullptr;
@@ -133,6 +136,22 @@ void ShellErrors::guardedHandler()
     QCOMPARE(m_messages->errors, QStringList{"UNIQUE constraint failed: TRL090.DESCUL."});
     QVERIFY(terral::guarded([] {}));
     QCOMPARE(m_messages->errors.size(), 1);
+}
+
+// No "TERRAL.mdb" in the working folder: the data layer's error, status 1, no window, no file created.
+void ShellErrors::startWithoutDatabase()
+{
+    QTemporaryDir empty;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(empty.path());
+    const int status = terral::runProgram();
+    QDir::setCurrent(previous);
+
+    QCOMPARE(status, 1);
+    QCOMPARE(m_messages->errors.size(), 1);
+    QVERIFY(m_messages->errors.first().contains("TERRAL.mdb"));
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(QDir(empty.path()).isEmpty());
 }
 
 int main(int argc, char *argv[])
