@@ -5,3 +5,4 @@ terral_test(tst_shell_close gui/shell_close.cpp gui/shell_fakes.h LIBS terral_ap
 terral_test(tst_shell_errors gui/shell_errors.cpp LIBS terral_app)
 # record page tests
 terral_test(tst_pages_controls gui/pages_controls.cpp gui/pages_fakes.h LIBS terral_pages)
+terral_test(tst_pages_grid gui/pages_grid.cpp gui/pages_fakes.h LIBS terral_pages)

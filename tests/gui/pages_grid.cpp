@@ -1,0 +1,431 @@
+// The record grid and its model, and the record navigator.
+#include "boundcontrols.h"
+#include "pages_fakes.h"
+#include "recordgrid.h"
+#include "recordnavigator.h"
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace terral;
+using pagestest::Fixture;
+using store::TableCursor;
+
+Q_DECLARE_METATYPE(TableCursor::State)
+
+namespace {
+const QList<GridColumn> cropColumns{{QStringLiteral("DESCUL"), QStringLiteral("Cultura")}};
+
+void seedCrops(Fixture &f, int count)
+{
+    for (int i = 0; i < count; ++i)
+        f.folder.exec(QStringLiteral("INSERT INTO TRL090 (DESCUL) VALUES ('Cultura %1')").arg(i));
+}
+
+// A grid with a field beside it, shown and active so that focus moves as it does for a user.
+struct GridWindow {
+    explicit GridWindow(TableCursor &t, const QList<GridColumn> &columns = cropColumns)
+        : layout(new QVBoxLayout(&widget)), grid(new RecordGrid(t, columns)), field(new QLineEdit)
+    {
+        layout->addWidget(grid);
+        layout->addWidget(field);
+    }
+    bool show()
+    {
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        if (!QTest::qWaitForWindowActive(&widget))
+            return false;
+        grid->setFocus();
+        return grid->hasFocus();
+    }
+    QStringList column(int section = 0) const
+    {
+        QStringList values;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            values << grid->model()->index(r, section).data().toString();
+        return values;
+    }
+    QWidget widget;
+    QVBoxLayout *layout;
+    RecordGrid *grid;
+    QLineEdit *field;
+};
+
+QString stateName(const TableCursor &t)
+{
+    switch (t.state()) {
+    case TableCursor::Browse: return QStringLiteral("Browse");
+    case TableCursor::Edit: return QStringLiteral("Edit");
+    case TableCursor::Insert: return QStringLiteral("Insert");
+    }
+    return QString();
+}
+} // namespace
+
+class TestRecordGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modelFollowsCursorRowByRow();
+    void cellEditWritesValueText_data();
+    void cellEditWritesValueText();
+    void keys_data();
+    void keys();
+    void escapeDropsCellTypingThenRecord();
+    void viewAndCursorFollowEachOther();
+    void leavingDropsUntouchedNewRecord_data();
+    void leavingDropsUntouchedNewRecord();
+    void navigatorEnabledStates_data();
+    void navigatorEnabledStates();
+    void navigatorDelete_data();
+    void navigatorDelete();
+    void navigatorEditOnEmptyTableStartsRecord();
+    void propertyNavigatorHasFourButtons();
+};
+
+void TestRecordGrid::modelFollowsCursorRowByRow()
+{
+    Fixture f;
+    seedCrops(f, 3);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    RecordModel model(crops, cropColumns);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+
+    crops.moveTo(1);
+    crops.setText(0, QStringLiteral("Soja"));
+    crops.setText(0, QStringLiteral("Soja 2"));
+    crops.post();
+    QCOMPARE(changes.size(), 3);
+    QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
+    crops.insert();
+    crops.setText(0, QStringLiteral("Trigo"));
+    crops.post();
+    crops.append();
+    crops.cancel();
+    crops.moveTo(0);
+    crops.remove();
+
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(inserts.size(), 2);
+    QCOMPARE(removals.size(), 2);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Trigo"));
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("Soja 2"));
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Cultura"));
+
+    crops.refresh();
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(model.rowCount(), 3);
+}
+
+void TestRecordGrid::cellEditWritesValueText_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("number") << "ESTSAC" << "1200,50" << "1200,5" << "";
+    QTest::newRow("date") << "DATINI" << "2/3/2024" << "02/03/2024" << "";
+    QTest::newRow("refused number") << "ESTSAC" << "muito" << "10"
+                                    << "'muito' is not a valid floating point value for field 'ESTSAC'";
+}
+
+void TestRecordGrid::cellEditWritesValueText()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, ESTSAC) VALUES ('S', 10)"));
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    GridWindow w(plantings, {{QStringLiteral("CODSFR"), QStringLiteral("Safra")}, {column, QStringLiteral("X")}});
+    QVERIFY(w.show());
+    w.grid->setCurrentIndex(w.grid->model()->index(0, 1));
+
+    QTest::keyClick(w.grid, Qt::Key_F2);
+    QLineEdit *editor = w.grid->cellEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits a cell on Return through its event queue
+
+    QCOMPARE(w.grid->model()->index(0, 1).data().toString(), shown);
+    QCOMPARE(plantings.text(column), shown);
+    QCOMPARE(f.messages->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(plantings.state(), TableCursor::Edit);
+}
+
+void TestRecordGrid::keys_data()
+{
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("questions");
+    // Three crops; every row ends with the grid's highlighted row on the current record.
+    QTest::newRow("down moves") << 0 << "Down" << true << 3 << 1 << "Browse" << 0;
+    QTest::newRow("up moves") << 2 << "Up" << true << 3 << 1 << "Browse" << 0;
+    QTest::newRow("down on the last row appends") << 2 << "Down" << true << 4 << 3 << "Insert" << 0;
+    QTest::newRow("no second new row below an untouched one") << 2 << "Down, Down" << true << 4 << 3 << "Insert" << 0;
+    QTest::newRow("up from an untouched new last row drops it") << 2 << "Down, Up" << true << 3 << 2 << "Browse" << 0;
+    QTest::newRow("insert at the current row") << 1 << "Ins" << true << 4 << 1 << "Insert" << 0;
+    QTest::newRow("down from an untouched inserted row drops it") << 1 << "Ins, Down" << true << 3 << 1 << "Browse" << 0;
+    QTest::newRow("page down stops at the last row") << 0 << "PgDown" << true << 3 << 2 << "Browse" << 0;
+    QTest::newRow("ctrl+delete confirmed") << 1 << "Ctrl+Del" << true << 2 << 1 << "Browse" << 1;
+    QTest::newRow("ctrl+delete on the last row") << 2 << "Ctrl+Del" << true << 2 << 1 << "Browse" << 1;
+    QTest::newRow("ctrl+delete cancelled") << 1 << "Ctrl+Del" << false << 3 << 1 << "Browse" << 1;
+    QTest::newRow("escape drops a new record") << 1 << "Ins, Esc" << true << 3 << 1 << "Browse" << 0;
+}
+
+void TestRecordGrid::keys()
+{
+    QFETCH(int, startRow);
+    QFETCH(QString, keys);
+    QFETCH(bool, confirm);
+    QFETCH(int, rows);
+    QFETCH(int, current);
+    QFETCH(QString, state);
+    QFETCH(int, questions);
+    Fixture f;
+    seedCrops(f, 3);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    GridWindow w(crops);
+    QAbstractItemModelTester tester(w.grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(w.show());
+    crops.moveTo(startRow);
+    f.messages->confirmAnswer = confirm;
+
+    const QKeySequence sequence(keys);
+    for (int i = 0; i < sequence.count(); ++i)
+        QTest::keyClick(w.grid, sequence[i].key(), sequence[i].keyboardModifiers());
+
+    QCOMPARE(crops.rowCount(), rows);
+    QCOMPARE(crops.currentRow(), current);
+    QCOMPARE(stateName(crops), state);
+    QCOMPARE(w.grid->currentIndex().row(), current);
+    QCOMPARE(f.messages->confirms, QStringList(questions, QStringLiteral("Confirm: Delete record?")));
+    QCOMPARE(f.stored(QStringLiteral("TRL090"), 2, QStringLiteral("DESCUL")),
+             rows == 2 && confirm ? QStringLiteral("<no row>") : QStringLiteral("Cultura 2"));
+    QVERIFY(f.messages->errors.isEmpty());
+}
+
+void TestRecordGrid::escapeDropsCellTypingThenRecord()
+{
+    Fixture f;
+    seedCrops(f, 2);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    GridWindow w(crops);
+    QVERIFY(w.show());
+    w.grid->setCurrentIndex(w.grid->model()->index(0, 0));
+
+    QTest::keyClick(w.grid, Qt::Key_F2);
+    QVERIFY(w.grid->cellEditor());
+    QTest::keyClicks(w.grid->cellEditor(), QStringLiteral(" nova"));
+    QCOMPARE(crops.state(), TableCursor::Edit);
+
+    QTest::keyClick(w.grid->cellEditor(), Qt::Key_Escape);
+    QVERIFY(!w.grid->cellEditor());
+    QCOMPARE(crops.text(0), QStringLiteral("Cultura 0"));
+    QCOMPARE(crops.state(), TableCursor::Edit);
+
+    QTest::keyClick(w.grid, Qt::Key_Escape);
+    QCOMPARE(crops.state(), TableCursor::Browse);
+    QCOMPARE(w.column(), (QStringList{QStringLiteral("Cultura 0"), QStringLiteral("Cultura 1")}));
+}
+
+void TestRecordGrid::viewAndCursorFollowEachOther()
+{
+    Fixture f;
+    seedCrops(f, 5);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    GridWindow w(crops);
+    BoundEdit edit(crops, QStringLiteral("DESCUL"));
+    QVERIFY(w.show());
+
+    crops.moveTo(3);
+    QCOMPARE(w.grid->currentIndex().row(), 3);
+    QCOMPARE(w.grid->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+
+    const QRect cell = w.grid->visualRect(w.grid->model()->index(1, 0));
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(crops.currentRow(), 1);
+    QCOMPARE(edit.text(), QStringLiteral("Cultura 1"));
+
+    // A move saves the changed record first.
+    crops.setText(0, QStringLiteral("Milho"));
+    QCOMPARE(w.grid->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("I"));
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    QCOMPARE(crops.currentRow(), 2);
+    QCOMPARE(f.stored(QStringLiteral("TRL090"), 1, QStringLiteral("DESCUL")), QStringLiteral("Milho"));
+}
+
+void TestRecordGrid::leavingDropsUntouchedNewRecord_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("Insert key, nothing typed: dropped") << "key" << "" << 2 << "Browse";
+    QTest::newRow("down past the last row, nothing typed: dropped") << "down" << "" << 2 << "Browse";
+    QTest::newRow("Insert key, a value typed: kept") << "key" << "Trigo" << 3 << "Insert";
+    // A record started on the navigator is being filled in the fields; leaving the grid keeps it.
+    QTest::newRow("navigator insert: kept") << "navigator" << "" << 3 << "Insert";
+}
+
+void TestRecordGrid::leavingDropsUntouchedNewRecord()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(int, rows);
+    QFETCH(QString, state);
+    Fixture f;
+    seedCrops(f, 2);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    GridWindow w(crops);
+    QVERIFY(w.show());
+    crops.moveTo(1);
+
+    if (start == QLatin1String("key"))
+        QTest::keyClick(w.grid, Qt::Key_Insert);
+    else if (start == QLatin1String("down"))
+        QTest::keyClick(w.grid, Qt::Key_Down);
+    else
+        crops.insert();
+    QCOMPARE(crops.state(), TableCursor::Insert);
+    if (!typed.isEmpty()) {
+        QTest::keyClick(w.grid, typed.at(0).toLatin1()); // any key opens the cell editor
+        QVERIFY(w.grid->cellEditor());
+        QTest::keyClicks(w.grid->cellEditor(), typed.mid(1));
+    }
+
+    w.field->setFocus();
+
+    QCOMPARE(crops.rowCount(), rows);
+    QCOMPARE(stateName(crops), state);
+    QCOMPARE(w.grid->model()->rowCount(), rows);
+    if (!typed.isEmpty())
+        QCOMPARE(crops.text(0), typed);
+}
+
+void TestRecordGrid::navigatorEnabledStates_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("setup");
+    // first prior next last insert delete edit post cancel refresh
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("empty table") << 0 << "" << "0000101001";
+    QTest::newRow("first of three") << 3 << "first" << "0011111001";
+    QTest::newRow("middle of three") << 3 << "middle" << "1111111001";
+    QTest::newRow("last of three") << 3 << "last" << "1100111001";
+    QTest::newRow("only row") << 1 << "first" << "0000111001";
+    QTest::newRow("editing") << 3 << "edit" << "0011110111";
+    QTest::newRow("new record at the end") << 3 << "append" << "1100110111";
+}
+
+void TestRecordGrid::navigatorEnabledStates()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, setup);
+    QFETCH(QString, enabled);
+    Fixture f;
+    seedCrops(f, rows);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    RecordNavigator nav(crops, RecordNavigator::allButtons());
+    if (setup == QLatin1String("middle"))
+        crops.moveTo(1);
+    else if (setup == QLatin1String("last"))
+        crops.last();
+    else if (setup == QLatin1String("edit"))
+        crops.setText(0, QStringLiteral("Aveia"));
+    else if (setup == QLatin1String("append"))
+        crops.append();
+
+    QString actual;
+    for (RecordNavigator::Button b : RecordNavigator::allButtons())
+        actual += nav.button(b)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    QCOMPARE(actual, enabled);
+}
+
+void TestRecordGrid::navigatorDelete_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<int>("current");
+    QTest::newRow("cancel changes nothing") << 3 << 1 << false << 3 << 1;
+    QTest::newRow("ok on the last row: the new last row is current") << 3 << 2 << true << 2 << 1;
+    QTest::newRow("ok on the only row: empty table") << 1 << 0 << true << 0 << -1;
+}
+
+void TestRecordGrid::navigatorDelete()
+{
+    QFETCH(int, rows);
+    QFETCH(int, startRow);
+    QFETCH(bool, confirm);
+    QFETCH(int, rowsAfter);
+    QFETCH(int, current);
+    Fixture f;
+    seedCrops(f, rows);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    RecordNavigator nav(crops, RecordNavigator::allButtons());
+    crops.moveTo(startRow);
+    f.messages->confirmAnswer = confirm;
+
+    nav.button(RecordNavigator::Delete)->click();
+
+    QCOMPARE(f.messages->confirms, QStringList{QStringLiteral("Confirm: Delete record?")});
+    QCOMPARE(crops.rowCount(), rowsAfter);
+    QCOMPARE(crops.currentRow(), current);
+    QCOMPARE(f.stored(QStringLiteral("TRL090"), rowsAfter, QStringLiteral("DESCUL")), QStringLiteral("<no row>"));
+    QCOMPARE(nav.button(RecordNavigator::Delete)->isEnabled(), rowsAfter > 0);
+}
+
+void TestRecordGrid::navigatorEditOnEmptyTableStartsRecord()
+{
+    Fixture f;
+    TableCursor &property = f.open().table(QStringLiteral("EMP001"));
+    RecordNavigator nav(property, RecordNavigator::editButtons());
+
+    nav.button(RecordNavigator::Edit)->click();
+    QCOMPARE(property.state(), TableCursor::Insert);
+    property.setText(QStringLiteral("NOMEMP"), QStringLiteral("Fazenda Boa Vista"));
+    nav.button(RecordNavigator::Post)->click();
+
+    QCOMPARE(property.state(), TableCursor::Browse);
+    QCOMPARE(f.stored(QStringLiteral("EMP001"), 0, QStringLiteral("NOMEMP")), QStringLiteral("Fazenda Boa Vista"));
+}
+
+void TestRecordGrid::propertyNavigatorHasFourButtons()
+{
+    Fixture f;
+    RecordNavigator nav(f.open().table(QStringLiteral("EMP001")), RecordNavigator::editButtons());
+    QStringList shown;
+    for (QToolButton *b : nav.findChildren<QToolButton *>()) {
+        shown << b->objectName();
+        QVERIFY(b->text().isEmpty());
+        QVERIFY(!b->toolTip().isEmpty());
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("nbEdit"), QStringLiteral("nbPost"), QStringLiteral("nbCancel"),
+                                 QStringLiteral("nbRefresh")}));
+    QVERIFY(!nav.button(RecordNavigator::First));
+    QVERIFY(!nav.button(RecordNavigator::Delete));
+}
+
+QTEST_MAIN(TestRecordGrid)
+#include "pages_grid.moc"
