@@ -3,6 +3,7 @@
 add_library(terral_app STATIC
   app/application.h app/application.cpp
   app/desktopservices.h app/desktopservices.cpp
+  app/session.h app/session.cpp
   app/tiles.h app/tiles.cpp
   app/usenhausu.h app/usenhausu.cpp
   app/uterral.h app/uterral.cpp

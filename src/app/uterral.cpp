@@ -1,9 +1,9 @@
 #include "uterral.h"
-#include "application.h"
 #include "recordpage.h"
 #include "reportpage.h"
 #include "searchpage.h"
 #include "services.h"
+#include "session.h"
 #include "store.h"
 #include "tiles.h"
 #include "usenhausu.h"
@@ -224,64 +224,25 @@ void TForm_TERRAL::FormShow()
 
 bool TForm_TERRAL::loginPassed()
 {
-    store::TableCursor &emp = m_store.table(QStringLiteral("EMP001"));
-    if (emp.isEmpty())
+    const Credentials stored = storedCredentials(m_store);
+    if (stored.user.isEmpty())
         return true;
-    const QString user = emp.text(0, emp.columnIndex(QStringLiteral("USUSIS")));
-    if (user.isEmpty())
-        return true;
-    if (!m_senha) {
-        m_ownSenha = std::make_unique<TForm_Senha>();
-        m_senha = m_ownSenha.get();
-    }
+    if (!m_senha)
+        m_senha = new TForm_Senha(this);
     m_senha->showModal();
-    if (m_senha->userText() != user) {
-        services().messages->inform(QStringLiteral("Usuário Incorreto! O sistema será finalizado."));
-        return false;
-    }
-    if (m_senha->passwordText() != emp.text(0, emp.columnIndex(QStringLiteral("SENUSU")))) {
-        services().messages->inform(QStringLiteral("Senha Incorreta! O sistema será finalizado."));
-        return false;
-    }
-    return true;
+    const QString refusal = loginRefusal(stored, m_senha->userText(), m_senha->passwordText());
+    if (refusal.isEmpty())
+        return true;
+    services().messages->inform(refusal);
+    return false;
 }
 
 void TForm_TERRAL::closeEvent(QCloseEvent *event)
 {
-    if (m_loginFailed || settleUnsavedChanges())
+    if (m_loginFailed || settleUnsavedChanges(m_store))
         event->accept();
     else
         event->ignore();
-}
-
-bool TForm_TERRAL::settleUnsavedChanges()
-{
-    std::vector<store::TableCursor *> changed;
-    for (store::TableCursor *t : m_store.tables()) {
-        if (t->state() == store::TableCursor::Browse)
-            continue;
-        // Text still in a control reaches the record first; a refused text keeps the program open.
-        if (!guarded([t] { t->updateRecord(); }))
-            return false;
-        if (t->isModified())
-            changed.push_back(t);
-    }
-    if (changed.empty())
-        return true;
-    switch (services().messages->ask(QString::fromUtf8(unsavedQuestion))) {
-    case Messages::Yes:
-        for (store::TableCursor *t : changed)
-            if (!guarded([t] { t->post(); }))
-                return false;
-        return true;
-    case Messages::No:
-        for (store::TableCursor *t : changed)
-            t->cancel();
-        return true;
-    case Messages::Cancel:
-        break;
-    }
-    return false;
 }
 
 } // namespace terral

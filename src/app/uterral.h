@@ -1,7 +1,6 @@
 #pragma once
 #include <QList>
 #include <QWidget>
-#include <memory>
 
 namespace store { class Store; }
 
@@ -20,7 +19,6 @@ class TForm_TERRAL : public QWidget
 public:
     static constexpr const char *manualFile = "TERRAL - Manual do Sistema.pdf";
     static constexpr const char *webAddress = "https://www.terral.agr.br";
-    static constexpr const char *unsavedQuestion = "Existem alterações não salvas. Deseja salvá-las antes de sair?";
 
     explicit TForm_TERRAL(store::Store &store, QWidget *parent = nullptr);
     ~TForm_TERRAL() override;
@@ -66,7 +64,6 @@ private:
     void enterRecordPage(int number);
     void openSearch(const QString &context);
     bool loginPassed();
-    bool settleUnsavedChanges();
 
     store::Store &m_store;
     QWidget *PageControl1 = nullptr;
@@ -75,7 +72,6 @@ private:
     SearchPage *m_search = nullptr;
     ReportPage *m_report = nullptr;
     TForm_Senha *m_senha = nullptr;
-    std::unique_ptr<TForm_Senha> m_ownSenha;
     bool m_showQueued = false;
     bool m_formShown = false;
     bool m_loginFailed = false;

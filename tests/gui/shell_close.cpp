@@ -1,5 +1,6 @@
 // Closing the main window with records left in Edit or Insert.
 #include "fixture.h"
+#include "session.h"
 #include "shell_fakes.h"
 
 using namespace shelltest;
@@ -82,7 +83,7 @@ void ShellClose::prompt()
     QCOMPARE(shell.window.close(), closed);
 
     QCOMPARE(fakes.messages->asked,
-             QStringList{QString::fromUtf8(terral::TForm_TERRAL::unsavedQuestion)});
+             QStringList{QString::fromUtf8(terral::unsavedQuestion)});
     QCOMPARE(fakes.messages->errors.size(), errors);
     QCOMPARE(shell.window.isVisible(), !closed);
     QCOMPARE(stored(table, column), storedAfter);
