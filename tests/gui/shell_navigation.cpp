@@ -85,7 +85,7 @@ void ShellNavigation::tiles()
     shell.start();
     QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
 
-    auto *tile = shell.window.findChild<QWidget *>(panel);
+    auto *tile = shell.window.page(1)->findChild<QWidget *>(panel);
     QVERIFY(tile);
     QCOMPARE(tile->geometry(), QRect(at, QSize(65, 65)));
     auto *pic = tile->findChild<terral::Picture *>(picture);
