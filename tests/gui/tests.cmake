@@ -6,3 +6,4 @@ terral_test(tst_shell_errors gui/shell_errors.cpp LIBS terral_app)
 # record page tests
 terral_test(tst_pages_controls gui/pages_controls.cpp gui/pages_fakes.h LIBS terral_pages)
 terral_test(tst_pages_grid gui/pages_grid.cpp gui/pages_fakes.h LIBS terral_pages)
+terral_test(tst_pages_pages gui/pages_pages.cpp gui/pages_fakes.h LIBS terral_pages)
