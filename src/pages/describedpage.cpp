@@ -82,6 +82,8 @@ QWidget *DescribedPage::makeField(const FieldDescription &f)
         break;
     case FieldKind::Memo:
         w = new BoundMemo(*m_cursor, f.column, this);
+        // Room for a few lines; the grid below keeps its share of the page.
+        w->setFixedHeight(110);
         break;
     case FieldKind::FixedList:
         w = new FixedItemList(*m_cursor, f.column, f.items, f.capitals, this);

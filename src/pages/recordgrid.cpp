@@ -73,11 +73,12 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
     verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setHighlightSections(false);
     for (int s = 0; s < m_model->columnCount(); ++s) {
-        const int col = m_model->cursorColumn(s);
-        const bool text = cursor.column(col).kind == store::Kind::Text;
-        const int chars = text ? std::clamp(cursor.width(col), 8, 22) : 11;
-        setColumnWidth(s, std::max(fontMetrics().averageCharWidth() * chars,
-                                   fontMetrics().horizontalAdvance(columns[s].title) + 12));
+        const store::Kind kind = m_model->cursor().column(m_model->cursorColumn(s)).kind;
+        const int width = kind == store::Kind::Date ? fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 "))
+                        : kind == store::Kind::Text
+                            ? fontMetrics().averageCharWidth() * std::clamp(cursor.width(m_model->cursorColumn(s)), 8, 22)
+                            : fontMetrics().averageCharWidth() * 11;
+        setColumnWidth(s, std::max(width + 8, fontMetrics().horizontalAdvance(columns[s].title) + 12));
     }
     horizontalHeader()->setStretchLastSection(columns.size() == 1);
 
