@@ -50,6 +50,7 @@ private slots:
     void typingEntersEdit();
     void postAndCancel_data();
     void postAndCancel();
+    void leavingWritesTypedText_data();
     void leavingWritesTypedText();
     void refusedTextIsShownAndKept_data();
     void refusedTextIsShownAndKept();
@@ -142,25 +143,45 @@ void TestBoundControls::postAndCancel()
     QVERIFY(f.messages->errors.isEmpty());
 }
 
+void TestBoundControls::leavingWritesTypedText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("edit") << "edit" << "ARETAL" << "7,250" << "7,25";
+    QTest::newRow("memo") << "memo" << "LOCTAL" << "Serra" << "Serra";
+    QTest::newRow("fixed-item list") << "list" << "LOCTAL" << "Serra" << "Serra";
+}
+
 void TestBoundControls::leavingWritesTypedText()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     Fixture f;
     seedPlots(f);
     TableCursor &plots = f.open().table(QStringLiteral("TRL080"));
+    const QString before = plots.text(column);
     Window w;
-    auto *area = w.add(new BoundEdit(plots, QStringLiteral("ARETAL")));
-    auto *other = w.add(new BoundEdit(plots, QStringLiteral("LOCTAL")));
+    QWidget *control = kind == QLatin1String("edit")   ? static_cast<QWidget *>(new BoundEdit(plots, column))
+                     : kind == QLatin1String("memo") ? static_cast<QWidget *>(new BoundMemo(plots, column))
+                                                     : new FixedItemList(plots, column, {QStringLiteral("Baixada")});
+    w.add(control);
+    auto *other = w.add(new QLineEdit);
     QVERIFY(w.show());
-    area->setFocus();
-    area->selectAll();
-    QTest::keyClicks(area, QStringLiteral("7,25"));
-    QCOMPARE(plots.text(QStringLiteral("ARETAL")), QStringLiteral("12,5"));
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(control, Qt::Key_Backspace);
+    QTest::keyClicks(control, typed);
+    QCOMPARE(plots.text(column), before);
 
     other->setFocus();
 
-    QCOMPARE(plots.text(QStringLiteral("ARETAL")), QStringLiteral("7,25"));
+    QCOMPARE(plots.text(column), written);
     QCOMPARE(plots.state(), TableCursor::Edit);
-    QCOMPARE(f.stored(QStringLiteral("TRL080"), 0, QStringLiteral("ARETAL")), QStringLiteral("12,5"));
+    QCOMPARE(f.stored(QStringLiteral("TRL080"), 0, column), before);
 }
 
 void TestBoundControls::refusedTextIsShownAndKept_data()

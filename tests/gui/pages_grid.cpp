@@ -79,6 +79,7 @@ private slots:
     void keys_data();
     void keys();
     void escapeDropsCellTypingThenRecord();
+    void refusedPostKeepsNewRecord();
     void viewAndCursorFollowEachOther();
     void leavingDropsUntouchedNewRecord_data();
     void leavingDropsUntouchedNewRecord();
@@ -246,6 +247,28 @@ void TestRecordGrid::escapeDropsCellTypingThenRecord()
     QTest::keyClick(w.grid, Qt::Key_Escape);
     QCOMPARE(crops.state(), TableCursor::Browse);
     QCOMPARE(w.column(), (QStringList{QStringLiteral("Cultura 0"), QStringLiteral("Cultura 1")}));
+}
+
+void TestRecordGrid::refusedPostKeepsNewRecord()
+{
+    Fixture f;
+    seedCrops(f, 2);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    GridWindow w(crops);
+    QVERIFY(w.show());
+    crops.last();
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    QTest::keyClick(w.grid, 'C');
+    QTest::keyClicks(w.grid->cellEditor(), QStringLiteral("ultura 0"));
+
+    QTest::keyClick(w.grid, Qt::Key_Up); // saving first: the list refuses a second "Cultura 0"
+
+    QCOMPARE(f.messages->errors.size(), 1);
+    QCOMPARE(crops.state(), TableCursor::Insert);
+    QCOMPARE(crops.currentRow(), 2);
+    QCOMPARE(crops.text(0), QStringLiteral("Cultura 0"));
+    QCOMPARE(w.grid->currentIndex().row(), 2);
+    QCOMPARE(f.stored(QStringLiteral("TRL090"), 2, QStringLiteral("DESCUL")), QStringLiteral("<no row>"));
 }
 
 void TestRecordGrid::viewAndCursorFollowEachOther()
