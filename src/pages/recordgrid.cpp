@@ -98,6 +98,12 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
     followCursor();
 }
 
+RecordGrid::~RecordGrid()
+{
+    // Focus changes while the children go must not reach a half-destroyed grid.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 QLineEdit *RecordGrid::cellEditor() const { return m_delegate->openEditor(); }
 
 template <typename F> bool RecordGrid::attempt(F &&operation)
@@ -266,9 +272,11 @@ void RecordGrid::commitCellEditor()
 
 void RecordGrid::focusMoved(QWidget *old, QWidget *now)
 {
+    if (!now)
+        return;
     const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
     // Only a move to another control of this window leaves the grid; a message box does not.
-    if (!inside(old) || !now || inside(now) || now->window() != window())
+    if (!inside(old) || inside(now) || now->window() != window())
         return;
     store::TableCursor &c = cursor();
     if (m_newRowHere && c.state() == store::TableCursor::Insert && !c.isModified())

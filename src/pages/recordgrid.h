@@ -19,6 +19,7 @@ class RecordGrid : public QTableView
     Q_OBJECT
 public:
     RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &columns, QWidget *parent = nullptr);
+    ~RecordGrid() override;
     RecordModel *recordModel() const { return m_model; }
     store::TableCursor &cursor() const { return m_model->cursor(); }
     // The open cell editor, if any.
