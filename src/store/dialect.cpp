@@ -1,5 +1,6 @@
 #include "dialect.h"
 #include "schema.h"
+#include <QHash>
 #include <QRegularExpression>
 #include <functional>
 
@@ -52,10 +53,22 @@ QString onCode(const QString &in, F f)
 }
 } // namespace
 
+static Translated translateText(QString sql);
+
 Translated translate(const QStringList &lines)
 {
-    Translated t;
+    // Reports run the same few statements once per planting: each text is translated once.
+    static QHash<QString, Translated> done;
     QString sql = lines.join(QLatin1Char('\n'));
+    auto it = done.constFind(sql);
+    if (it == done.constEnd())
+        it = done.insert(sql, translateText(sql));
+    return *it;
+}
+
+static Translated translateText(QString sql)
+{
+    Translated t;
 
     // Jet's double-quoted literals are texts.
     static const QRegularExpression dq(QStringLiteral("\"([^\"]*)\""));

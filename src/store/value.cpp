@@ -1,7 +1,11 @@
 #include "value.h"
 #include "storeerror.h"
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace store {
 
@@ -27,6 +31,14 @@ struct DateShape {
     QString format;      // for display
     QChar separator;
     char order[3];       // 'd', 'M', 'y' in the locale's order
+    // The format as fields and literal text when it holds only d, dd, M, MM and yyyy: written by
+    // hand, far faster than QDate::toString. Empty when the format needs Qt.
+    struct Piece {
+        char field; // 'd', 'M', 'y' or 0 for literal text
+        int width;
+        QString text;
+    };
+    std::vector<Piece> pieces;
 };
 
 DateShape shapeFor(const QLocale &loc)
@@ -45,27 +57,68 @@ DateShape shapeFor(const QLocale &loc)
             s.separator = c;
         }
     }
+    for (int i = 0; i < f.size();) {
+        const QChar c = f.at(i);
+        int run = 1;
+        while (i + run < f.size() && f.at(i + run) == c)
+            ++run;
+        if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+            if ((c == QLatin1Char('y') && run != 4) || (c != QLatin1Char('y') && run > 2)) {
+                s.pieces.clear();
+                break;
+            }
+            s.pieces.push_back({char(c.unicode()), run, {}});
+        } else if (c.isLetter() || c == QLatin1Char('\'')) {
+            s.pieces.clear();
+            break;
+        } else {
+            s.pieces.push_back({0, 0, f.mid(i, run)});
+        }
+        i += run;
+    }
     return s;
 }
 
 const DateShape &shape()
 {
-    static QString cachedName;
+    static QLocale cachedLocale;
     static DateShape cached;
     const QLocale loc = locale();
-    if (cachedName != loc.name() || cached.format.isEmpty()) {
+    if (cached.format.isEmpty() || !(loc == cachedLocale)) {
         cached = shapeFor(loc);
-        cachedName = loc.name();
+        cachedLocale = loc;
     }
     return cached;
 }
 
-QLocale numberLocale()
+// The locale as numbers are written and read, with what formatNumber needs of it, made once per
+// locale: reports convert hundreds of thousands of values.
+struct NumberLocale {
+    QLocale base;
+    QLocale locale;
+    QString decimal;
+    QString minus;
+    bool asciiDigits = false;
+};
+
+const NumberLocale &numbers()
 {
-    QLocale loc = locale();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return loc;
+    static NumberLocale n;
+    static bool ready = false;
+    const QLocale loc = locale();
+    if (!ready || !(loc == n.base)) {
+        n.base = loc;
+        n.locale = loc;
+        n.locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        n.decimal = loc.decimalPoint();
+        n.minus = loc.negativeSign();
+        n.asciiDigits = loc.zeroDigit() == QLatin1String("0");
+        ready = true;
+    }
+    return n;
 }
+
+const QLocale &numberLocale() { return numbers().locale; }
 
 bool allDigits(QStringView v, int minLen, int maxLen)
 {
@@ -109,7 +162,25 @@ void setLocale(const std::optional<QLocale> &loc) { g_locale = loc; }
 
 QString dateFormat() { return shape().format; }
 
-QString formatDate(const QDate &date) { return date.toString(shape().format); }
+QString formatDate(const QDate &date)
+{
+    const DateShape &s = shape();
+    if (s.pieces.empty() || !date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return date.toString(s.format);
+    QString out;
+    out.reserve(10);
+    for (const DateShape::Piece &p : s.pieces) {
+        if (!p.field) {
+            out += p.text;
+            continue;
+        }
+        const int v = p.field == 'd' ? date.day() : p.field == 'M' ? date.month() : date.year();
+        if (p.width == 2 && v < 10)
+            out += QLatin1Char('0');
+        out += QString::number(v);
+    }
+    return out;
+}
 
 std::optional<QDate> parseDate(const QString &text)
 {
@@ -133,6 +204,14 @@ std::optional<QDate> parseDate(const QString &text)
 
 QString formatStoredDate(const QString &iso)
 {
+    // The plain 'YYYY-MM-DD' the program writes, read without the expression below.
+    if (iso.size() == 10 && iso.at(4) == QLatin1Char('-') && iso.at(7) == QLatin1Char('-')) {
+        const QStringView v(iso);
+        if (allDigits(v.mid(0, 4), 4, 4) && allDigits(v.mid(5, 2), 2, 2) && allDigits(v.mid(8, 2), 2, 2)) {
+            const QDate date(v.mid(0, 4).toInt(), v.mid(5, 2).toInt(), v.mid(8, 2).toInt());
+            return date.isValid() ? formatDate(date) : iso;
+        }
+    }
     static const QRegularExpression re(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?(?:\\.\\d+)?)?$"));
     const auto m = re.match(iso);
@@ -173,6 +252,55 @@ QString formatNumber(double v)
 {
     if (v == 0)
         return QStringLiteral("0");
+    const NumberLocale &n = numbers();
+    if (n.asciiDigits && std::isnormal(v)) {
+        // What toString(v, 'g', 15) gives, without its cost, whenever the shortest digits that read
+        // back as v number 15 or fewer (so they are also the 15 rounded ones): typed values always.
+        char buf[40];
+        const auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific);
+        *r.ptr = '\0';
+        const char *e = std::find(buf, r.ptr, 'e');
+        char digits[24];
+        int count = 0;
+        for (const char *p = buf; p < e && count < 16; ++p)
+            if (*p != '.')
+                digits[count++] = *p;
+        const int exp10 = std::atoi(e + 1);
+        const bool scientific = exp10 < -4 || exp10 >= 15;
+        // Qt writes a negative exponent with the locale's own minus sign; that stays Qt's to do.
+        if (count <= 15 && !(scientific && exp10 < 0 && n.minus != QLatin1String("-"))) {
+            QString s;
+            s.reserve(count + 8);
+            if (v < 0)
+                s += n.minus;
+            if (scientific) {
+                // 1e+20 and 1e-05 read as 1E20 and 1E-5
+                s += QLatin1Char(digits[0]);
+                if (count > 1) {
+                    s += n.decimal;
+                    s += QLatin1String(digits + 1, count - 1);
+                }
+                s += QLatin1Char('E');
+                s += QString::number(exp10);
+            } else if (exp10 >= 0) {
+                const int whole = exp10 + 1;
+                s += QLatin1String(digits, std::min(count, whole));
+                for (int k = count; k < whole; ++k)
+                    s += QLatin1Char('0');
+                if (count > whole) {
+                    s += n.decimal;
+                    s += QLatin1String(digits + whole, count - whole);
+                }
+            } else {
+                s += QLatin1Char('0');
+                s += n.decimal;
+                for (int k = -1; k > exp10; --k)
+                    s += QLatin1Char('0');
+                s += QLatin1String(digits, count);
+            }
+            return s;
+        }
+    }
     QString s = numberLocale().toString(v, 'g', 15);
     const QString exp = numberLocale().exponential();
     const int e = s.indexOf(exp, 0, Qt::CaseInsensitive);
