@@ -10,19 +10,22 @@ namespace terral {
 
 namespace document {
 
-QByteArray toWindows1252(const QString &text)
+namespace {
+// Writes the Windows-1252 bytes of the text at `out` (never more bytes than the text has
+// characters) and returns the end.
+char *encode(const QString &text, char *out)
 {
     // 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1.
     static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.append(char(c));
+            *out++ = char(c);
             continue;
         }
         char byte = '?';
@@ -31,20 +34,23 @@ QByteArray toWindows1252(const QString &text)
                 byte = char(0x80 + k);
                 break;
             }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
             ++i; // one character, one "?"
-        out.append(byte);
+        *out++ = byte;
     }
+    return out;
+}
+} // namespace
+
+QByteArray toWindows1252(const QString &text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(encode(text, out.data()) - out.constData());
     return out;
 }
 
 void save(const LineBuffer &buffer, const QString &fileName)
 {
-    QByteArray bytes;
-    for (const QString &line : buffer.lines()) {
-        bytes += toWindows1252(line);
-        bytes += "\r\n";
-    }
     QSaveFile f(fileName);
     const QString full = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
     auto fail = [&](const QString &why) {
@@ -53,8 +59,31 @@ void save(const LineBuffer &buffer, const QString &fileName)
     };
     if (!f.open(QIODevice::WriteOnly))
         fail(f.errorString());
-    if (f.write(bytes) != bytes.size())
-        fail(f.errorString());
+    // Encoded a block at a time: reports run to millions of lines, and a buffer the size of the
+    // whole document would cost more than the writing itself.
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    char *const start = block.data();
+    char *out = start;
+    const auto flush = [&] {
+        if (out != start && f.write(start, out - start) != out - start)
+            fail(f.errorString());
+        out = start;
+    };
+    for (const QString &line : buffer.lines()) {
+        if (block.size() - (out - start) < line.size() + 2) {
+            flush();
+            if (block.size() < line.size() + 2) {
+                const QByteArray bytes = toWindows1252(line) + "\r\n";
+                if (f.write(bytes) != bytes.size())
+                    fail(f.errorString());
+                continue;
+            }
+        }
+        out = encode(line, out);
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    flush();
     if (!f.commit())
         fail(f.errorString());
 }
