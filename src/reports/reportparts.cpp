@@ -86,7 +86,15 @@ void openDetailQuery(store::Query &query, const QStringList &lines, const Planti
     query.open();
 }
 
-QString cellText(const store::Query &query, int column) { return html::escape(query.text(column)); }
+QString cellText(const store::Query &query, int column)
+{
+    QString text = query.text(column);
+    // Most values hold nothing to escape; they go out as they are, without a copy.
+    for (QChar c : std::as_const(text))
+        if (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return html::escape(text);
+    return text;
+}
 
 void plantingHeading(LineBuffer &b, const Planting &p, const QString &estimateHeading, double estimate)
 {

@@ -11,7 +11,7 @@ add_library(terral_reports STATIC
   reports/reportframe.h reports/reportframe.cpp
 )
 target_include_directories(terral_reports PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reports)
-target_link_libraries(terral_reports PUBLIC terral_search Qt6::Core)
+target_link_libraries(terral_reports PUBLIC terral_search Qt6::Core PRIVATE SQLite::SQLite3)
 
 # The report page (TabSheet13).
 add_library(terral_reportpage STATIC

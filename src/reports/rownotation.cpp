@@ -3,10 +3,21 @@
 namespace terral {
 
 namespace {
-const QString &nbsp()
+struct CellLines {
+    QString opening, closing, nbsp;
+};
+
+// The cell's own lines, taken once from html::cell so they stay defined in one place. The rows
+// write them line by line: a report runs to millions of lines, and a list per cell costs more
+// than the lines themselves.
+const CellLines &lines()
 {
-    static const QString s = QStringLiteral("&nbsp;");
-    return s;
+    static const CellLines l = [] {
+        LineBuffer b;
+        html::cell(b, {});
+        return CellLines{b.lines().at(0), b.lines().at(1), QStringLiteral("&nbsp;")};
+    }();
+    return l;
 }
 } // namespace
 
@@ -14,51 +25,76 @@ ReportRow::ReportRow(LineBuffer &buffer) : m_b(buffer) { html::rowOpening(m_b); 
 
 ReportRow &ReportRow::E()
 {
-    html::cell(m_b, {});
+    m_b.append(lines().opening);
+    m_b.append(lines().closing);
     return *this;
 }
 
 ReportRow &ReportRow::B(int times)
 {
-    for (int i = 0; i < times; ++i)
-        html::cell(m_b, {nbsp()});
+    const CellLines &l = lines();
+    for (int i = 0; i < times; ++i) {
+        m_b.append(l.opening);
+        m_b.append(l.nbsp);
+        m_b.append(l.closing);
+    }
     return *this;
 }
 
 ReportRow &ReportRow::BB(int times)
 {
-    for (int i = 0; i < times; ++i)
-        html::cell(m_b, {nbsp(), nbsp()});
+    const CellLines &l = lines();
+    for (int i = 0; i < times; ++i) {
+        m_b.append(l.opening);
+        m_b.append(l.nbsp);
+        m_b.append(l.nbsp);
+        m_b.append(l.closing);
+    }
     return *this;
 }
 
 ReportRow &ReportRow::H(const QString &heading)
 {
-    html::cell(m_b, {html::headerLine(heading), nbsp()});
+    m_b.append(lines().opening);
+    m_b.append(html::headerLine(heading));
+    m_b.append(lines().nbsp);
+    m_b.append(lines().closing);
     return *this;
 }
 
 ReportRow &ReportRow::V(const QString &line)
 {
-    html::cell(m_b, {line, nbsp()});
+    m_b.append(lines().opening);
+    m_b.append(line);
+    m_b.append(lines().nbsp);
+    m_b.append(lines().closing);
     return *this;
 }
 
 ReportRow &ReportRow::VV(const QString &line)
 {
-    html::cell(m_b, {line, nbsp(), nbsp()});
+    m_b.append(lines().opening);
+    m_b.append(line);
+    m_b.append(lines().nbsp);
+    m_b.append(lines().nbsp);
+    m_b.append(lines().closing);
     return *this;
 }
 
 ReportRow &ReportRow::L(const QString &line)
 {
-    html::cell(m_b, {line});
+    m_b.append(lines().opening);
+    m_b.append(line);
+    m_b.append(lines().closing);
     return *this;
 }
 
 ReportRow &ReportRow::SV(const QString &line)
 {
-    html::cell(m_b, {nbsp(), line});
+    m_b.append(lines().opening);
+    m_b.append(lines().nbsp);
+    m_b.append(line);
+    m_b.append(lines().closing);
     return *this;
 }
 
