@@ -32,6 +32,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
     l->setFont(tahoma(pixels));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, navy);
@@ -127,6 +128,7 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_generate->setToolTip(QStringLiteral("Gerar Relatório conforme filtros"));
     m_generate->installEventFilter(this);
     auto *caption = new QLabel(QStringLiteral("Gerar Relatório"), m_generate);
+    caption->setTextFormat(Qt::PlainText);
     caption->setObjectName(QStringLiteral("Label155"));
     caption->setFont(tahoma(13, true));
     QPalette cp = caption->palette();
@@ -155,7 +157,13 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->installEventFilter(this);
-    label(this, "Label146", QStringLiteral("Voltar"), 78, 466, 13);
+    QLabel *backCaption = label(backTile, "Label146", QStringLiteral("Voltar"), 0, 0, 11);
+    backCaption->setGeometry(1, 50, 63, 14);
+    backCaption->setAlignment(Qt::AlignCenter);
+    QPalette lp = backCaption->palette();
+    lp.setColor(QPalette::WindowText, Qt::white);
+    backCaption->setPalette(lp);
+    passClicksThrough(backCaption);
 
     for (QComboBox *c : {m_kind, m_season, m_plot, m_crop})
         connect(c, &QComboBox::activated, this, &ReportPage::ComboBox_RelClick);
