@@ -15,49 +15,35 @@ int column(const char *table, const char *name)
 QString like(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
 } // namespace
 
-QStringList mainQueryLines(const QString &select, const QString &condition, const ReportFilters &filters,
-                           const SupplierCondition *supplier)
-{
-    QStringList lines{select, condition};
-    if (!filters.season.isEmpty())
-        lines << QStringLiteral(" and CODSFR Like :PCODSFR");
-    if (!filters.plot.isEmpty())
-        lines << QStringLiteral(" and CODTAL Like :PCODTAL");
-    if (!filters.crop.isEmpty())
-        lines << QStringLiteral(" and DESCUL Like :PDESCUL");
-    if (supplier && !filters.supplier.isEmpty())
-        lines << supplier->line;
-    lines << QStringLiteral(" order by 1,2,3,4");
-    return lines;
-}
-
-void openMainQuery(store::Query &query, const QStringList &lines, const ReportFilters &filters,
+void openMainQuery(store::Query &query, const QString &select, const QString &condition, const ReportFilters &filters,
                    const SupplierCondition *supplier)
 {
-    query.close();
-    query.setSql(lines);
-    // Bound by position: the names only document which filter a value belongs to.
-    int position = 0;
-    const auto bind = [&](const QString &text, const QString &name) {
-        if (!text.isEmpty())
-            query.setParameter(position++, name, like(text));
+    QStringList lines{select, condition};
+    QList<std::pair<QString, QString>> parameters; // name, value
+    const auto filter = [&](const QString &text, const QString &line, const QString &name) {
+        if (text.isEmpty())
+            return;
+        lines << line;
+        parameters.append({name, like(text)});
     };
-    bind(filters.season, QStringLiteral("PCODSFR"));
-    bind(filters.plot, QStringLiteral("PCODTAL"));
-    bind(filters.crop, QStringLiteral("PDESCUL"));
+    filter(filters.season, QStringLiteral(" and CODSFR Like :PCODSFR"), QStringLiteral("PCODSFR"));
+    filter(filters.plot, QStringLiteral(" and CODTAL Like :PCODTAL"), QStringLiteral("PCODTAL"));
+    filter(filters.crop, QStringLiteral(" and DESCUL Like :PDESCUL"), QStringLiteral("PDESCUL"));
     if (supplier)
-        bind(filters.supplier, supplier->parameterName);
+        filter(filters.supplier, supplier->line, supplier->parameterName);
+    lines << QStringLiteral(" order by 1,2,3,4");
+
+    query.setSql(lines);
+    // Bound by position, in the order of the lines: the names only document the placeholders.
+    for (int i = 0; i < parameters.size(); ++i)
+        query.setParameter(i, parameters[i].first, parameters[i].second);
     query.open();
 }
 
 void openPlantings(store::Query &query, const ReportFilters &filters)
 {
-    // The harvest and field reports never apply the supplier filter.
-    ReportFilters f = filters;
-    f.supplier.clear();
-    openMainQuery(query,
-                  mainQueryLines(QStringLiteral("SELECT * FROM TRL140 "), QStringLiteral(" where DATINI > 01/01/1900"), f),
-                  f);
+    // No supplier condition: the harvest and field reports ignore that filter.
+    openMainQuery(query, QStringLiteral("SELECT * FROM TRL140 "), QStringLiteral(" where DATINI > 01/01/1900"), filters);
 }
 
 Planting currentPlanting(const store::Query &q)
@@ -78,7 +64,6 @@ QStringList detailQueryLines(const QString &table, const QStringList &extra)
 
 void openDetailQuery(store::Query &query, const QStringList &lines, const Planting &planting)
 {
-    query.close();
     query.setSql(lines);
     query.setParameter(0, QStringLiteral("VCODSFR"), planting.season);
     query.setParameter(1, QStringLiteral("VCODTAL"), planting.plot);

@@ -15,11 +15,10 @@ struct SupplierCondition {
     QString parameterName; // "PFORSEM" or "PFORFER"
 };
 
-// Select line, first condition, one line per non-empty filter (season, plot, crop, then the supplier
-// when given), " order by 1,2,3,4"; each filter bound at the next position as "%" + text + "%".
-QStringList mainQueryLines(const QString &select, const QString &condition, const ReportFilters &filters,
-                           const SupplierCondition *supplier = nullptr);
-void openMainQuery(store::Query &query, const QStringList &lines, const ReportFilters &filters,
+// Opens the main query: select line, first condition, one line per non-empty filter (season, plot,
+// crop, then the supplier when a condition is given), " order by 1,2,3,4"; each filter bound at the
+// next position as "%" + text + "%".
+void openMainQuery(store::Query &query, const QString &select, const QString &condition, const ReportFilters &filters,
                    const SupplierCondition *supplier = nullptr);
 
 // The plantings of TRL140 that have a start date, filtered by season, plot and crop.

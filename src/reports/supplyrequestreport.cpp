@@ -50,10 +50,8 @@ void SupplyRequestReport::compose(LineBuffer &b, const ReportFilters &filters)
 {
     const Request &r = request(m_supply);
     store::Query &items = m_store.pesg();
-    openMainQuery(items,
-                  mainQueryLines(QStringLiteral("SELECT * FROM ") + r.table + QLatin1Char(' '),
-                                 QStringLiteral(" where SITPLA = \"Planejado\""), filters, &r.supplier),
-                  filters, &r.supplier);
+    openMainQuery(items, QStringLiteral("SELECT * FROM ") + r.table + QLatin1Char(' '),
+                  QStringLiteral(" where SITPLA = \"Planejado\""), filters, &r.supplier);
 
     html::titleBlock(b, r.title);
     html::tableOpening(b);
