@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -110,6 +112,19 @@ Farm &farm()
     return f;
 }
 
+// Best single run of each, so the ratio the floor reports is not the noise of a busy machine.
+double bestReportSeconds = 0;
+
+template <typename F>
+double timed(F &&run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double best(double current, double seconds) { return current == 0 ? seconds : std::min(current, seconds); }
+
 qint64 reportBytes()
 {
     return QFile(farm().dir.filePath(QString::fromLatin1(terral::document::html))).size();
@@ -120,7 +135,9 @@ void BM_SeasonResultReport(benchmark::State &state)
     Farm &f = farm();
     terral::LineBuffer buffer;
     for (auto _ : state)
-        terral::generateReport(*f.store, buffer, terral::reportkind::seasonResult, {}, terral::OpenDocument::No);
+        bestReportSeconds = best(bestReportSeconds, timed([&] {
+            terral::generateReport(*f.store, buffer, terral::reportkind::seasonResult, {}, terral::OpenDocument::No);
+        }));
     state.counters["lines"] = buffer.size();
     state.counters["bytes"] = double(reportBytes());
 }
@@ -177,7 +194,9 @@ void BM_Floor(benchmark::State &state)
     const std::string file = QFile::encodeName(f.dir.filePath(QStringLiteral("FLOOR.HTML"))).toStdString();
     std::string out;
     size_t rows = 0;
+    double bestFloor = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         out.clear();
         out.reserve(bytes);
         rows = 0;
@@ -196,9 +215,11 @@ void BM_Floor(benchmark::State &state)
         FILE *fp = std::fopen(file.c_str(), "wb");
         std::fwrite(out.data(), 1, out.size(), fp);
         std::fclose(fp);
+        bestFloor = best(bestFloor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     sqlite3_finalize(stmt);
     state.counters["rows"] = double(rows);
+    state.counters["report_over_floor"] = bestReportSeconds / bestFloor; // best runs of each
     state.counters["bytes"] = double(bytes);
 }
 
