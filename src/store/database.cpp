@@ -212,6 +212,8 @@ void Database::configure()
     // Each post survives a crash or a power cut.
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    // Reports look up every planting's rows by index: keep a farm's pages in memory (32 MB at most).
+    exec(QStringLiteral("PRAGMA cache_size=-32768"));
     sqlite3_create_function_v2(m_db, dialect::likeFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                likeOnValueText, nullptr, nullptr, nullptr);
 }
