@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cstring>
 
 namespace terral {
 
@@ -22,7 +23,20 @@ char *encode(const QString &text, char *out)
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    // Four characters at a time while they are plain ASCII, as nearly all of a report is.
+    for (; i + 4 <= n; i += 4) {
+        quint64 four;
+        std::memcpy(&four, s + i, sizeof four);
+        if (four & 0xFF80FF80FF80FF80ULL)
+            break;
+        out[0] = char(s[i]);
+        out[1] = char(s[i + 1]);
+        out[2] = char(s[i + 2]);
+        out[3] = char(s[i + 3]);
+        out += 4;
+    }
+    for (; i < n; ++i) {
         const char16_t c = s[i];
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             *out++ = char(c);
