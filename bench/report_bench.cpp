@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,18 +113,20 @@ Farm &farm()
     return f;
 }
 
-// Best single run of each, so the ratio the floor reports is not the noise of a busy machine.
-double bestReportSeconds = 0;
+// Median single run of each, so the ratio the floor reports is not the noise of a busy machine.
+std::vector<double> reportRuns;
 
-template <typename F>
-double timed(F &&run)
+double median(std::vector<double> runs)
 {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::sort(runs.begin(), runs.end());
+    const size_t n = runs.size();
+    return n == 0 ? 0 : n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
 }
 
-double best(double current, double seconds) { return current == 0 ? seconds : std::min(current, seconds); }
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 qint64 reportBytes()
 {
@@ -134,10 +137,11 @@ void BM_SeasonResultReport(benchmark::State &state)
 {
     Farm &f = farm();
     terral::LineBuffer buffer;
-    for (auto _ : state)
-        bestReportSeconds = best(bestReportSeconds, timed([&] {
-            terral::generateReport(*f.store, buffer, terral::reportkind::seasonResult, {}, terral::OpenDocument::No);
-        }));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        terral::generateReport(*f.store, buffer, terral::reportkind::seasonResult, {}, terral::OpenDocument::No);
+        reportRuns.push_back(secondsSince(start));
+    }
     state.counters["lines"] = buffer.size();
     state.counters["bytes"] = double(reportBytes());
 }
@@ -194,7 +198,7 @@ void BM_Floor(benchmark::State &state)
     const std::string file = QFile::encodeName(f.dir.filePath(QStringLiteral("FLOOR.HTML"))).toStdString();
     std::string out;
     size_t rows = 0;
-    double bestFloor = 0;
+    std::vector<double> floorRuns;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         out.clear();
@@ -215,19 +219,19 @@ void BM_Floor(benchmark::State &state)
         FILE *fp = std::fopen(file.c_str(), "wb");
         std::fwrite(out.data(), 1, out.size(), fp);
         std::fclose(fp);
-        bestFloor = best(bestFloor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        floorRuns.push_back(secondsSince(start));
     }
     sqlite3_finalize(stmt);
     state.counters["rows"] = double(rows);
-    state.counters["report_over_floor"] = bestReportSeconds / bestFloor; // best runs of each
+    state.counters["report_over_floor"] = median(reportRuns) / median(floorRuns);
     state.counters["bytes"] = double(bytes);
 }
 
 } // namespace
 
 // The report runs first: the floor writes as many bytes as it did.
-BENCHMARK(BM_SeasonResultReport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SeasonResultReport)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_ComposeOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
