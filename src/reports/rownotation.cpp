@@ -1,4 +1,5 @@
 #include "rownotation.h"
+#include <QHash>
 
 namespace terral {
 
@@ -55,8 +56,13 @@ ReportRow &ReportRow::BB(int times)
 
 ReportRow &ReportRow::H(const QString &heading)
 {
+    // Headings are the reports' own few literals, repeated for every planting: each line is made once.
+    static QHash<QString, QString> made;
+    auto it = made.constFind(heading);
+    if (it == made.constEnd())
+        it = made.insert(heading, html::headerLine(heading));
     m_b.append(lines().opening);
-    m_b.append(html::headerLine(heading));
+    m_b.append(*it);
     m_b.append(lines().nbsp);
     m_b.append(lines().closing);
     return *this;
