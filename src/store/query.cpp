@@ -49,10 +49,17 @@ void Query::open()
     const int n = st->columnCount();
     emit aboutToReset();
     m_rows.reset(n - first);
-    for (int c = first; c < n; ++c) {
-        m_names << st->columnName(c);
-        m_kinds.push_back(schema::kindOf(m_names.last()));
+    auto known = m_columns.constFind(st->handle());
+    if (known == m_columns.constEnd() || known->names.size() != n - first) {
+        Columns columns;
+        for (int c = first; c < n; ++c) {
+            columns.names << st->columnName(c);
+            columns.kinds.push_back(schema::kindOf(columns.names.last()));
+        }
+        known = m_columns.insert(st->handle(), columns);
     }
+    m_names = known->names;
+    m_kinds = known->kinds;
     if (!m_rows.readAll(st->handle(), rc == SQLITE_ROW, m_translated.rowidColumn ? 0 : -1, first)) {
         m_rows.reset(0);
         emit resetDone();

@@ -1,6 +1,7 @@
 #pragma once
 #include "dialect.h"
 #include "rowset.h"
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -52,6 +53,13 @@ private:
     RowSet m_rows;
     QStringList m_names;
     std::vector<Kind> m_kinds;
+    // Names and kinds of each prepared statement's columns, found once: the reports open the
+    // same few statements once per planting.
+    struct Columns {
+        QStringList names;
+        std::vector<Kind> kinds;
+    };
+    QHash<const void *, Columns> m_columns;
     bool m_open = false;
     bool m_eof = true;
     int m_current = -1;
