@@ -7,7 +7,6 @@ add_library(terral_app STATIC
   app/tiles.h app/tiles.cpp
   app/usenhausu.h app/usenhausu.cpp
   app/uterral.h app/uterral.cpp
-  ${PROJECT_SOURCE_DIR}/resources/pictures.qrc
 )
 target_include_directories(terral_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
 target_link_libraries(terral_app PUBLIC terral_pages terral_searchpage terral_reportpage Qt6::Widgets Qt6::Svg)

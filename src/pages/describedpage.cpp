@@ -5,6 +5,7 @@
 #include "recordnavigator.h"
 #include "store.h"
 #include <QGridLayout>
+#include "look.h"
 #include "pagepicture.h"
 #include <QLabel>
 #include <QToolButton>
@@ -13,23 +14,11 @@
 namespace terral {
 
 namespace {
-const QColor navy(0, 0, 128);
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel *caption(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, navy);
-    label->setPalette(pal);
+    makeNavy(label);
     return label;
 }
 } // namespace

@@ -1,13 +1,14 @@
 #pragma once
-#include <QFile>
+#include "look.h"
 #include <QIcon>
 
 namespace terral {
 
-// A picture of the program's resources; none where they are not linked in (the library's tests).
+// A picture of the program's resources.
 inline QIcon pagePicture(const QString &path)
 {
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    initPictures();
+    return QIcon(path);
 }
 
 } // namespace terral

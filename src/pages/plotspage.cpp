@@ -14,13 +14,6 @@
 
 namespace terral {
 
-void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
 PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     : DescribedPage(store, *pageDescription(QStringLiteral("TabSheet4")), parent),
       m_path(findChild<BoundEdit *>(QStringLiteral("DBEdit13"))),
@@ -44,7 +37,7 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     tile->setToolTip(QStringLiteral("Mapa do Talhão"));
     connect(tile, &QToolButton::clicked, this, &PlotsPage::Image24Click);
 
-    auto *link = new LinkLabel(QStringLiteral("Link no Google Maps"), this);
+    auto *link = new ClickLabel(QStringLiteral("Link no Google Maps"), this);
     link->setObjectName(QStringLiteral("Label92"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
@@ -55,7 +48,7 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     link->setPalette(pal);
     link->setCursor(Qt::PointingHandCursor);
     link->setToolTip(QStringLiteral("Click no Link para abrir o google maps."));
-    connect(link, &LinkLabel::clicked, this, &PlotsPage::Label92Click);
+    connect(link, &ClickLabel::clicked, this, &PlotsPage::Label92Click);
 
     auto *row = new QHBoxLayout;
     row->addWidget(tile);

@@ -1,25 +1,12 @@
 #pragma once
 #include "describedpage.h"
+#include "look.h"
 #include "outputdocument.h"
 #include <QLabel>
 
 namespace terral {
 
 class BoundEdit;
-
-// A label that runs an operation when clicked.
-class LinkLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
 
 // The plots page: besides its fields, the plot picture and the map link.
 class PlotsPage : public DescribedPage

@@ -1,6 +1,7 @@
 #include "reportpage.h"
 #include "reportframe.h"
 #include "reportkinds.h"
+#include "look.h"
 #include "services.h"
 #include "store.h"
 #include "storeerror.h"
@@ -20,23 +21,13 @@ namespace {
 const QColor navy(0, 0, 128);
 const QColor teal(0, 128, 128);
 
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, int pixels = 13)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setTextFormat(Qt::PlainText);
     l->setFont(tahoma(pixels));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, navy);
-    l->setPalette(p);
+    makeNavy(l);
     l->move(x, y);
     l->adjustSize();
     return l;
@@ -150,9 +141,8 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_back = new QLabel(backTile);
     m_back->setObjectName(QStringLiteral("Image35"));
     m_back->setGeometry(1, 1, 63, 63);
-    const QString picture = QStringLiteral(":/img/voltar.svg");
-    if (QFile::exists(picture)) // the program's resources; a bare page in a test has none
-        m_back->setPixmap(QIcon(picture).pixmap(63, 63));
+    initPictures();
+    m_back->setPixmap(QIcon(QStringLiteral(":/img/voltar.svg")).pixmap(63, 63));
     m_back->setScaledContents(true);
     m_back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
     m_back->setCursor(Qt::PointingHandCursor);

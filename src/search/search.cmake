@@ -14,4 +14,4 @@ target_link_libraries(terral_search PUBLIC terral_store Qt6::Core)
 add_library(terral_searchpage STATIC
   search/searchpage.h search/searchpage.cpp
 )
-target_link_libraries(terral_searchpage PUBLIC terral_search Qt6::Widgets)
+target_link_libraries(terral_searchpage PUBLIC terral_search terral_look)

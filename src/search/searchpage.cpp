@@ -1,4 +1,5 @@
 #include "searchpage.h"
+#include "look.h"
 #include "resultmodel.h"
 #include "searchcontext.h"
 #include "searchexport.h"
@@ -22,13 +23,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int pixelS
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    l->setPalette(p);
+    l->setFont(tahoma(pixelSize, bold));
+    makeNavy(l);
     l->move(x, y);
     l->adjustSize();
     return l;
@@ -39,6 +35,7 @@ QToolButton *tile(QWidget *parent, const char *name, const char *picture, const 
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
+    initPictures();
     b->setIcon(QIcon(QLatin1String(picture)));
     b->setIconSize(place.size() - QSize(8, 8));
     b->setToolTip(hint);

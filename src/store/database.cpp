@@ -131,6 +131,20 @@ void Transaction::commit()
     m_done = true;
 }
 
+ReadTransaction::ReadTransaction(Database &db) : m_db(db)
+{
+    if (sqlite3_get_autocommit(m_db.handle())) {
+        m_db.exec(QStringLiteral("BEGIN"));
+        m_began = true;
+    }
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (m_began)
+        sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 // ---- Database
 
 Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}

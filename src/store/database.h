@@ -51,6 +51,21 @@ private:
     bool m_done = false;
 };
 
+// A read transaction for a run of queries that must see the same data; does nothing
+// when a transaction is already open.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Database &db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_began = false;
+};
+
 // The connection to "TERRAL.mdb" (an SQLite 3 file).
 class Database
 {
