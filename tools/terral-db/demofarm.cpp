@@ -107,7 +107,7 @@ private:
 
 // ---- The farm: Fazenda Boa Esperança, Rio Verde (GO), soybean with a second crop of maize or beans.
 
-struct PlotSpec {
+struct PlotSeed {
     const char *code;
     const char *location;
     double latitude;
@@ -115,7 +115,7 @@ struct PlotSpec {
     double area; // hectares
 };
 
-const PlotSpec plots[] = {
+const PlotSeed plots[] = {
     {"T01", "Sede - ao lado do barracão de máquinas", -17.7923, -50.9192, 96.4},
     {"T02", "Sede - divisa com a rodovia GO-174", -17.7851, -50.9307, 124.0},
     {"T03", "Chapadão Norte - acesso pela estrada do Rio Doce", -17.7514, -50.9026, 182.5},
@@ -391,9 +391,9 @@ void Farm::writeCopy(int copy)
     m_seedSerial = m_fertiliserSerial = m_pesticideSerial = m_expenseSerial = 0;
 
     for (int p = 0; p < plotCount; ++p) {
-        const PlotSpec &spec = plots[p];
-        QString location = QString::fromUtf8(spec.location);
-        double latitude = spec.latitude, longitude = spec.longitude;
+        const PlotSeed &plot = plots[p];
+        QString location = QString::fromUtf8(plot.location);
+        double latitude = plot.latitude, longitude = plot.longitude;
         if (copy > 0) {
             location += QStringLiteral(" (bloco %1)").arg(copy + 1);
             latitude += m_amounts.real(-0.03, 0.03);
@@ -401,7 +401,7 @@ void Farm::writeCopy(int copy)
         }
         // No picture paths: a demo cannot know where pictures would lie on this machine.
         m_plots.insert({text(plotCode(p)), text(location), text(QString::number(latitude, 'f', 4)),
-                        text(QString::number(longitude, 'f', 4)), number(spec.area), Value::null()});
+                        text(QString::number(longitude, 'f', 4)), number(plot.area), Value::null()});
     }
 
     constexpr int occurrenceKinds = int(sizeof(occurrences) / sizeof(occurrences[0]));
