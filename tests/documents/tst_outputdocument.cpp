@@ -158,6 +158,10 @@ void TstOutputDocument::csvField_data()
     QTest::newRow("negative decimal comma") << "-17,79" << "-17,79";
     QTest::newRow("negative cost") << "-250" << "-250";
     QTest::newRow("dash text") << "-- nada" << "'-- nada";
+    QTest::newRow("signed integer") << "+7" << "+7";
+    // The apostrophe goes in before the quoting, so it ends up inside the quotes.
+    QTest::newRow("formula with separator") << "-1;2" << "\"'-1;2\"";
+    QTest::newRow("sign not first") << "a=b" << "a=b";
 }
 
 void TstOutputDocument::csvField()

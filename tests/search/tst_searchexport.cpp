@@ -19,10 +19,6 @@ private slots:
     void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
     void cleanup() { m_locale.reset(); }
 
-    void csvField_data();
-    void csvField();
-    void htmlEscape_data();
-    void htmlEscape();
     void emptyResult_data();
     void emptyResult();
     void plotsWithSeparatorsAndMarkup();
@@ -38,50 +34,6 @@ static const SearchContext &ctx(const char *keyword) { return *findSearchContext
 static QByteArray fileBytes(const QStringList &lines)
 {
     return document::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-}
-
-void TstSearchExport::csvField_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "Soja" << "Soja";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("separator") << "Agro; Cia" << "\"Agro; Cia\"";
-    QTest::newRow("quote doubled") << "Tubo 5\"" << "\"Tubo 5\"\"\"";
-    QTest::newRow("line break") << "linha 1\r\nlinha 2" << "\"linha 1\r\nlinha 2\"";
-    QTest::newRow("formula") << "=SOMA(A1:A9)" << "'=SOMA(A1:A9)";
-    QTest::newRow("at sign") << "@fornecedor" << "'@fornecedor";
-    QTest::newRow("plus, not a number") << "+55 44 9999" << "'+55 44 9999";
-    QTest::newRow("negative decimal number") << "-23,5" << "-23,5";
-    QTest::newRow("signed integer") << "+7" << "+7";
-    // The apostrophe goes in before the quoting, so it ends up inside the quotes.
-    QTest::newRow("formula with separator") << "-1;2" << "\"'-1;2\"";
-    QTest::newRow("sign not first") << "a=b" << "a=b";
-}
-
-void TstSearchExport::csvField()
-{
-    QFETCH(QString, value);
-    QFETCH(QString, field);
-    QCOMPARE(csv::field(value), field);
-}
-
-void TstSearchExport::htmlEscape_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("escaped");
-    QTest::newRow("accented text") << "Feijão" << "Feijão";
-    QTest::newRow("markup") << "<b>x</b>" << "&lt;b&gt;x&lt;/b&gt;";
-    QTest::newRow("ampersand of an entity") << "&lt;" << "&amp;lt;";
-    QTest::newRow("line breaks stay") << "a\r\nb" << "a\r\nb";
-    QTest::newRow("empty") << "" << "";
-}
-
-void TstSearchExport::htmlEscape()
-{
-    QFETCH(QString, value);
-    QFETCH(QString, escaped);
-    QCOMPARE(html::escape(value), escaped);
 }
 
 void TstSearchExport::emptyResult_data()
