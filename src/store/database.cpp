@@ -257,10 +257,16 @@ std::unique_ptr<Statement> Database::cached(const QString &sql)
     return std::make_unique<Statement>(*this, s, sql);
 }
 
-int Database::width(const Table &table, int column) const
+static QString columnKey(const Table &table, int column)
 {
-    return m_widths.value(QLatin1String(table.name) + QLatin1Char('.') + QLatin1String(table.columns[size_t(column)].name),
-                          table.columns[size_t(column)].width);
+    return QLatin1String(table.name) + QLatin1Char('.') + QLatin1String(table.columns[size_t(column)].name);
+}
+
+int Database::width(const Table &table, int column) const { return m_widths.value(columnKey(table, column), 0); }
+
+bool Database::isRequired(const Table &table, int column) const
+{
+    return table.columns[size_t(column)].required || m_required.contains(columnKey(table, column));
 }
 
 void Database::checkSchema()
@@ -282,8 +288,9 @@ void Database::checkSchema()
                                     .arg(name));
                 const auto m = varchar.match(info.value(2).s);
                 if (c.kind == Kind::Text && m.hasMatch())
-                    m_widths.insert(QLatin1String(t.name) + QLatin1Char('.') + QLatin1String(c.name),
-                                    m.captured(1).toInt());
+                    m_widths.insert(columnKey(t, pos), m.captured(1).toInt());
+                if (info.value(3).i != 0)
+                    m_required.insert(columnKey(t, pos));
             }
             ++pos;
         }

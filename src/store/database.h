@@ -2,6 +2,7 @@
 #include "schema.h"
 #include "value.h"
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -83,8 +84,10 @@ public:
     void exec(const QString &sql);
     // A statement prepared once per connection, reset and unbound.
     std::unique_ptr<Statement> cached(const QString &sql);
-    // Declared width of a text column (VARCHAR(n)).
+    // Declared width of a text column (VARCHAR(n)); 0 where the file declares none.
     int width(const Table &table, int column) const;
+    // A column the file declares NOT NULL: a post must give it a value.
+    bool isRequired(const Table &table, int column) const;
     [[noreturn]] void fail(const QString &sql) const;
     // Consistent copy through the backup API, safe while the file is in use.
     void backupTo(const QString &destination);
@@ -102,6 +105,7 @@ private:
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_cache;
     QHash<QString, int> m_widths; // "TABLE.COLUMN"
+    QSet<QString> m_required;     // "TABLE.COLUMN"
 };
 
 } // namespace store

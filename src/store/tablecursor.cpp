@@ -223,7 +223,7 @@ void TableCursor::post()
         return;
     updateRecord();
     for (int c = 0; c < columnCount(); ++c)
-        if (column(c).required && m_rows.isNull(m_current, c))
+        if (m_db.isRequired(m_table, c) && m_rows.isNull(m_current, c))
             throw Error(QStringLiteral("Field '%1' must have a value").arg(QLatin1String(column(c).name)), QString(),
                         QLatin1String(column(c).name));
     if (m_state == Insert) {

@@ -63,6 +63,8 @@ private slots:
     void editOnEmptyTableInserts();
     void registeredEditorWritesBeforeMove();
     void refreshRereads();
+    void requiredColumnRefusesEmptyPost();
+    void undeclaredWidthIsUnlimited();
 
 private:
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
@@ -282,6 +284,45 @@ void TstCursor::refreshRereads()
     m_seasons->refresh();
     QCOMPARE(m_seasons->rowCount(), 4);
     QCOMPARE(m_seasons->currentRow(), 2); // the same record stays current
+}
+
+void TstCursor::requiredColumnRefusesEmptyPost()
+{
+    m_seasons = nullptr;
+    m_store.reset();
+    // A file made by another tool may declare a column NOT NULL.
+    m_work->exec(QStringLiteral("DROP TABLE TRL095; CREATE TABLE TRL095 (TRADEF VARCHAR(50) NOT NULL)"));
+    m_store = Store::open();
+    TableCursor &t = m_store->table(QStringLiteral("TRL095"));
+    t.insert();
+    try {
+        t.post();
+        QFAIL("posted");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("Field 'TRADEF' must have a value"));
+        QCOMPARE(e.field(), QStringLiteral("TRADEF"));
+    }
+    QCOMPARE(t.state(), TableCursor::Insert);
+    t.setText(0, QStringLiteral("Herbicida"));
+    t.post();
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL095")), QStringList{"Herbicida"});
+}
+
+void TstCursor::undeclaredWidthIsUnlimited()
+{
+    m_seasons = nullptr;
+    m_store.reset();
+    m_work->exec(QStringLiteral("DROP TABLE TRL090; CREATE TABLE TRL090 (DESCUL TEXT)"));
+    m_store = Store::open();
+    TableCursor &t = m_store->table(QStringLiteral("TRL090"));
+    QCOMPARE(t.width(0), 0);
+    t.insert();
+    const QString longName(300, QLatin1Char('x'));
+    t.setText(0, longName);
+    t.post();
+    QCOMPARE(t.text(0), longName);
+    // Our own files declare their widths, and the cursor enforces them.
+    QCOMPARE(m_store->table(QStringLiteral("TRL100")).width(0), 20);
 }
 
 QTEST_GUILESS_MAIN(TstCursor)
