@@ -9,9 +9,16 @@ ResultModel::ResultModel(store::Query &query, QObject *parent) : QAbstractTableM
         beginResetModel();
         m_titles.clear();
     });
-    connect(&m_query, &store::Query::resetDone, this, [this] { endResetModel(); });
+    connect(&m_query, &store::Query::resetDone, this, [this] {
+        m_marked = -1;
+        endResetModel();
+    });
     connect(&m_query, &store::Query::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(&m_query, &store::Query::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&m_query, &store::Query::rowRemoved, this, [this] {
+        m_marked = -1;
+        endRemoveRows();
+    });
+    connect(&m_query, &store::Query::currentChanged, this, &ResultModel::markCurrent);
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_query.rowCount(); }
@@ -30,7 +37,11 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+    if (role != Qt::DisplayRole || section < 0)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section < rowCount() && section == m_query.currentRow() ? QStringLiteral("\u25B6") : QString();
+    if (section >= columnCount())
         return {};
     return section < m_titles.size() ? m_titles[section] : m_query.columnName(section);
 }
@@ -38,6 +49,16 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void ResultModel::markCurrent()
+{
+    const int old = m_marked;
+    m_marked = m_query.currentRow();
+    if (old >= 0 && old < rowCount() && old != m_marked)
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (m_marked >= 0 && m_marked < rowCount())
+        emit headerDataChanged(Qt::Vertical, m_marked, m_marked);
 }
 
 void ResultModel::setTitles(const QStringList &titles)

@@ -7,7 +7,8 @@ namespace store { class Query; }
 namespace terral {
 
 // The rows of a general query for a read-only grid: one column per query column,
-// titled by position where a title was set, else by the column's name.
+// titled by position where a title was set, else by the column's name. The row
+// header marks the query's current row.
 class ResultModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -25,8 +26,11 @@ public:
     store::Query &query() const { return m_query; }
 
 private:
+    void markCurrent();
+
     store::Query &m_query;
     QStringList m_titles;
+    int m_marked = -1;
 };
 
 } // namespace terral

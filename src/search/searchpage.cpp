@@ -89,6 +89,12 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
                      "navy", {693, 102, 36, 36});
     auto *back = tile(this, "Image33", ":/img/voltar.svg", QStringLiteral("Volta ao Fluxo do Processo"), "teal",
                       {7, 441, 65, 65});
+    // Labelled like the back tiles of the other pages.
+    back->setText(QStringLiteral("Voltar"));
+    back->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    back->setIconSize(QSize(44, 44));
+    back->setFont(tahoma(11, true));
+    back->setStyleSheet(back->styleSheet() + QStringLiteral(" QToolButton { color: white; }"));
     connect(run, &QToolButton::clicked, this, &SearchPage::Image31Click);
     connect(csv, &QToolButton::clicked, this, &SearchPage::Image32Click);
     connect(web, &QToolButton::clicked, this, &SearchPage::Image34Click);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -45,9 +46,14 @@ private slots:
     void init();
     void cleanup();
 
+    void layout_data();
+    void layout();
     void enter_data();
     void enter();
     void search();
+    void reentryShowsTheWholeTable();
+    void rowMarker();
+    void failedSearch();
     void fertiliserDateTitle();
     void pickShowsThePageAndMovesTheCursor();
     void backClearsTheContext();
@@ -122,6 +128,45 @@ void TstSearchPage::start(const QString &context)
     QCOMPARE(m_page->context(), context);
 }
 
+void TstSearchPage::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text"); // a label's caption or a tile's hint
+    QTest::addColumn<QRect>("place");  // an empty size: only the position is fixed
+
+    QTest::newRow("heading") << "Label_pes" << "Pesquisa de Geral" << QRect(7, 7, 0, 0);
+    QTest::newRow("product") << "Label142" << "TERRAL - Planejamento de Safra" << QRect(422, 13, 0, 0);
+    QTest::newRow("first step") << "Label161" << "1o Passo - Definir filtros a pesquisar" << QRect(7, 47, 0, 0);
+    QTest::newRow("filter caption") << "Label160" << "Pesquisar" << QRect(74, 78, 0, 0);
+    QTest::newRow("choice caption") << "Label162" << "No Campo" << QRect(68, 106, 0, 0);
+    QTest::newRow("second step") << "Label163" << "2o Passo - Selecione o Registro com Duplo Clik" << QRect(7, 137, 0, 0);
+    QTest::newRow("filter") << "Edit1_PESG" << "" << QRect(130, 75, 446, 21);
+    QTest::newRow("choice") << "ComboBox1_PESG" << "" << QRect(130, 103, 214, 21);
+    QTest::newRow("run") << "Image31" << "Executa a pesquisa conforme definições" << QRect(656, 65, 36, 36);
+    QTest::newRow("spreadsheet") << "Image32" << "Converte o resultado da pesquisa em excel" << QRect(693, 65, 36, 36);
+    QTest::newRow("web") << "Image34" << "Converte o resultado da pesquisa em Web" << QRect(693, 102, 36, 36);
+    QTest::newRow("back") << "Image33" << "Volta ao Fluxo do Processo" << QRect(7, 441, 65, 65);
+    QTest::newRow("grid") << "DBGrid_PES" << "" << QRect(96, 159, 633, 298);
+}
+
+void TstSearchPage::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    start(QStringLiteral("TTalhoes"));
+    const QWidget *w = m_page->findChild<QWidget *>(name);
+    QVERIFY2(w, qPrintable(name));
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        QCOMPARE(l->text(), text);
+    else if (!text.isEmpty())
+        QCOMPARE(w->toolTip(), text);
+    if (place.size().isEmpty())
+        QCOMPARE(w->pos(), place.topLeft());
+    else
+        QCOMPARE(w->geometry(), place);
+}
+
 void TstSearchPage::enter_data()
 {
     QTest::addColumn<QString>("context");
@@ -186,6 +231,67 @@ void TstSearchPage::search()
     // Again with the emptied filter: every row whose crop is not empty.
     QTest::mouseClick(tile("Image31"), Qt::LeftButton);
     QCOMPARE(grid()->model()->rowCount(), 3);
+}
+
+// Back and in again through the same tile: nothing of the earlier search is kept.
+void TstSearchPage::reentryShowsTheWholeTable()
+{
+    start(QStringLiteral("TLavoura"));
+    choice()->setCurrentText(QStringLiteral("Cultura"));
+    filter()->setText(QStringLiteral("milho"));
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    filter()->setText(QStringLiteral("typed, not searched"));
+    QTest::mouseClick(tile("Image33"), Qt::LeftButton);
+
+    m_page->enter(QStringLiteral("TLavoura"));
+    QCOMPARE(column(0), (QStringList{"2023/24", "2024/25", "2024/25"}));
+    QVERIFY(filter()->text().isEmpty());
+    QCOMPARE(choice()->currentText(), QStringLiteral("(Todos)"));
+    QCOMPARE(m_store->pesg().sql(), QStringList{"select * from TRL140 order by 1"});
+}
+
+// The row header marks the result's current row, wherever it was moved from.
+void TstSearchPage::rowMarker()
+{
+    start(QStringLiteral("TLavoura"));
+    const auto marks = [this] {
+        QStringList out;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            out << grid()->model()->headerData(r, Qt::Vertical).toString();
+        return out;
+    };
+    const QString marker = QStringLiteral("\u25B6");
+    QCOMPARE(marks(), (QStringList{marker, "", ""}));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                      grid()->visualRect(grid()->model()->index(1, 0)).center());
+    QCOMPARE(marks(), (QStringList{"", marker, ""}));
+    QTest::mouseClick(tile("Image32"), Qt::LeftButton); // the export walks to the last row
+    QCOMPARE(marks(), (QStringList{"", "", marker}));
+    m_messages->answer = true;
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(marks(), (QStringList{"", marker}));
+}
+
+// The table gone behind the page's back: the error is shown, the grid is empty, the filter stays,
+// and a pick still shows the record page.
+void TstSearchPage::failedSearch()
+{
+    start(QStringLiteral("TLavoura"));
+    m_work->exec(QStringLiteral("DROP TABLE TRL140"));
+    choice()->setCurrentText(QStringLiteral("Cultura"));
+    filter()->setText(QStringLiteral("soja"));
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QCOMPARE(m_messages->errors.size(), 1);
+    QCOMPARE(grid()->model()->rowCount(), 0);
+    QCOMPARE(filter()->text(), QStringLiteral("soja"));
+
+    QSignalSpy shown(m_page.get(), &SearchPage::showPage);
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet6"));
+    QCOMPARE(m_messages->errors.size(), 1);
 }
 
 void TstSearchPage::fertiliserDateTitle()
