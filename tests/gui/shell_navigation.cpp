@@ -7,6 +7,7 @@
 #include "shell_fakes.h"
 #include "tiles.h"
 #include <QDir>
+#include <QAbstractButton>
 #include <QLabel>
 
 using namespace shelltest;
@@ -17,10 +18,14 @@ class ShellNavigation : public QObject
 
 private slots:
     void startsOnMenu();
+    void menuCaptions_data();
+    void menuCaptions();
     void tiles_data();
     void tiles();
     void backTileKeepsEditedRow();
     void searchRoundTrip();
+    void searchTiles_data();
+    void searchTiles();
     void menuLinks_data();
     void menuLinks();
     void desktopTarget_data();
@@ -39,8 +44,50 @@ void ShellNavigation::startsOnMenu()
     QCOMPARE(shell.window.size(), QSize(744, 544));
     QVERIFY(!(shell.window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(shell.window.pages().size(), 13);
-    for (int i = 0; i < 13; ++i)
+    const QStringList captions{"T01_Menu Principal", "T02_Propriedade", "T03_Configurações", "T04_Talhoes",
+                               "T05_Hist_talhao",    "T06_Lavoura",     "T07_Sementes",      "T08_Fertilizante",
+                               "T09_Defensivo",      "T10_Oleo",        "T11_Resultado",     "T12_Consulta",
+                               "T13_Relatório"};
+    for (int i = 0; i < 13; ++i) {
         QCOMPARE(shell.window.page(i + 1)->objectName(), QStringLiteral("TabSheet%1").arg(i + 1));
+        QCOMPARE(shell.window.page(i + 1)->windowTitle(), captions[i]);
+    }
+}
+
+void ShellNavigation::menuCaptions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QColor>("color");
+
+    QTest::newRow("product") << "Label13" << "TERRAL - Planejamento de Safra" << QPoint(341, 18) << 27
+                             << QColor(Qt::black);
+    QTest::newRow("version") << "Label76" << "Versão Beta 1.01.001 - 08/09/2015" << QPoint(12, 475) << 11
+                             << QColor(Qt::yellow);
+    QTest::newRow("web link") << "Label77" << QString::fromUtf8(terral::TForm_TERRAL::webAddress) << QPoint(12, 494)
+                              << 13 << QColor(Qt::yellow);
+}
+
+void ShellNavigation::menuCaptions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QPoint, at);
+    QFETCH(int, pixels);
+    QFETCH(QColor, color);
+
+    testsupport::WorkFolder folder;
+    Fakes fakes;
+    Shell shell;
+    auto *label = shell.window.page(1)->findChild<QLabel *>(name);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->pos(), at);
+    QCOMPARE(label->font().pixelSize(), pixels);
+    QCOMPARE(label->font().underline(), name == QLatin1String("Label77"));
+    QCOMPARE(label->palette().color(QPalette::WindowText), color);
 }
 
 void ShellNavigation::tiles_data()
@@ -139,6 +186,52 @@ void ShellNavigation::searchRoundTrip()
 
     emit shell.window.searchPage()->showPage("TabSheet4");
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet4"});
+}
+
+void ShellNavigation::searchTiles_data()
+{
+    QTest::addColumn<QString>("menuTile");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("searchTile");
+    QTest::addColumn<QString>("context");
+
+    QTest::newRow("plots") << "Image1" << "TabSheet4" << "Image17" << "TTalhoes";
+    QTest::newRow("history") << "Image2" << "TabSheet5" << "Image16" << "THistorico";
+    QTest::newRow("plantings") << "Image5" << "TabSheet6" << "Image18" << "TLavoura";
+    QTest::newRow("seeds") << "Image6" << "TabSheet7" << "Image20" << "TSemente";
+    QTest::newRow("fertilisers") << "Image7" << "TabSheet8" << "Image22" << "TFertilizante";
+    QTest::newRow("pesticides") << "Image8" << "TabSheet9" << "Image25" << "TDefensivo";
+    QTest::newRow("diesel") << "Image9" << "TabSheet10" << "Image27" << "TOleo";
+    QTest::newRow("harvest results") << "Image10" << "TabSheet11" << "Image29" << "TResultado";
+}
+
+// A record page's search tile opens the search page on its context; the back tile returns to
+// that record page and clears the context.
+void ShellNavigation::searchTiles()
+{
+    QFETCH(QString, menuTile);
+    QFETCH(QString, page);
+    QFETCH(QString, searchTile);
+    QFETCH(QString, context);
+
+    testsupport::WorkFolder folder;
+    Fakes fakes;
+    Shell shell;
+    shell.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QTest::mouseClick(shell.window.page(1)->findChild<terral::Picture *>(menuTile), Qt::LeftButton);
+    QCOMPARE(visiblePages(shell.window), QStringList{page});
+
+    auto *tile = shell.window.findChild<QWidget *>(page)->findChild<QAbstractButton *>(searchTile);
+    QVERIFY(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet12"});
+    QCOMPARE(shell.window.searchPage()->context(), context);
+
+    QTest::mouseClick(shell.window.searchPage()->findChild<QAbstractButton *>("Image33"), Qt::LeftButton);
+    QCOMPARE(visiblePages(shell.window), QStringList{page});
+    QVERIFY(shell.window.searchPage()->context().isEmpty());
+    QVERIFY(fakes.messages->errors.isEmpty());
 }
 
 void ShellNavigation::menuLinks_data()

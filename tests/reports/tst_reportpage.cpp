@@ -64,7 +64,10 @@ private slots:
     void init();
     void cleanup();
 
+    void captions_data();
+    void captions();
     void entryFillsTheFilters();
+    void emptyListsStillGenerate();
     void pickShowsTheKind_data();
     void pickShowsTheKind();
     void typingPicksNothing();
@@ -123,6 +126,39 @@ QList<bool> TestReportPage::indicators()
     return shown;
 }
 
+void TestReportPage::captions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text"); // a label's caption, else the control's hint
+
+    QTest::newRow("heading") << "Label143" << "Relatórios Gerais";
+    QTest::newRow("product") << "Label144" << "TERRAL - Planejamento de Safra";
+    QTest::newRow("first step") << "Label145" << "1o Passo - Selecionar o Relatório";
+    QTest::newRow("report caption") << "Label147" << "Relatório";
+    QTest::newRow("second step") << "Label148" << "2o Passo - Preencha os campos de Filtro";
+    QTest::newRow("season") << "Label149" << "Safra";
+    QTest::newRow("plot") << "Label150" << "Talhão";
+    QTest::newRow("crop") << "Label151" << "Cultura";
+    QTest::newRow("supplier") << "Label153" << "Fornecedor";
+    for (const char *indicator : {"L_Ind1", "L_Ind2", "L_Ind3", "L_Ind4"})
+        QTest::newRow(indicator) << indicator << "<<";
+    QTest::newRow("generate caption") << "Label155" << "Gerar Relatório";
+    QTest::newRow("generate hint") << "Panel29" << "Gerar Relatório conforme filtros";
+    QTest::newRow("back caption") << "Label146" << "Voltar";
+    QTest::newRow("back hint") << "Image35" << "Volta ao Fluxo do Processo";
+}
+
+void TestReportPage::captions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    const QWidget *w = child<QWidget>(qPrintable(name));
+    const auto *label = qobject_cast<const QLabel *>(w);
+    QCOMPARE(label && label->pixmap().isNull() ? label->text() : w->toolTip(), text);
+}
+
 void TestReportPage::entryFillsTheFilters()
 {
     m_store = store::Store::open();
@@ -146,6 +182,30 @@ void TestReportPage::entryFillsTheFilters()
     // The walk leaves the shared cursors on their last rows.
     QCOMPARE(m_store->table("TRL100").currentRow(), 1);
     QCOMPARE(m_store->table("TRL090").currentRow(), 1);
+}
+
+// Nothing to choose from: the lists stay without items and the report runs unfiltered.
+void TestReportPage::emptyListsStillGenerate()
+{
+    m_work->exec("DELETE FROM TRL100; DELETE FROM TRL080; DELETE FROM TRL090;");
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->enter();
+    for (const char *name : {"Combo_Safra_rel", "Combo_Talhao_rel", "Combo_Cultura_rel"}) {
+        QCOMPARE(child<QComboBox>(name)->count(), 0);
+        QCOMPARE(child<QComboBox>(name)->currentText(), QString());
+    }
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::fieldResult);
+
+    QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_opened, QStringList{"REL_HTML.HTML"});
+    const QByteArray html = m_work->read("REL_HTML.HTML");
+    QVERIFY(html.contains("2023/24"));
+    QVERIFY(html.contains("2024/25"));
 }
 
 void TestReportPage::pickShowsTheKind_data()
