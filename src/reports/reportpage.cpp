@@ -177,7 +177,9 @@ bool ReportPage::eventFilter(QObject *watched, QEvent *event)
 
 void ReportPage::enter()
 {
-    m_kind->setCurrentText(reportkind::seasonPlan);
+    // The item too, not only the text, so the list opens and steps from the kind it shows.
+    m_kind->setCurrentIndex(m_kind->findText(reportkind::seasonPlan));
+    m_kind->setEditText(reportkind::seasonPlan);
     ComboBox_RelClick();
     for (QComboBox *c : {m_season, m_plot, m_crop}) {
         c->clear();
@@ -227,8 +229,10 @@ void ReportPage::Panel29Click()
         services().messages->error(e.message());
         return;
     }
-    for (QComboBox *c : {m_season, m_plot, m_crop})
+    for (QComboBox *c : {m_season, m_plot, m_crop}) {
+        c->setCurrentIndex(-1);
         c->clearEditText();
+    }
 }
 
 } // namespace terral

@@ -164,12 +164,13 @@ void TestReportPage::entryFillsTheFilters()
     m_store = store::Store::open();
     m_page = std::make_unique<ReportPage>(*m_store);
     QCOMPARE(indicators(), (QList<bool>{false, false, false, false}));
-    child<QComboBox>("ComboBox_Rel")->setEditText(QStringLiteral("Resultado da Lavoura"));
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::fieldResult);
     child<QLineEdit>("Edit2")->setText(QStringLiteral("Coop"));
 
     for (int entry = 0; entry < 2; ++entry) {
         m_page->enter();
         QCOMPARE(child<QComboBox>("ComboBox_Rel")->currentText(), reportkind::seasonPlan);
+        QCOMPARE(child<QComboBox>("ComboBox_Rel")->currentIndex(), 0);
         QCOMPARE(indicators(), (QList<bool>{true, true, true, false}));
         QCOMPARE(description(), findReportKind(reportkind::seasonPlan)->description);
         QCOMPARE(items(child<QComboBox>("Combo_Safra_rel")), (QStringList{"2024/25", "2023/24"}));
@@ -273,6 +274,7 @@ void TestReportPage::generateEmptiesTheFilters()
     QVERIFY(html.endsWith("</table>\r\n\r\n"));
     for (const char *name : {"Combo_Safra_rel", "Combo_Talhao_rel", "Combo_Cultura_rel"}) {
         QCOMPARE(child<QComboBox>(name)->currentText(), QString());
+        QCOMPARE(child<QComboBox>(name)->currentIndex(), -1);
         QCOMPARE(child<QComboBox>(name)->count(), 2);
     }
     QCOMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("Coop"));
