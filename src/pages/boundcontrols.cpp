@@ -88,6 +88,15 @@ bool BoundControl::writeTyped(QWidget *self)
     return true;
 }
 
+void BoundControl::focusLost(QWidget *self, Qt::FocusReason reason)
+{
+    if (!leaves(reason) || writeTyped(self))
+        return;
+    // A control on a page being hidden cannot hold the focus.
+    if (self->isVisible())
+        self->setFocus(Qt::OtherFocusReason);
+}
+
 void BoundControl::write(const QString &text)
 {
     m_cursor.setText(m_column, text);
@@ -126,8 +135,7 @@ void BoundEdit::showRecord()
 void BoundEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (leaves(event->reason()))
-        writeTyped(this);
+    focusLost(this, event->reason());
 }
 
 void BoundEdit::keyPressEvent(QKeyEvent *event)
@@ -177,8 +185,7 @@ void BoundMemo::showRecord()
 void BoundMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (leaves(event->reason()))
-        writeTyped(this);
+    focusLost(this, event->reason());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,8 +246,7 @@ void FixedItemList::choose(int index)
 void FixedItemList::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (leaves(event->reason()))
-        writeTyped(this);
+    focusLost(this, event->reason());
 }
 
 // ---------------------------------------------------------------------------------------------

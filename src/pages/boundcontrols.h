@@ -38,6 +38,9 @@ protected:
     bool userChanged(QWidget *self);
     // Writes the typed text; a refusal is shown and the text kept. False when refused.
     bool writeTyped(QWidget *self);
+    // The control lost the focus: typed text is written when the user left it; a refused text
+    // takes the focus back, so the text can be corrected.
+    void focusLost(QWidget *self, Qt::FocusReason reason);
     // Writes `text` into the column; throws store::Error when refused.
     void write(const QString &text);
     // Whether a focus change of this reason means the user left the control.

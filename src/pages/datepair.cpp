@@ -4,6 +4,7 @@
 #include "storeerror.h"
 #include "tablecursor.h"
 #include "value.h"
+#include <QLineEdit>
 
 namespace terral {
 
@@ -18,6 +19,7 @@ DatePicker::DatePicker(QWidget *parent) : QDateEdit(parent)
         if (!m_quiet)
             emit picked(date);
     });
+    connect(lineEdit(), &QLineEdit::textEdited, this, &DatePicker::typing);
 }
 
 void DatePicker::setDateQuietly(const QDate &date)
@@ -32,6 +34,17 @@ DatePair::DatePair(DatePicker *picker, BoundEdit *hidden, QObject *parent)
 {
     connect(picker, &DatePicker::picked, this, &DatePair::pickerChange);
     connect(hidden, &QLineEdit::textChanged, this, &DatePair::editChange);
+    store::TableCursor &cursor = hidden->tableCursor();
+    connect(picker, &DatePicker::typing, this, [this, &cursor] {
+        if (cursor.state() != store::TableCursor::Browse)
+            return;
+        try {
+            cursor.edit();
+        } catch (const store::Error &e) {
+            reportError(e, m_picker);
+        }
+    });
+    cursor.addEditor(picker, [picker] { picker->interpretText(); });
     // The edit showed its text before the pair existed.
     if (!hidden->text().isEmpty())
         editChange();

@@ -17,6 +17,8 @@ public:
 
 signals:
     void picked(const QDate &date);
+    // The user is typing a date that is not complete yet.
+    void typing();
 
 private:
     bool m_quiet = false;
@@ -34,7 +36,8 @@ public:
     QString columnName() const;
 
     // The user picked a date: the table goes into Edit (a new record on an empty table) and the
-    // column takes the date as text; nothing is posted.
+    // column takes the date as text; nothing is posted. A date being typed counts once it is
+    // complete; its first key already puts the table into Edit, and a post or a move takes it.
     void pickerChange();
     // The hidden edit's text changed: the picker shows that date, or today when it is empty.
     void editChange();

@@ -157,6 +157,12 @@ void RecordGrid::currentChanged(const QModelIndex &current, const QModelIndex &p
 
 void RecordGrid::mousePressEvent(QMouseEvent *event)
 {
+    // The press asked for the focus; a field holding a refused text kept it, and the click is void.
+    const QWidget *focus = window()->focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus)) {
+        event->accept();
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index.row() != cursor().currentRow()) {
         moveCursorTo(index.row());

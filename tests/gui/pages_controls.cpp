@@ -2,6 +2,7 @@
 #include "boundcontrols.h"
 #include "datepair.h"
 #include "pages_fakes.h"
+#include "recordgrid.h"
 #include "recordnavigator.h"
 #include "value.h"
 #include <QApplication>
@@ -54,6 +55,7 @@ private slots:
     void leavingWritesTypedText();
     void refusedTextIsShownAndKept_data();
     void refusedTextIsShownAndKept();
+    void refusedTextOnLeavingKeepsFocus();
     void maxLengthIsColumnWidth_data();
     void maxLengthIsColumnWidth();
     void memoStoresLineBreaksAsCrLf();
@@ -70,6 +72,8 @@ private slots:
     void columnChangeSetsPickerWithoutLoop();
     void newRecordShowsTodayAndCancelRestores();
     void badDateTextGivesOneErrorBox();
+    void typedDateCountsBeforePostAndMove_data();
+    void typedDateCountsBeforePostAndMove();
 };
 
 void TestBoundControls::typingEntersEdit_data()
@@ -224,6 +228,30 @@ void TestBoundControls::refusedTextIsShownAndKept()
     QCOMPARE(edit->text(), typed);
     QCOMPARE(t.text(column), before);
     QCOMPARE(f.stored(table, 0, column), before);
+}
+
+void TestBoundControls::refusedTextOnLeavingKeepsFocus()
+{
+    Fixture f;
+    seedPlots(f);
+    TableCursor &plots = f.open().table(QStringLiteral("TRL080"));
+    Window w;
+    auto *edit = w.add(new BoundEdit(plots, QStringLiteral("ARETAL")));
+    auto *grid = w.add(new RecordGrid(plots, {{QStringLiteral("CODTAL"), QStringLiteral("Talhão")}}));
+    QVERIFY(w.show());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("doze"));
+
+    // A click on another row: the text is refused once, the field keeps the focus and the record stays.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+
+    QCOMPARE(f.messages->errors,
+             QStringList{QStringLiteral("'doze' is not a valid floating point value for field 'ARETAL'")});
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), QStringLiteral("doze"));
+    QCOMPARE(plots.currentRow(), 0);
+    QCOMPARE(plots.state(), TableCursor::Edit);
 }
 
 void TestBoundControls::maxLengthIsColumnWidth_data()
@@ -549,6 +577,39 @@ void TestBoundControls::badDateTextGivesOneErrorBox()
     QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
     plantings.moveTo(0);
     QCOMPARE(f.messages->errors.size(), 2);
+}
+
+void TestBoundControls::typedDateCountsBeforePostAndMove_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("post") << "post";
+    QTest::newRow("move to the next record") << "next";
+}
+
+void TestBoundControls::typedDateCountsBeforePostAndMove()
+{
+    QFETCH(QString, then);
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    Window w;
+    auto *hidden = new BoundEdit(plantings, QStringLiteral("DATINI"));
+    hidden->setVisible(false);
+    auto *picker = w.add(new DatePicker);
+    DatePair pair(picker, hidden);
+    auto *nav = w.add(new RecordNavigator(plantings, RecordNavigator::allButtons()));
+    QVERIFY(w.show());
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::DaySection);
+
+    // Typing into the picker, as into a field, starts the edit; the navigator takes no focus.
+    QTest::keyClicks(picker, QStringLiteral("20"));
+    QCOMPARE(plantings.state(), TableCursor::Edit);
+    nav->click(then == QLatin1String("post") ? RecordNavigator::Post : RecordNavigator::Next);
+
+    QCOMPARE(f.stored(QStringLiteral("TRL140"), 0, QStringLiteral("DATINI")), QStringLiteral("20/03/2024"));
+    QVERIFY(f.messages->errors.isEmpty());
+    delete hidden;
 }
 
 QTEST_MAIN(TestBoundControls)
