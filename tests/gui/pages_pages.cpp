@@ -72,6 +72,9 @@ private slots:
     void tabOrder();
     void pageEntry_data();
     void pageEntry();
+    void pickWritesItsColumnOnly_data();
+    void pickWritesItsColumnOnly();
+    void newAndDeletedRecordsShowToday();
     void situationLists_data();
     void situationLists();
     void pesticideTreatmentLookup();
@@ -382,6 +385,93 @@ void TestRecordPages::pageEntry()
     QCOMPARE(columnsAfter, columnsBefore);
     QCOMPARE(p->cursor()->state(), TableCursor::Browse);
     QCOMPARE(p->cursor()->rowCount(), rows);
+    QVERIFY(f.messages->errors.isEmpty());
+}
+
+void TestRecordPages::pickWritesItsColumnOnly_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("title"); // the grid's title for the column
+    QTest::newRow("occurrence date") << "TabSheet5" << "DateTimePicker1" << "DATHIS" << "Data";
+    QTest::newRow("planting start") << "TabSheet6" << "DateTimePicker2" << "DATINI" << "Data Inicio";
+    QTest::newRow("planting harvest only") << "TabSheet6" << "DateTimePicker3" << "DATCOL" << "Data Colheita";
+    QTest::newRow("seed start") << "TabSheet7" << "DateTimePicker4" << "DATINI" << "Data Inicio";
+    QTest::newRow("fertiliser application") << "TabSheet8" << "DateTimePicker5" << "DATAPL" << "Data Aplicação";
+    QTest::newRow("pesticide application") << "TabSheet9" << "DateTimePicker6" << "DATAPL" << "Data da Aplicação";
+    QTest::newRow("diesel application") << "TabSheet10" << "DateTimePicker7" << "DATAPL" << "Data Aplicação";
+    QTest::newRow("result start writes DATFIN") << "TabSheet11" << "DateTimePicker8" << "DATFIN" << "Data Final";
+    QTest::newRow("result harvest") << "TabSheet11" << "DateTimePicker9" << "DATCOL" << "Data Colheita";
+}
+
+void TestRecordPages::pickWritesItsColumnOnly()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, picker);
+    QFETCH(QString, column);
+    QFETCH(QString, title);
+    Fixture f;
+    Pages pages(f.open());
+    DescribedPage *p = pages.page(page);
+    p->enterFromMenu();
+    auto *chosen = p->findChild<DatePicker *>(picker);
+    QVERIFY(chosen);
+
+    chosen->setDate(QDate(2024, 8, 15)); // as the calendar sets it
+
+    // The empty table has a new record holding that date; any other date of the page stays empty.
+    TableCursor &t = *p->cursor();
+    QCOMPARE(t.state(), TableCursor::Insert);
+    QCOMPARE(t.rowCount(), 1);
+    for (DatePair *pair : p->datePairs()) {
+        const bool picked = pair->picker() == chosen;
+        QCOMPARE(t.text(pair->columnName()), picked ? QStringLiteral("15/08/2024") : QString());
+        QCOMPARE(pair->picker()->date(), picked ? QDate(2024, 8, 15) : f.clock->date);
+    }
+    auto *grid = p->findChild<RecordGrid *>();
+    int section = 0;
+    while (section < grid->model()->columnCount() && grid->model()->headerData(section, Qt::Horizontal) != title)
+        ++section;
+    QCOMPARE(grid->recordModel()->cursorColumn(section), t.columnIndex(column));
+    QCOMPARE(grid->model()->index(0, section).data().toString(), QStringLiteral("15/08/2024"));
+    QVERIFY(f.messages->errors.isEmpty());
+}
+
+void TestRecordPages::newAndDeletedRecordsShowToday()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, DATINI, DATCOL) VALUES ('S', '2024-03-01', '2024-09-20')"));
+    store::Store &db = f.open();
+    Pages pages(db);
+    DescribedPage *p = pages.page(QStringLiteral("TabSheet6"));
+    auto *nav = p->findChild<RecordNavigator *>(QStringLiteral("DBNavigator4"));
+    TableCursor &plantings = *p->cursor();
+    const auto shown = [&] {
+        QStringList dates;
+        for (DatePair *pair : p->datePairs())
+            dates << (pair->picker()->date() == f.clock->date ? QStringLiteral("today")
+                                                                : pair->picker()->date().toString(Qt::ISODate));
+        return dates;
+    };
+    p->enterFromMenu();
+    QCOMPARE(shown(), (QStringList{"2024-03-01", "2024-09-20"}));
+
+    // A new record shows today in both pickers; posted at once, it is saved without dates.
+    nav->click(RecordNavigator::Insert);
+    QCOMPARE(shown(), (QStringList{"today", "today"}));
+    nav->click(RecordNavigator::Post);
+    QCOMPARE(plantings.state(), TableCursor::Browse);
+    QCOMPARE(f.stored(QStringLiteral("TRL140"), 1, QStringLiteral("DATINI")), QString());
+    QCOMPARE(f.stored(QStringLiteral("TRL140"), 1, QStringLiteral("DATCOL")), QString());
+
+    // Deleting it shows the dated planting again; deleting the only row left shows today.
+    nav->click(RecordNavigator::Delete);
+    QCOMPARE(shown(), (QStringList{"2024-03-01", "2024-09-20"}));
+    nav->click(RecordNavigator::Delete);
+    QCOMPARE(plantings.rowCount(), 0);
+    QCOMPARE(shown(), (QStringList{"today", "today"}));
+    QCOMPARE(f.messages->confirms.size(), 2);
     QVERIFY(f.messages->errors.isEmpty());
 }
 
