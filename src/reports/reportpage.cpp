@@ -142,12 +142,15 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_back->setObjectName(QStringLiteral("Image35"));
     m_back->setGeometry(1, 1, 63, 63);
     initPictures();
-    m_back->setPixmap(QIcon(QStringLiteral(":/img/voltar.svg")).pixmap(63, 63));
-    m_back->setScaledContents(true);
+    // The arrow above, the caption below it: both readable, the whole tile clickable.
+    m_back->setPixmap(QIcon(QStringLiteral(":/img/voltar.svg")).pixmap(46, 46));
+    m_back->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_back->setContentsMargins(0, 2, 0, 0);
     m_back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->installEventFilter(this);
     QLabel *backCaption = label(backTile, "Label146", QStringLiteral("Voltar"), 0, 0, 11);
+    backCaption->setFont(tahoma(11, true));
     backCaption->setGeometry(1, 50, 63, 14);
     backCaption->setAlignment(Qt::AlignCenter);
     QPalette lp = backCaption->palette();
