@@ -35,6 +35,9 @@ DatePair::DatePair(DatePicker *picker, BoundEdit *hidden, QObject *parent)
     connect(picker, &DatePicker::picked, this, &DatePair::pickerChange);
     connect(hidden, &QLineEdit::textChanged, this, &DatePair::editChange);
     store::TableCursor &cursor = hidden->tableCursor();
+    // The hidden edit cannot take the focus; a refusal naming the column sends it to the picker.
+    picker->setProperty("terralTable", hidden->property("terralTable"));
+    picker->setProperty("terralColumn", hidden->property("terralColumn"));
     connect(picker, &DatePicker::typing, this, [this, &cursor] {
         if (cursor.state() != store::TableCursor::Browse)
             return;

@@ -7,6 +7,7 @@
 #include "recordnavigator.h"
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -75,6 +76,8 @@ private slots:
     void pickWritesItsColumnOnly_data();
     void pickWritesItsColumnOnly();
     void newAndDeletedRecordsShowToday();
+    void requiredColumnTakesFocus_data();
+    void requiredColumnTakesFocus();
     void situationLists_data();
     void situationLists();
     void pesticideTreatmentLookup();
@@ -473,6 +476,43 @@ void TestRecordPages::newAndDeletedRecordsShowToday()
     QCOMPARE(shown(), (QStringList{"today", "today"}));
     QCOMPARE(f.messages->confirms.size(), 2);
     QVERIFY(f.messages->errors.isEmpty());
+}
+
+void TestRecordPages::requiredColumnTakesFocus_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("lookup list") << "CODSFR" << "DBLookupComboBox5";
+    QTest::newRow("date pair: the picker") << "DATCOL" << "DateTimePicker3";
+    QTest::newRow("bound edit") << "ESTSAC" << "DBEdit16";
+}
+
+void TestRecordPages::requiredColumnTakesFocus()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, control);
+    Fixture f;
+    // A database file that marks one planting column required.
+    QStringList columns{"CODSFR VARCHAR(20)", "DATINI DATE",  "CODTAL VARCHAR(20)", "DESCUL VARCHAR(30)",
+                        "DATCOL DATE",        "ESTSAC REAL", "PERSAC REAL"};
+    for (QString &c : columns)
+        if (c.startsWith(column))
+            c += QStringLiteral(" NOT NULL");
+    f.folder.exec(QStringLiteral("DROP TABLE TRL140; CREATE TABLE TRL140 (%1)").arg(columns.join(QStringLiteral(", "))));
+    store::Store &db = f.open();
+    Pages pages(db);
+    DescribedPage *p = pages.page(QStringLiteral("TabSheet6"));
+    QVERIFY(pages.show(p));
+    auto *price = p->findChild<QLineEdit *>(QStringLiteral("DBEdit17"));
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("120"));
+
+    p->findChild<QToolButton *>(QStringLiteral("nbPost"))->click();
+
+    QCOMPARE(f.messages->errors, QStringList{QStringLiteral("Field '%1' must have a value").arg(column)});
+    QCOMPARE(QApplication::focusWidget(), p->findChild<QWidget *>(control));
+    QCOMPARE(p->cursor()->state(), TableCursor::Insert);
+    QCOMPARE(p->cursor()->text(QStringLiteral("PERSAC")), QStringLiteral("120"));
 }
 
 void TestRecordPages::situationLists_data()
