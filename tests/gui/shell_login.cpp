@@ -24,6 +24,7 @@ private slots:
     void dialogLayout();
     void dialogCloses_data();
     void dialogCloses();
+    void keyboard_data();
     void keyboard();
 };
 
@@ -164,10 +165,18 @@ void ShellLogin::dialogCloses()
     QCOMPARE(dialog.userText(), QStringLiteral("ana"));
 }
 
+void ShellLogin::keyboard_data()
+{
+    QTest::addColumn<Qt::Key>("leave");
+    QTest::newRow("Tab") << Qt::Key_Tab;
+    QTest::newRow("Shift+Tab") << Qt::Key_Backtab;
+}
+
 // Through the real modal run: focus starts in the user edit, Tab moves to the password edit,
-// and leaving the password edit closes the dialog.
+// and leaving the password edit either way closes the dialog.
 void ShellLogin::keyboard()
 {
+    QFETCH(Qt::Key, leave);
     terral::TForm_Senha dialog;
     QString focusAtStart;
     QString focusAfterTab;
@@ -179,7 +188,7 @@ void ShellLogin::keyboard()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             focusAfterTab = QApplication::focusWidget()->objectName();
             QTest::keyClicks(QApplication::focusWidget(), "pw");
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QTest::keyClick(QApplication::focusWidget(), leave);
             closedByLeaving = dialog.isHidden();
         }
         if (dialog.isVisible())
