@@ -46,6 +46,28 @@ void TstSearchExport::emptyResult_data()
         << QStringList{"SAFRA;DATA_INICIO;TALHAO;CULTURA;DATA_COLHEITA;ESP_SACAS;ESP_PRECO"};
     QTest::newRow("history, spreadsheet") << "THistorico" << false
                                           << QStringList{"CODTAL;DATHIS;OCORRENCIA;HISTORICO"};
+    // The heading names are literals the users' spreadsheets rely on, misspellings included.
+    QTest::newRow("plots, spreadsheet") << "TTalhoes" << false
+                                        << QStringList{"CODTAL;LOCTAL;LATITIDE;LONGITUDE;AREA;LINK_IMAGE"};
+    QTest::newRow("seeds, spreadsheet")
+        << "TSemente" << false
+        << QStringList{"SAFRA;DATA_INICIO;TALHAO;CULTURA;TIPO_SEMENTE;AREA_UTILIZADA;POPULAÇÃO;PESO;"
+                       "PER_GERMINAÇÃO;CUSTO;SITUAÇÃO;AGRONOMO;FORNECEDOR"};
+    QTest::newRow("fertilisers, spreadsheet")
+        << "TFertilizante" << false
+        << QStringList{"SAFRA;DATA_INICIO;TALHAO;CULTURA;FERTILIZANTE;AREA_UTILIZADA;NR_APLICAÇÕES;DOSAGEM;CUSTO;"
+                       "SITUAÇÃO;AGRONOMO;FORNECEDOR"};
+    QTest::newRow("pesticides, spreadsheet")
+        << "TDefensivo" << false
+        << QStringList{"SAFRA;DATA_INICIO;TALHAO;CULTURA;TRATAMENTO;DEFENSIVO;AREA_UTILIZADA;NR_APLICAÇÕES;DOSAGEM;"
+                       "NR_DIAS;CUSTO;SITUAÇÃO;AGRONOMO;FORNECEDOR"};
+    QTest::newRow("diesel, spreadsheet")
+        << "TOleo" << false
+        << QStringList{"SAFRA;DATA_INICIO;TALHAO;CULTURA;OPERAÇÃO;AREA_UTILIZADA;CONSUMO;EQUIPAMENTO;CUSTO;SITUAÇÃO;"
+                       "FORNECEDOR"};
+    QTest::newRow("harvest results, spreadsheet")
+        << "TResultado" << false
+        << QStringList{"SAFRA;DATA_INICIO;TALHAO;CULTURA;DATA_COLHEITA;QTD_SACAS;PREÇO_SACAS;COMPRADOR;PER_PERDA"};
     QTest::newRow("history, web") << "THistorico" << true
                                   << QStringList{"<BR>",
                                                  "<Font Size = 5>",
