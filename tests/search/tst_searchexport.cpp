@@ -21,6 +21,8 @@ private slots:
 
     void emptyResult_data();
     void emptyResult();
+    void webTitleAndHeadings_data();
+    void webTitleAndHeadings();
     void plotsWithSeparatorsAndMarkup();
     void history();
     void unwritableFile();
@@ -118,6 +120,50 @@ void TstSearchExport::emptyResult()
     QCOMPARE(bytes, fileBytes(lines));
     if (web)
         QVERIFY(bytes.contains("TALH\xC3O")); // one Windows-1252 byte
+}
+
+void TstSearchExport::webTitleAndHeadings_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("headings");
+    QTest::newRow("plantings") << "TLavoura" << "RELATÓRIO DE LAVOURAS"
+                               << QStringList{"SAFRA", "INICIO", "TALHÃO", "CULTURA", "DAT.COLHEITA", "EST.SACAS",
+                                              "PREÇO SACA"};
+    QTest::newRow("seeds") << "TSemente" << "RELATÓRIO DE PLANEJAMENTO DE SEMENTES"
+                           << QStringList{"SAFRA", "INICIO", "TALHÃO", "CULTURA", "TIP.SEM.", "AREA", "POPULAÇÃO",
+                                          "PESO", "% GER.", "CUSTO", "SITUAÇÃO", "AGRONOMO", "FORNECEDOR"};
+    QTest::newRow("fertilisers") << "TFertilizante" << "RELATÓRIO DE PLANEJAMENTO DE FERTILIZANTES"
+                                 << QStringList{"SAFRA", "INICIO", "TALHÃO", "CULTURA", "FERTILIZANTE", "AREA",
+                                                "NR APLIC.", "DOSAGEM", "CUSTO", "SITUAÇÃO", "AGRONOMO", "FORNECEDOR"};
+    QTest::newRow("pesticides") << "TDefensivo" << "RELATÓRIO DE PLANEJAMENTO DE DEFENSIVOS"
+                                << QStringList{"SAFRA",   "INICIO",  "TALHÃO", "CULTURA",  "TRATAMENTO",
+                                               "DEFENSIVO", "AREA",  "NR APLIC.", "DOSAGEM", "NR DIAS",
+                                               "CUSTO",   "SITUAÇÃO", "AGRONOMO", "FORNECEDOR"};
+    QTest::newRow("diesel") << "TOleo" << "RELATÓRIO DE PLANEJAMENTO DE OLEO DIESEL E OUTRAS DESPESAS"
+                            << QStringList{"SAFRA", "INICIO", "TALHÃO", "CULTURA", "OPERAÇÃO", "AREA", "CONSUMO",
+                                           "EQUIPAMENTO", "CUSTO", "SITUAÇÃO", "FORNECEDOR"};
+    QTest::newRow("harvest results") << "TResultado" << "RELATÓRIO RESUMO DO RESULTADO DA LAVOURA"
+                                     << QStringList{"SAFRA", "INICIO", "TALHÃO", "CULTURA", "COLHEITA", "QTD. SACAS",
+                                                    "PREÇO SACAS", "COMPRADOR", "% PERDA"};
+}
+
+void TstSearchExport::webTitleAndHeadings()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, title);
+    QFETCH(QStringList, headings);
+    WorkFolder w;
+    auto s = store::Store::open();
+    SearchRun(*s).setUp(ctx(qPrintable(context)));
+    LineBuffer buffer;
+    SearchExport(*s).composeHtml(ctx(qPrintable(context)), buffer);
+    QCOMPARE(buffer.lines().at(3), title);
+    QStringList shown;
+    for (const QString &line : buffer.lines())
+        if (line.startsWith(QLatin1String("   <B><U>")))
+            shown << line.mid(9).chopped(8);
+    QCOMPARE(shown, headings);
 }
 
 void TstSearchExport::plotsWithSeparatorsAndMarkup()
