@@ -185,6 +185,41 @@ void TstSearchPage::enter_data()
         << QStringList{"Safra", "Data", "Talhão", "Cultura", "Data Colheita", "Qtd. Saca", "Preço Saca", "Comprador",
                        "% Perda"}
         << QList<int>{100, 80, 100, 80, 100, 100, 100, 255, 100} << 0;
+    QTest::newRow("plots") << "TTalhoes" << QStringList{"(Todos)", "Talhão", "Localização", "Área"}
+                           << QStringList{"Talhão", "Localização", "Latitude", "Longitude", "Área", "Link Foto"}
+                           << QList<int>{100, 180, 80, 80, 80, 255} << 0;
+    QTest::newRow("history") << "THistorico" << QStringList{"(Todos)", "Talhão", "Data", "Ocorrencia"}
+                             << QStringList{"Talhão", "Data", "Ocorrencia", "Histórico"}
+                             << QList<int>{100, 80, 150, 255} << 0;
+    QTest::newRow("seeds") << "TSemente"
+                           << QStringList{"(Todos)", "Safra", "Data Inicio", "Talhões", "Cultura", "Tipo Semente",
+                                          "Situação"}
+                           << QStringList{"Safra", "Data Inicio", "Talhão", "Cultura", "Tipo Semente",
+                                          "Área Utilizada", "População", "Peso", "% Germinação", "Custo Total",
+                                          "Situação", "Agronomo", "Fornecedor"}
+                           << QList<int>{100, 80, 150, 100, 150, 100, 100, 100, 100, 100, 100, 255, 255} << 0;
+    QTest::newRow("fertilisers") << "TFertilizante"
+                                 << QStringList{"(Todos)", "Safra", "Data Aplicação", "Talhões", "Cultura",
+                                                "Fertilizante", "Situação"}
+                                 << QStringList{"Safra", "Data Aplicação", "Talhão", "Cultura", "Fertilizante",
+                                                "Área Utilizada", "NR Aplicações", "Dosegem (p/ ha)", "Custo Total",
+                                                "Situação", "Agronomo", "Fornecedor"}
+                                 << QList<int>{100, 80, 150, 100, 150, 100, 100, 100, 100, 100, 255, 255} << 1;
+    QTest::newRow("pesticides") << "TDefensivo"
+                                << QStringList{"(Todos)", "Safra", "Data Aplicação", "Talhões", "Cultura",
+                                               "Defensivo", "Tratamento", "Situação"}
+                                << QStringList{"Safra", "Data Aplicação", "Talhão", "Cultura", "Tratamento",
+                                               "Defensivo", "Área Utilizada", "Nr Aplicações", "Dosegem (p/ ha",
+                                               "NR Dias", "Custo Total", "Situação", "Agronomo", "Fornecedor"}
+                                << QList<int>{100, 80, 150, 100, 150, 200, 100, 100, 100, 100, 100, 100, 255, 255}
+                                << 0;
+    QTest::newRow("diesel") << "TOleo"
+                            << QStringList{"(Todos)", "Safra", "Data Aplicação", "Talhões", "Cultura", "Operação",
+                                           "Equipamento", "Situação"}
+                            << QStringList{"Safra", "Data Aplicação", "Talhão", "Cultura", "Operação",
+                                           "Área Utilizada", "Consumo Litro", "Equipamento", "Custo Total",
+                                           "Situação", "Fornecedor"}
+                            << QList<int>{100, 80, 150, 100, 200, 100, 100, 200, 100, 100, 255} << 0;
 }
 
 void TstSearchPage::enter()
