@@ -20,6 +20,8 @@ private slots:
     void setUpStatement();
     void searchStatement_data();
     void searchStatement();
+    void whereColumns_data();
+    void whereColumns();
     void refusedChoices_data();
     void refusedChoices();
     void search_data();
@@ -119,6 +121,50 @@ void TstSearchRun::searchStatement()
     QVERIFY(composed.has_value());
     QCOMPARE(*composed, lines);
     QVERIFY(findSearchContext(context)->fieldChoiceLabels().contains(choice));
+}
+
+void TstSearchRun::whereColumns_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QStringList>("choices"); // "label=COLUMN", every choice but "(Todos)", in the offered order
+    QTest::newRow("plots") << "TTalhoes" << QStringList{"Talhão=CODTAL", "Localização=LOCTAL", "Área=ARETAL"};
+    QTest::newRow("history") << "THistorico" << QStringList{"Talhão=CODTAL", "Data=DATHIS", "Ocorrencia=OCOTAL"};
+    QTest::newRow("plantings") << "TLavoura"
+                               << QStringList{"Safra=CODSFR", "Data Inicio=DATINI", "Talhões=CODTAL",
+                                              "Cultura=DESCUL", "Data Colheita=DATCOL"};
+    QTest::newRow("seeds") << "TSemente"
+                           << QStringList{"Safra=CODSFR", "Data Inicio=DATINI", "Talhões=CODTAL", "Cultura=DESCUL",
+                                          "Tipo Semente=TIPSEM", "Situação=SITPLA"};
+    QTest::newRow("fertilisers") << "TFertilizante"
+                                 << QStringList{"Safra=CODSFR", "Data Aplicação=DATAPL", "Talhões=CODTAL",
+                                                "Cultura=DESCUL", "Fertilizante=DESFER", "Situação=SITPLA"};
+    QTest::newRow("pesticides") << "TDefensivo"
+                                << QStringList{"Safra=CODSFR", "Data Aplicação=DATAPL", "Talhões=CODTAL",
+                                               "Cultura=DESCUL", "Defensivo=DESDEF", "Tratamento=TRADEF",
+                                               "Situação=SITPLA"};
+    QTest::newRow("diesel") << "TOleo"
+                            << QStringList{"Safra=CODSFR", "Data Aplicação=DATAPL", "Talhões=CODTAL",
+                                           "Cultura=DESCUL", "Operação=OPRREA", "Equipamento=EQPUTI",
+                                           "Situação=SITPLA"};
+    QTest::newRow("harvest results") << "TResultado"
+                                     << QStringList{"Safra=CODSFR", "Data=DATFIN", "Talhão=CODTAL", "Cultura=DESCUL",
+                                                    "Data Colheita=DATCOL", "% Perda=PERPER", "Comprador=COMSAC"};
+}
+
+void TstSearchRun::whereColumns()
+{
+    QFETCH(QString, context);
+    QFETCH(QStringList, choices);
+    const SearchContext &c = *findSearchContext(context);
+    QStringList labels{QStringLiteral("(Todos)")};
+    for (const QString &pair : choices) {
+        const QString label = pair.section(QLatin1Char('='), 0, 0);
+        labels << label;
+        const auto lines = searchstatement::search(c, label);
+        QVERIFY2(lines.has_value(), qPrintable(label));
+        QCOMPARE(lines->at(2), QStringLiteral(" where %1 Like :Param1").arg(pair.section(QLatin1Char('='), 1)));
+    }
+    QCOMPARE(c.fieldChoiceLabels(), labels);
 }
 
 void TstSearchRun::refusedChoices_data()
