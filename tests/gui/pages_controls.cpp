@@ -301,10 +301,13 @@ void TestBoundControls::fixedListTyping_data()
     QTest::addColumn<bool>("capitals");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("state in lower case") << true << "sp" << "SP";
-    QTest::newRow("state not in the list") << true << "xz" << "XZ";
-    QTest::newRow("situation typed outside the list") << false << "Em transito" << "Em transito";
-    QTest::newRow("situation in other case stays as typed") << false << "planejado" << "planejado";
+    QTest::addColumn<bool>("returnKey");
+    QTest::newRow("state in lower case") << true << "sp" << "SP" << false;
+    QTest::newRow("state not in the list") << true << "xz" << "XZ" << false;
+    QTest::newRow("situation typed outside the list") << false << "Em transito" << "Em transito" << false;
+    QTest::newRow("situation in other case stays as typed") << false << "planejado" << "planejado" << false;
+    // The list's own match on Return ignores letter case; the text must still be stored as typed.
+    QTest::newRow("Return: other case still as typed") << false << "planejado" << "planejado" << true;
 }
 
 void TestBoundControls::fixedListTyping()
@@ -323,6 +326,9 @@ void TestBoundControls::fixedListTyping()
     list->setFocus();
 
     QTest::keyClicks(list, typed);
+    QFETCH(bool, returnKey);
+    if (returnKey)
+        QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(list->currentText(), stored);
     QCOMPARE(t.state(), TableCursor::Insert);
     t.post();
