@@ -373,7 +373,7 @@ public:
     {
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                Times &t = m_times[r.benchmark_name()];
+                Times &t = m_times[r.run_name.function_name];
                 t.real += r.GetAdjustedRealTime();
                 t.cpu += r.GetAdjustedCPUTime();
                 ++t.runs;
