@@ -4,6 +4,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -92,7 +95,32 @@ class PictureDialog : public FileChooser
 public:
     QString choosePicture(QWidget *parent, const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+        // Qt's own dialog, so the chosen file can be previewed beside the list.
+        QFileDialog dialog(parent, QStringLiteral("Abrir imagem"), QString(), filter);
+        dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        auto *preview = new QLabel(&dialog);
+        preview->setFixedSize(200, 200);
+        preview->setAlignment(Qt::AlignCenter);
+        preview->setFrameShape(QFrame::StyledPanel);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QImage image = reader.read();
+            if (image.isNull()) {
+                preview->setPixmap(QPixmap());
+                preview->setText(QStringLiteral("(sem prévia)"));
+                return;
+            }
+            preview->setPixmap(QPixmap::fromImage(
+                image.scaled(preview->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     }
 };
 
