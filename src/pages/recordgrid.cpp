@@ -57,9 +57,33 @@ private:
     mutable QPersistentModelIndex m_index;
 };
 
+// The record marker column: fixed width, so that no change of a marker makes the view measure
+// the sections again; a moved marker repaints only its two rows.
+class MarkerHeader : public QHeaderView
+{
+public:
+    MarkerHeader(int width, QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the header a table view makes for itself.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        setFixedWidth(width);
+    }
+
+    QSize sizeHint() const override { return QSize(minimumWidth(), defaultSectionSize()); }
+
+    void repaintRow(int row)
+    {
+        if (row >= 0 && row < count())
+            updateSection(row);
+    }
+};
+
 RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &columns, QWidget *parent)
     : QTableView(parent), m_model(new RecordModel(cursor, columns, this)), m_delegate(new CellDelegate(this))
 {
+    auto *marker = new MarkerHeader(16, this);
+    setVerticalHeader(marker);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -70,7 +94,6 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    verticalHeader()->setFixedWidth(16);
     horizontalHeader()->setHighlightSections(false);
     for (int s = 0; s < m_model->columnCount(); ++s) {
         const store::Kind kind = m_model->cursor().column(m_model->cursorColumn(s)).kind;
@@ -91,6 +114,11 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
         // A post writes the open cell first; still open in Browse means the record was cancelled.
         if (this->cursor().state() == C::Browse && cellEditor())
             closeEditor(cellEditor(), QAbstractItemDelegate::RevertModelCache);
+    });
+    connect(m_model, &RecordModel::markerMoved, marker, [marker](int old, int now) {
+        marker->repaintRow(old);
+        if (now != old)
+            marker->repaintRow(now);
     });
     connect(m_model, &RecordModel::refused, this, [](const QString &message) { services().messages->error(message); });
     connect(qApp, &QApplication::focusChanged, this, &RecordGrid::focusMoved);

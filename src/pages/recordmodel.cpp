@@ -137,12 +137,12 @@ void RecordModel::markCurrent()
 {
     if (m_changing)
         return;
-    const int old = m_marked;
+    const int rows = rowCount();
+    const int old = m_marked >= 0 && m_marked < rows ? m_marked : -1;
     m_marked = m_cursor.currentRow();
-    if (old >= 0 && old < rowCount() && old != m_marked)
-        emit headerDataChanged(Qt::Vertical, old, old);
-    if (m_marked >= 0 && m_marked < rowCount())
-        emit headerDataChanged(Qt::Vertical, m_marked, m_marked);
+    const int now = m_marked >= 0 && m_marked < rows ? m_marked : -1;
+    if (old >= 0 || now >= 0)
+        emit markerMoved(old, now);
 }
 
 } // namespace terral

@@ -40,6 +40,10 @@ public:
 
 signals:
     void refused(const QString &message);
+    // The record marker left row `old` for row `now` (either -1 when none), or changed its look in
+    // place (old == now). The vertical header repaints just those rows: headerDataChanged would
+    // make the view measure its whole header and lay out again on every move.
+    void markerMoved(int old, int now);
 
 private:
     void markCurrent();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -81,6 +82,7 @@ private slots:
     void escapeDropsCellTypingThenRecord();
     void refusedPostKeepsNewRecord();
     void viewAndCursorFollowEachOther();
+    void markerRepaintsOnlyItsRows();
     void leavingDropsUntouchedNewRecord_data();
     void leavingDropsUntouchedNewRecord();
     void navigatorEnabledStates_data();
@@ -295,6 +297,59 @@ void TestRecordGrid::viewAndCursorFollowEachOther()
     QTest::keyClick(w.grid, Qt::Key_Down);
     QCOMPARE(crops.currentRow(), 2);
     QCOMPARE(f.stored(QStringLiteral("TRL090"), 1, QStringLiteral("DESCUL")), QStringLiteral("Milho"));
+}
+
+namespace {
+// Collects what a widget repaints.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *w) : QObject(w) { w->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+} // namespace
+
+void TestRecordGrid::markerRepaintsOnlyItsRows()
+{
+    Fixture f;
+    seedCrops(f, 12);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    GridWindow w(crops);
+    w.grid->setMinimumHeight(w.grid->verticalHeader()->defaultSectionSize() * 10);
+    QVERIFY(w.show());
+    QHeaderView *header = w.grid->verticalHeader();
+    QSignalSpy moves(w.grid->recordModel(), &RecordModel::markerMoved);
+    QSignalSpy headerChanges(w.grid->model(), &QAbstractItemModel::headerDataChanged);
+    auto *painted = new PaintedRegion(header->viewport());
+    const auto rowRect = [&](int row) {
+        return QRect(0, header->sectionViewportPosition(row), header->viewport()->width(), header->sectionSize(row));
+    };
+
+    // Entering Edit selects nothing new: only the marker's own repaint shows it.
+    crops.moveTo(3);
+    QTest::qWait(50);
+    painted->region = QRegion();
+    crops.setText(0, QStringLiteral("Milho"));
+    QCOMPARE(moves.last(), (QVariantList{3, 3}));
+    QCOMPARE(header->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("I"));
+    QTRY_VERIFY(painted->region.contains(rowRect(3)));
+    QVERIFY(!painted->region.intersects(rowRect(6)));
+
+    crops.post();
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    QCOMPARE(moves.last(), (QVariantList{3, 4}));
+    QCOMPARE(header->model()->headerData(4, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+    QCOMPARE(header->model()->headerData(3, Qt::Vertical).toString(), QString());
+    QCOMPARE(headerChanges.size(), 0);
+    QCOMPARE(header->width(), 16);
 }
 
 void TestRecordGrid::leavingDropsUntouchedNewRecord_data()
