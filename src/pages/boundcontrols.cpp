@@ -261,18 +261,9 @@ LookupList::LookupList(store::TableCursor &cursor, const QString &column, store:
     rebuild();
     // The items follow the other table row by row; showing them again does not move that table.
     using C = store::TableCursor;
-    connect(&list, &C::rowInserted, this, [this](int row) {
-        insertItem(row, itemAt(row));
-        select();
-    });
-    connect(&list, &C::rowRemoved, this, [this](int row) {
-        removeItem(row);
-        select();
-    });
-    connect(&list, &C::rowChanged, this, [this](int row) {
-        setItemText(row, itemAt(row));
-        select();
-    });
+    connect(&list, &C::rowInserted, this, &LookupList::listRowInserted);
+    connect(&list, &C::rowRemoved, this, &LookupList::listRowRemoved);
+    connect(&list, &C::rowChanged, this, &LookupList::listRowChanged);
     connect(&list, &C::resetDone, this, [this] {
         rebuild();
         select();
@@ -291,20 +282,76 @@ void LookupList::rebuild()
         items << itemAt(r);
     clear();
     addItems(items);
+    m_firstRow.clear();
+    m_firstRow.reserve(items.size());
+    // Backwards, so that the first of equal texts is the one kept.
+    for (int r = int(items.size()) - 1; r >= 0; --r)
+        if (!items[r].isEmpty())
+            m_firstRow.insert(items[r], r);
+}
+
+void LookupList::findFirstFrom(const QString &text, int from)
+{
+    for (int i = from; i < count(); ++i)
+        if (itemText(i) == text) {
+            m_firstRow.insert(text, i);
+            return;
+        }
+    m_firstRow.remove(text);
+}
+
+void LookupList::listRowInserted(int row)
+{
+    const QString text = itemAt(row);
+    insertItem(row, text);
+    if (row < count() - 1)
+        for (int &first : m_firstRow)
+            if (first >= row)
+                ++first;
+    if (!text.isEmpty()) {
+        const auto it = m_firstRow.constFind(text);
+        if (it == m_firstRow.cend() || *it > row)
+            m_firstRow.insert(text, row);
+    }
+    select();
+}
+
+void LookupList::listRowRemoved(int row)
+{
+    const QString text = itemText(row);
+    removeItem(row);
+    for (int &first : m_firstRow)
+        if (first > row)
+            --first;
+    // The removed row was the first of its text: the next one, if any, takes over.
+    if (!text.isEmpty() && m_firstRow.value(text, -1) == row)
+        findFirstFrom(text, row);
+    select();
+}
+
+void LookupList::listRowChanged(int row)
+{
+    if (row >= 0 && row < count()) {
+        const QString old = itemText(row);
+        const QString now = itemAt(row);
+        if (old != now) {
+            setItemText(row, now);
+            if (!old.isEmpty() && m_firstRow.value(old, -1) == row)
+                findFirstFrom(old, row + 1);
+            if (!now.isEmpty()) {
+                const auto it = m_firstRow.constFind(now);
+                if (it == m_firstRow.cend() || *it > row)
+                    m_firstRow.insert(now, row);
+            }
+        }
+    }
+    select();
 }
 
 void LookupList::select()
 {
     const QString value = tableCursor().text(column());
-    int index = -1;
-    if (!value.isEmpty()) {
-        for (int i = 0; i < count(); ++i)
-            if (itemText(i) == value) {
-                index = i;
-                break;
-            }
-    }
-    setCurrentIndex(index);
+    setCurrentIndex(value.isEmpty() ? -1 : m_firstRow.value(value, -1));
 }
 
 void LookupList::showRecord()
@@ -313,8 +360,14 @@ void LookupList::showRecord()
     m_typed = false;
     if (currentIndex() < 0)
         return;
+    const QString value = currentText();
     try {
-        m_list.locate(columnName(), currentText(), store::TableCursor::Match::Exact);
+        // As a locate: the other table's pending record is saved or dropped first, and only then
+        // is the value's first row looked up, since that may have moved or gone.
+        m_list.checkBrowseMode();
+        const int row = m_firstRow.value(value, -1);
+        if (row >= 0)
+            m_list.moveTo(row);
     } catch (const store::Error &e) {
         reportError(e, this);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -119,9 +120,16 @@ private:
     void select();
     void choose(int index);
     QString itemAt(int row) const;
+    void listRowInserted(int row);
+    void listRowRemoved(int row);
+    void listRowChanged(int row);
+    // Points `text` at its first item from `from` on, or forgets it when there is none.
+    void findFirstFrom(const QString &text, int from);
 
     store::TableCursor &m_list;
     int m_listColumn;
+    // Each item text to its first row: showing a record is a look-up, not a scan of the items.
+    QHash<QString, int> m_firstRow;
 };
 
 } // namespace terral

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace terral;
 using pagestest::Fixture;
@@ -15,6 +16,8 @@ using store::TableCursor;
 
 Q_DECLARE_METATYPE(TableCursor::State)
 Q_DECLARE_METATYPE(RecordNavigator::Button)
+using ListChange = std::function<void(TableCursor &)>;
+Q_DECLARE_METATYPE(ListChange)
 
 namespace {
 // A window holding the controls, shown and active so that focus moves as it does for a user.
@@ -67,6 +70,8 @@ private slots:
     void lookupChoosingWrites();
     void lookupItemsFollowOtherTable();
     void lookupSavesOtherTablesPendingRecord();
+    void lookupFindsFirstEqualItemAfterListChanges_data();
+    void lookupFindsFirstEqualItemAfterListChanges();
     void datePickWritesColumn_data();
     void datePickWritesColumn();
     void columnChangeSetsPickerWithoutLoop();
@@ -463,6 +468,91 @@ void TestBoundControls::lookupSavesOtherTablesPendingRecord()
     QCOMPARE(seasons.state(), TableCursor::Browse);
     QCOMPARE(f.stored(QStringLiteral("TRL100"), 1, QStringLiteral("CODSFR")), QStringLiteral("2024/25"));
     QCOMPARE(seasons.currentRow(), 0);
+}
+
+void TestBoundControls::lookupFindsFirstEqualItemAfterListChanges_data()
+{
+    QTest::addColumn<ListChange>("change");
+    QTest::addColumn<int>("item");    // the item shown right after the change
+    QTest::addColumn<int>("plotRow"); // the plot current after the next planting is shown
+    const auto rename = [](int row, const char *code) {
+        return [row, code](TableCursor &plots) {
+            plots.moveTo(row);
+            plots.setText(QStringLiteral("CODTAL"), QLatin1String(code));
+            plots.post();
+        };
+    };
+    const auto insertAt = [](int row, const char *code) {
+        return [row, code](TableCursor &plots) {
+            plots.moveTo(row);
+            plots.insert();
+            plots.setText(QStringLiteral("CODTAL"), QLatin1String(code));
+            plots.post();
+        };
+    };
+    // The plots are T2, T1, t1, T1.
+    QTest::newRow("unchanged") << ListChange([](TableCursor &) {}) << 1 << 1;
+    QTest::newRow("row inserted above") << ListChange(insertAt(0, "T0")) << 2 << 2;
+    QTest::newRow("equal code inserted above") << ListChange(insertAt(0, "T1")) << 0 << 0;
+    QTest::newRow("equal code inserted below") << ListChange(insertAt(2, "T1")) << 1 << 1;
+    QTest::newRow("row appended") << ListChange([](TableCursor &plots) {
+        plots.append();
+        plots.setText(QStringLiteral("CODTAL"), QStringLiteral("T9"));
+        plots.post();
+    }) << 1 << 1;
+    QTest::newRow("row above deleted") << ListChange([](TableCursor &plots) {
+        plots.moveTo(0);
+        plots.remove();
+    }) << 0 << 0;
+    QTest::newRow("first of equal codes deleted: the next one") << ListChange([](TableCursor &plots) {
+        plots.moveTo(1);
+        plots.remove();
+    }) << 2 << 2;
+    QTest::newRow("first of equal codes renamed: the next one") << ListChange(rename(1, "T5")) << 3 << 3;
+    QTest::newRow("row above renamed to the code") << ListChange(rename(0, "T1")) << 0 << 0;
+    QTest::newRow("second of equal codes renamed") << ListChange(rename(3, "T7")) << 1 << 1;
+    QTest::newRow("code only in another letter case: no move") << ListChange([](TableCursor &plots) {
+        plots.moveTo(3);
+        plots.remove();
+        plots.moveTo(1);
+        plots.remove();
+        plots.moveTo(0);
+    }) << -1 << 0;
+    // The move drops the untouched new record before it looks the code up.
+    QTest::newRow("untouched new row above") << ListChange([](TableCursor &plots) {
+        plots.moveTo(0);
+        plots.insert();
+    }) << 2 << 1;
+}
+
+void TestBoundControls::lookupFindsFirstEqualItemAfterListChanges()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL080 (CODTAL) VALUES ('T2'), ('T1'), ('t1'), ('T1')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODTAL) VALUES ('T1'), ('T1')"));
+    store::Store &db = f.open();
+    TableCursor &plantings = db.table(QStringLiteral("TRL140"));
+    TableCursor &plots = db.table(QStringLiteral("TRL080"));
+    LookupList list(plantings, QStringLiteral("CODTAL"), plots);
+    QCOMPARE(plots.currentRow(), 1);
+
+    QFETCH(ListChange, change);
+    change(plots);
+    QFETCH(int, item);
+    QCOMPARE(list.currentIndex(), item);
+
+    plantings.next();
+    QCOMPARE(list.currentIndex(), item < 0 ? -1 : plots.currentRow());
+    QCOMPARE(list.currentText(), item < 0 ? QString() : QStringLiteral("T1"));
+    QFETCH(int, plotRow);
+    QCOMPARE(plots.currentRow(), plotRow);
+    QCOMPARE(plots.state(), TableCursor::Browse);
+    QStringList shown, codes;
+    for (int i = 0; i < list.count(); ++i)
+        shown << list.itemText(i);
+    for (int r = 0; r < plots.rowCount(); ++r)
+        codes << plots.text(r, 0);
+    QCOMPARE(shown, codes);
 }
 
 namespace {
