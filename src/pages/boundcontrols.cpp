@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QValidator>
+#include <algorithm>
 
 namespace terral {
 
@@ -191,6 +192,14 @@ void BoundMemo::focusOutEvent(QFocusEvent *event)
 // ---------------------------------------------------------------------------------------------
 
 namespace {
+// A list must not measure all its items the first time it is shown (the plot list holds thousands):
+// it asks for room for `chars` characters, and the page's layout gives it its width.
+void sizeByLength(QComboBox *box, int chars)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(std::clamp(chars, 6, 15));
+}
+
 class CapitalsValidator : public QValidator
 {
 public:
@@ -213,6 +222,10 @@ FixedItemList::FixedItemList(store::TableCursor &cursor, const QString &column, 
     // What is typed is stored as typed: no completion into an item.
     setCompleter(nullptr);
     addItems(items);
+    int longest = 0;
+    for (const QString &item : items)
+        longest = std::max(longest, int(item.size()));
+    sizeByLength(this, longest);
     if (capitals)
         setValidator(new CapitalsValidator(this));
     if (cursor.column(this->column()).kind == store::Kind::Text && cursor.width(this->column()) > 0)
@@ -258,6 +271,7 @@ LookupList::LookupList(store::TableCursor &cursor, const QString &column, store:
     if (m_listColumn < 0)
         throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(list.name(), column));
     setObjectName(column);
+    sizeByLength(this, list.column(m_listColumn).kind == store::Kind::Text ? list.width(m_listColumn) : 0);
     rebuild();
     // The items follow the other table row by row; showing them again does not move that table.
     using C = store::TableCursor;
