@@ -6,7 +6,6 @@
 #include "store.h"
 #include <QGridLayout>
 #include "look.h"
-#include "pagepicture.h"
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,7 +98,7 @@ QToolButton *DescribedPage::makeTile(const QString &name, const QString &picture
 {
     auto *tile = new QToolButton(this);
     tile->setObjectName(name);
-    tile->setIcon(pagePicture(picture));
+    tile->setIcon(pictureIcon(picture));
     tile->setIconSize(QSize(size - 8, size - 8));
     tile->setFixedSize(size, size);
     tile->setToolTip(hint);

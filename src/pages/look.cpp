@@ -13,6 +13,12 @@ void initPictures()
     Q_UNUSED(done);
 }
 
+QIcon pictureIcon(const QString &resource)
+{
+    initPictures();
+    return QIcon(resource);
+}
+
 QFont tahoma(int pixelSize, bool bold)
 {
     QFont f;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QIcon>
 #include <QFrame>
 #include <QLabel>
 #include <QWidget>
@@ -10,6 +11,9 @@ namespace terral {
 
 // Makes the pictures (":/img/<name>.svg") available; they live in a static library.
 void initPictures();
+
+// A picture of the program's resources, ready to show.
+QIcon pictureIcon(const QString &resource);
 
 // The program's font: Tahoma where it exists, a close sans-serif otherwise.
 QFont tahoma(int pixelSize, bool bold = false);

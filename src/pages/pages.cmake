@@ -18,7 +18,6 @@ add_library(terral_pages STATIC
   pages/describedpage.h pages/describedpage.cpp
   pages/plotspage.h pages/plotspage.cpp
   pages/maplink.h pages/maplink.cpp
-  pages/pagepicture.h
 )
 target_include_directories(terral_pages PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/pages)
 target_link_libraries(terral_pages PUBLIC terral_search terral_look)

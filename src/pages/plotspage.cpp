@@ -1,3 +1,4 @@
+#include "look.h"
 #include "plotspage.h"
 #include "boundcontrols.h"
 #include "maplink.h"
@@ -6,7 +7,6 @@
 #include "tablecursor.h"
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include "pagepicture.h"
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -28,7 +28,7 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
 
     auto *tile = new QToolButton(this);
     tile->setObjectName(QStringLiteral("Image24"));
-    tile->setIcon(pagePicture(QStringLiteral(":/img/foto.svg")));
+    tile->setIcon(pictureIcon(QStringLiteral(":/img/foto.svg")));
     tile->setIconSize(QSize(28, 28));
     tile->setFixedSize(34, 34);
     tile->setAutoRaise(true);

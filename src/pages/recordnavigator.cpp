@@ -1,10 +1,10 @@
+#include "look.h"
 #include "recordnavigator.h"
 #include "boundcontrols.h"
 #include "services.h"
 #include "storeerror.h"
 #include "tablecursor.h"
 #include <QHBoxLayout>
-#include "pagepicture.h"
 #include <QToolButton>
 
 namespace terral {
@@ -55,7 +55,7 @@ RecordNavigator::RecordNavigator(store::TableCursor &cursor, const QList<Button>
             continue;
         auto *button = new QToolButton(this);
         button->setObjectName(buttonName(b));
-        button->setIcon(pagePicture(QLatin1String(look(b).picture)));
+        button->setIcon(pictureIcon(QLatin1String(look(b).picture)));
         button->setIconSize(QSize(16, 16));
         button->setFixedSize(26, 25);
         button->setToolTip(QString::fromUtf8(look(b).hint));

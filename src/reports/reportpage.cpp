@@ -141,9 +141,8 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_back = new QLabel(backTile);
     m_back->setObjectName(QStringLiteral("Image35"));
     m_back->setGeometry(1, 1, 63, 63);
-    initPictures();
     // The arrow above, the caption below it: both readable, the whole tile clickable.
-    m_back->setPixmap(QIcon(QStringLiteral(":/img/voltar.svg")).pixmap(46, 46));
+    m_back->setPixmap(pictureIcon(QStringLiteral(":/img/voltar.svg")).pixmap(46, 46));
     m_back->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_back->setContentsMargins(0, 2, 0, 0);
     m_back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));

@@ -35,8 +35,7 @@ QToolButton *tile(QWidget *parent, const char *name, const char *picture, const 
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    initPictures();
-    b->setIcon(QIcon(QLatin1String(picture)));
+    b->setIcon(pictureIcon(QLatin1String(picture)));
     b->setIconSize(place.size() - QSize(8, 8));
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
