@@ -10,4 +10,4 @@ add_library(terral_store STATIC
   store/store.h store/store.cpp
 )
 target_include_directories(terral_store PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/store)
-target_link_libraries(terral_store PUBLIC Qt6::Core PRIVATE SQLite::SQLite3)
+target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3)
