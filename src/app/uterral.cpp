@@ -1,4 +1,6 @@
 #include "uterral.h"
+#include "core/manual.h"
+#include "core/messages.h"
 #include "recordpage.h"
 #include "reportpage.h"
 #include "searchpage.h"
@@ -8,6 +10,7 @@
 #include "tiles.h"
 #include "usenhausu.h"
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -193,7 +196,15 @@ void TForm_TERRAL::Image11Click()
     m_report->enter();
 }
 
-void TForm_TERRAL::Image4Click() { services().opener->open(QString::fromUtf8(manualFile)); }
+void TForm_TERRAL::Image4Click()
+{
+    // A click that does nothing would leave a person wondering; say where the manual should be.
+    const QString manual = findManual(QString::fromUtf8(manualFile), QCoreApplication::applicationDirPath());
+    if (manual.isEmpty())
+        services().messages->inform(messages::manualMissing(QString::fromUtf8(manualFile)));
+    else
+        services().opener->open(manual);
+}
 
 void TForm_TERRAL::Label77Click() { services().opener->open(QString::fromUtf8(webAddress)); }
 

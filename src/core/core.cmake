@@ -4,6 +4,7 @@ configure_file(core/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/core/vers
 add_library(terral_core STATIC
   core/messages.h core/messages.cpp
   core/translations.h core/translations.cpp
+  core/manual.h core/manual.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/generated/core/version.h
 )
 target_include_directories(terral_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)

@@ -64,4 +64,13 @@ QString cannotCreateFile(const QString &file, const QString &why)
     return QStringLiteral("Cannot create file \"%1\". %2").arg(file, why);
 }
 
+// ---- Help and installation
+
+QString manualMissing(const QString &file)
+{
+    return QStringLiteral("O manual \"%1\" não foi encontrado na pasta de trabalho nem na instalação do TERRAL. "
+                          "Copie o manual para a pasta de trabalho ou reinstale o TERRAL.")
+        .arg(file);
+}
+
 } // namespace terral::messages

@@ -29,4 +29,7 @@ QString cannotCreateFile(const QString &file, const QString &why);
 
 // ---- Command-line tools
 
+// ---- Help and installation
+QString manualMissing(const QString &file);
+
 } // namespace terral::messages

@@ -7,6 +7,7 @@
 #include "shell_fakes.h"
 #include "tiles.h"
 #include <QDir>
+#include <QFile>
 #include <QAbstractButton>
 #include <QLabel>
 
@@ -245,7 +246,7 @@ void ShellNavigation::menuLinks_data()
                               << Qt::PointingHandCursor;
 }
 
-// Both hand their target to the desktop and leave the menu as it was, manual present or not.
+// Both hand their target to the desktop and leave the menu as it was (a missing manual: tst_help_manual).
 void ShellNavigation::menuLinks()
 {
     QFETCH(QString, widget);
@@ -253,6 +254,9 @@ void ShellNavigation::menuLinks()
     QFETCH(Qt::CursorShape, cursor);
 
     testsupport::WorkFolder folder;
+    QFile manual(folder.file(QString::fromUtf8(terral::TForm_TERRAL::manualFile)));
+    QVERIFY(manual.open(QIODevice::WriteOnly));
+    manual.close();
     Fakes fakes;
     Shell shell;
     shell.start();

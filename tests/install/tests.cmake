@@ -1,0 +1,4 @@
+# Help tile and the installed manual.
+terral_test(tst_help_manual install/help_manual.cpp LIBS terral_app)
+# Its own folder, so that the installed copies it makes beside itself (../share) are its alone.
+set_target_properties(tst_help_manual PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/install/bin)
