@@ -53,6 +53,151 @@ QString textTooLong(const QString &field, int width)
     return QStringLiteral("O texto de \"%1\" é longo demais: cabem no máximo %2 caracteres.").arg(field).arg(width);
 }
 
+QString listName(const QString &table)
+{
+    if (table == QLatin1String("TRL084"))
+        return QStringLiteral("ocorrências dos talhões");
+    if (table == QLatin1String("TRL090"))
+        return QStringLiteral("culturas");
+    if (table == QLatin1String("TRL095"))
+        return QStringLiteral("tratamentos de defensivos");
+    if (table == QLatin1String("TRL100"))
+        return QStringLiteral("safras");
+    return QString();
+}
+
+QString databaseRefused(const QString &detail)
+{
+    return QStringLiteral("O banco de dados recusou a operação; nada foi gravado. Detalhe técnico: %1").arg(detail);
+}
+
+QString tableNotReread(const QString &table, const QString &why)
+{
+    return QStringLiteral("Não foi possível reler a tabela %1; a tela continua mostrando os dados de antes. %2")
+        .arg(table, why);
+}
+
+QString databaseMissing(const QString &file)
+{
+    return QStringLiteral("Não foi possível encontrar o arquivo de banco de dados \"%1\".").arg(file);
+}
+
+QString databaseNotRegularFile(const QString &file)
+{
+    return QStringLiteral("\"%1\" não é um arquivo comum (é uma pasta, um canal ou um dispositivo); "
+                          "o banco de dados do TERRAL é sempre um arquivo comum. Nada foi aberto.")
+        .arg(file);
+}
+
+QString databaseCannotOpen(const QString &file, const QString &why)
+{
+    return QStringLiteral("Não foi possível abrir o arquivo de banco de dados \"%1\": %2").arg(file, why);
+}
+
+QString databaseIsAccess(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" é um banco de dados do Microsoft Access (Jet). "
+                          "Converta-o para o formato SQLite 3 antes de usá-lo no TERRAL.")
+        .arg(file);
+}
+
+QString databaseNotSqlite(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite 3.").arg(file);
+}
+
+QString databaseTableMissing(const QString &file, const QString &table)
+{
+    return QStringLiteral("Banco de dados \"%1\": a tabela %2 não existe.").arg(file, table);
+}
+
+QString databaseColumnMisplaced(const QString &file, const QString &table, const QString &column, int position,
+                                const QString &found)
+{
+    return QStringLiteral("Banco de dados \"%1\": a tabela %2 deveria ter a coluna %3 na posição %4, mas tem %5.")
+        .arg(file, table, column)
+        .arg(position)
+        .arg(found);
+}
+
+QString databaseColumnMissing(const QString &file, const QString &table, const QString &column)
+{
+    return QStringLiteral("Banco de dados \"%1\": falta a coluna %2 na tabela %3.").arg(file, column, table);
+}
+
+QString foreignSchemaObjects(const QString &file, const QStringList &objects)
+{
+    return QStringLiteral("O banco de dados \"%1\" não foi aberto: ele traz %2, que não fazem parte do TERRAL e "
+                          "executariam comandos próprios ao gravar. Nada foi alterado no arquivo.")
+        .arg(file, objects.join(QStringLiteral(", ")));
+}
+
+QString schemaTrigger(const QString &name) { return QStringLiteral("o gatilho (trigger) \"%1\"").arg(name); }
+
+QString schemaView(const QString &name) { return QStringLiteral("a visão (view) \"%1\"").arg(name); }
+
+QString strayWriteAheadLog(const QString &file, const QString &log)
+{
+    return QStringLiteral("Ao lado do banco de dados \"%1\" está o arquivo \"%2\", que não pertence a ele (o banco "
+                          "de dados não usa esse tipo de registro). O TERRAL não o aplica: mova \"%2\" para outra "
+                          "pasta e abra de novo. Nada foi alterado.")
+        .arg(file, log);
+}
+
+QString strayJournal(const QString &file, const QString &journal)
+{
+    return QStringLiteral("Ao lado do banco de dados \"%1\" está o diário \"%2\", que não pertence a ele (veio de "
+                          "outra cópia ou de outro arquivo). O TERRAL não o aplica: mova \"%2\" para outra pasta e "
+                          "abra de novo. Nada foi alterado.")
+        .arg(file, journal);
+}
+
+QString recoveryNeedsWriting(const QString &file, const QString &journal)
+{
+    return QStringLiteral("O banco de dados \"%1\" tem uma gravação interrompida (\"%2\") que precisa ser desfeita, "
+                          "mas o arquivo ou a pasta não permite gravação. Dê permissão de gravação e abra de novo; "
+                          "nada foi alterado.")
+        .arg(file, journal);
+}
+
+QString databaseExists(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" já existe; nada foi alterado.").arg(file);
+}
+
+QString databaseCannotCreate(const QString &file, const QString &why)
+{
+    return QStringLiteral("Não foi possível criar \"%1\": %2").arg(file, why);
+}
+
+QString backupFailed(const QString &destination, const QString &why)
+{
+    return QStringLiteral("A cópia para \"%1\" falhou: %2").arg(destination, why);
+}
+
+QString verifyIntegrityLine(const QString &line) { return QStringLiteral("Integridade: %1").arg(line); }
+
+QString verifyForeignObject(const QString &object)
+{
+    return QStringLiteral("O arquivo traz %1, que não faz parte do TERRAL; o programa se recusa a abri-lo.")
+        .arg(object);
+}
+
+QString verifyTableMissing(const QString &table) { return QStringLiteral("A tabela %1 não existe.").arg(table); }
+
+QString verifyColumnMissing(const QString &table, const QString &column, int position)
+{
+    return QStringLiteral("Tabela %1: falta a coluna %2 (posição %3).").arg(table, column).arg(position);
+}
+
+QString verifyColumnMisplaced(const QString &table, int position, const QString &column, const QString &found)
+{
+    return QStringLiteral("Tabela %1: na posição %2 deveria estar a coluna %3, mas está %4.")
+        .arg(table)
+        .arg(position)
+        .arg(column, found);
+}
+
 // ---- Record machinery
 
 QString deleteRecordQuestion() { return QStringLiteral("Delete record?"); }
@@ -62,6 +207,15 @@ QString fieldNotFound(const QString &field) { return QStringLiteral("Field '%1' 
 QString cannotCreateFile(const QString &file, const QString &why)
 {
     return QStringLiteral("Cannot create file \"%1\". %2").arg(file, why);
+}
+QString notAValidDate(const QString &text) { return QStringLiteral("'%1' is not a valid date and time").arg(text); }
+QString notAValidNumber(const QString &text, const QString &field)
+{
+    return QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, field);
+}
+QString notAValidInteger(const QString &text, const QString &field)
+{
+    return QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, field);
 }
 
 // ---- Help and installation

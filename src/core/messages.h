@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Every text that tells a person what went wrong, in one place. Portuguese, except the
 // record machinery's own English texts, which stored habits and tests rely on.
@@ -15,6 +16,34 @@ QString ioError(const QString &file);
 QString duplicateEntry(const QString &list, const QString &value);
 QString recordChangedElsewhere();
 QString textTooLong(const QString &field, int width);
+// The list a list table holds, as the window names it ("culturas"); empty for other tables.
+QString listName(const QString &table);
+QString databaseRefused(const QString &detail);
+QString tableNotReread(const QString &table, const QString &why);
+QString databaseMissing(const QString &file);
+QString databaseNotRegularFile(const QString &file);
+QString databaseCannotOpen(const QString &file, const QString &why);
+QString databaseIsAccess(const QString &file);
+QString databaseNotSqlite(const QString &file);
+QString databaseTableMissing(const QString &file, const QString &table);
+QString databaseColumnMisplaced(const QString &file, const QString &table, const QString &column, int position,
+                                const QString &found);
+QString databaseColumnMissing(const QString &file, const QString &table, const QString &column);
+// Triggers and views run code of their own on a post; the TERRAL schema has none.
+QString foreignSchemaObjects(const QString &file, const QStringList &objects);
+QString schemaTrigger(const QString &name);
+QString schemaView(const QString &name);
+QString strayWriteAheadLog(const QString &file, const QString &log);
+QString strayJournal(const QString &file, const QString &journal);
+QString recoveryNeedsWriting(const QString &file, const QString &journal);
+QString databaseExists(const QString &file);
+QString databaseCannotCreate(const QString &file, const QString &why);
+QString backupFailed(const QString &destination, const QString &why);
+QString verifyIntegrityLine(const QString &line);
+QString verifyForeignObject(const QString &object);
+QString verifyTableMissing(const QString &table);
+QString verifyColumnMissing(const QString &table, const QString &column, int position);
+QString verifyColumnMisplaced(const QString &table, int position, const QString &column, const QString &found);
 
 // ---- Record machinery (fixed English texts)
 QString deleteRecordQuestion();  // "Delete record?"
@@ -22,6 +51,9 @@ QString confirmTitle();          // "Confirm"
 QString fieldNeedsValue(const QString &field);
 QString fieldNotFound(const QString &field);
 QString cannotCreateFile(const QString &file, const QString &why);
+QString notAValidDate(const QString &text);
+QString notAValidNumber(const QString &text, const QString &field);
+QString notAValidInteger(const QString &text, const QString &field);
 
 // ---- Pages
 

@@ -1,13 +1,16 @@
 #include "database.h"
+#include "core/messages.h"
 #include "dialect.h"
-#include "storeerror.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <sqlite3.h>
 
 namespace store {
+
+namespace msg = terral::messages;
 
 namespace {
 
@@ -42,6 +45,81 @@ void likeOnValueText(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])),
                                               sqlite3_value_bytes(argv[2]));
     sqlite3_result_int(ctx, dialect::like(text, pattern) ? 1 : 0);
+}
+
+// Short steps, so that a post that cannot get the file gives up soon instead of holding the
+// window for seconds.
+int waitBriefly(void *, int attempts)
+{
+    constexpr int step = 20;
+    if ((attempts + 1) * step > Database::busyWaitMs)
+        return 0;
+    sqlite3_sleep(step);
+    return 1;
+}
+
+// What every connection the store opens gets, the program's own, a check's and a copy's alike:
+// a file received from someone else runs no code of its own and cannot rewrite its schema.
+void secure(sqlite3 *db)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_handler(db, waitBriefly, nullptr);
+    // Connection settings only: none of these writes to the file.
+    sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
+}
+
+// The "TABLE.COLUMN" that SQLite names in a constraint message.
+std::pair<QString, QString> constrainedColumn(const QString &engineText)
+{
+    static const QRegularExpression re(QStringLiteral("failed:\\s*(\\w+)\\.(\\w+)"));
+    const auto m = re.match(engineText);
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toUpper(), m.captured(2).toUpper()};
+}
+
+Error errorFor(int code, const QString &engineText, const QString &path, const QString &sql)
+{
+    const QString file = displayPath(path);
+    using C = Error::Code;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Error(C::Busy, msg::databaseBusy(), sql);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Error(C::Damaged, msg::databaseDamaged(file), sql);
+    case SQLITE_READONLY:
+        if (code == SQLITE_READONLY_ROLLBACK)
+            return Error(C::ReadOnly, msg::recoveryNeedsWriting(file, displayPath(path + QLatin1String("-journal"))),
+                         sql);
+        return Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
+    case SQLITE_CANTOPEN:
+        // The journal beside the file could not be made: a folder that cannot be written.
+        if (!Database::isWritablePlace(path))
+            return Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
+        return Error(C::Io, msg::ioError(file), sql);
+    case SQLITE_FULL: return Error(C::DiskFull, msg::diskFull(file), sql);
+    case SQLITE_IOERR: return Error(C::Io, msg::ioError(file), sql);
+    case SQLITE_CONSTRAINT: {
+        const auto [table, column] = constrainedColumn(engineText);
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            const QString list = msg::listName(table);
+            return Error(C::Duplicate, msg::duplicateEntry(list.isEmpty() ? table : list, QString()), sql, column);
+        }
+        if (code == SQLITE_CONSTRAINT_NOTNULL)
+            return Error(C::Required, msg::fieldNeedsValue(column), sql, column);
+        break;
+    }
+    default: break;
+    }
+    return Error(C::General, msg::databaseRefused(engineText), sql);
 }
 
 } // namespace
@@ -156,55 +234,146 @@ Database::~Database()
     sqlite3_close_v2(m_db);
 }
 
-void Database::checkHeader(const QString &path)
+void Database::applySafetySettings(sqlite3 *db) { secure(db); }
+
+bool Database::isWritablePlace(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+// Returns the first 100 bytes, the file header. Opens nothing that could block: a FIFO or a
+// device named like the file is refused by its kind before it is read.
+QByteArray Database::checkHeader(const QString &path)
 {
     const QString shown = displayPath(path);
     QFileInfo info(path);
     if (!info.exists())
-        throw Error(QStringLiteral("Não foi possível encontrar o arquivo de banco de dados \"%1\".").arg(shown));
+        throw Error(Error::Code::NotOurs, msg::databaseMissing(shown));
+    if (!info.isFile())
+        throw Error(Error::Code::NotOurs, msg::databaseNotRegularFile(shown));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Não foi possível abrir o arquivo de banco de dados \"%1\": %2")
-                        .arg(shown, f.errorString()));
+        throw Error(Error::Code::Io, msg::databaseCannotOpen(shown, f.errorString()));
     const QByteArray head = f.read(100);
-    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return;
+    if (head.size() == 100 && head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return head;
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        throw Error(QStringLiteral("O arquivo \"%1\" é um banco de dados do Microsoft Access (Jet). "
-                                   "Converta-o para o formato SQLite 3 antes de usá-lo no TERRAL.")
-                        .arg(shown));
-    throw Error(QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite 3.").arg(shown));
+        throw Error(Error::Code::NotOurs, msg::databaseIsAccess(shown));
+    throw Error(Error::Code::NotOurs, msg::databaseNotSqlite(shown));
+}
+
+// A log or journal beside the file is applied to it by SQLite on the first read. Ours is the
+// record of an interrupted post and must be applied; one left by another copy would write that
+// copy's pages into this file. The rule:
+//  - a "-wal" counts only when the file's header says it keeps such a log (bytes 18 and 19 = 2);
+//    beside a rollback-journal file a non-empty "-wal" is refused;
+//  - a "-journal" whose page size differs from the file's, or whose saved first page carries a
+//    change counter that is neither the file's nor one behind it, is refused; every post writes
+//    the first page, so an interrupted post of this file always passes;
+//  - anything but a regular file under either name is refused (it could block the open).
+// Refusing changes nothing: the person moves the stray file away and opens again.
+void Database::checkCompanions(const QString &path, const QByteArray &header)
+{
+    const QString shown = displayPath(path);
+    const QString walPath = path + QLatin1String("-wal");
+    const QFileInfo wal(walPath);
+    if (wal.exists() || wal.isSymLink()) {
+        const bool keepsLog = quint8(header[18]) == 2 && quint8(header[19]) == 2;
+        if (!wal.isFile() || (!keepsLog && wal.size() > 0))
+            throw Error(Error::Code::NotOurs, msg::strayWriteAheadLog(shown, displayPath(walPath)));
+    }
+    const QString journalPath = path + QLatin1String("-journal");
+    const QFileInfo journalInfo(journalPath);
+    if (!journalInfo.exists() && !journalInfo.isSymLink())
+        return;
+    const Error stray(Error::Code::NotOurs, msg::strayJournal(shown, displayPath(journalPath)));
+    if (!journalInfo.isFile())
+        throw stray;
+    QFile journal(journalPath);
+    if (!journal.open(QIODevice::ReadOnly))
+        return; // SQLite cannot read it either, and then reports the file as it finds it
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    const QByteArray head = journal.read(28);
+    if (head.size() < 28 || !head.startsWith(magic))
+        return; // not a journal SQLite would play back
+    const auto u32 = [](const QByteArray &b, int at) { return qFromBigEndian<quint32>(b.constData() + at); };
+    const quint32 records = u32(head, 8);
+    const quint32 sector = u32(head, 20);
+    const quint32 journalPageSize = u32(head, 24);
+    const quint32 pageSizeField = qFromBigEndian<quint16>(header.constData() + 16);
+    const quint32 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+    if (records == 0)
+        return; // interrupted before any page of the file was written: nothing to play back
+    if (journalPageSize != pageSize)
+        throw stray;
+    if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
+        return;
+    // The first segment's records, read one page number at a time: the journal may be large.
+    const qint64 recordSize = 4 + qint64(pageSize) + 4;
+    const qint64 count = records == 0xffffffffu ? (journal.size() - sector) / recordSize : qint64(records);
+    for (qint64 r = 0; r < count; ++r) {
+        const qint64 at = sector + r * recordSize;
+        if (!journal.seek(at))
+            return;
+        const QByteArray number = journal.read(4);
+        if (number.size() < 4)
+            return;
+        if (u32(number, 0) != 1)
+            continue;
+        if (!journal.seek(at + 4 + 24))
+            return;
+        const QByteArray counter = journal.read(4);
+        if (counter.size() < 4)
+            return;
+        const quint32 saved = u32(counter, 0);
+        const quint32 now = u32(header, 24);
+        if (now != saved && now != saved + 1)
+            throw stray;
+        return;
+    }
 }
 
 std::unique_ptr<Database> Database::open(const QString &path)
 {
-    checkHeader(path);
+    const QByteArray header = checkHeader(path);
+    checkCompanions(path, header);
+    const bool writable = isWritablePlace(path);
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const Error e = errorFor(db ? sqlite3_extended_errcode(db) : rc,
+                                 db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
+                                 path, QString());
         sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(displayPath(path), why));
+        throw e;
     }
     std::unique_ptr<Database> d(new Database(db, path));
+    d->m_readOnly = !writable || sqlite3_db_readonly(db, "main") == 1;
     d->configure();
+    // Reading only, until the file is known to be TERRAL's.
     d->checkSchema();
+    d->checkForeignObjects();
+    if (!d->m_readOnly)
+        d->useRollbackJournal();
     return d;
 }
 
 std::unique_ptr<Database> Database::create(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("O arquivo \"%1\" já existe; nada foi alterado.").arg(displayPath(path)));
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        throw Error(Error::Code::NotOurs, msg::databaseExists(displayPath(path)));
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Não foi possível criar \"%1\": %2").arg(displayPath(path), why));
+        throw Error(Error::Code::Io, msg::databaseCannotCreate(displayPath(path), why));
     }
     std::unique_ptr<Database> d(new Database(db, path));
     d->configure();
+    d->useRollbackJournal();
     {
         Transaction t(*d);
         for (const QString &s : schema::createStatements())
@@ -217,32 +386,49 @@ std::unique_ptr<Database> Database::create(const QString &path)
 
 void Database::configure()
 {
-    // A database received from someone else cannot run code through its schema.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(m_db, 5000);
-    // Each post survives a crash or a power cut.
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    secure(m_db);
     // Reports look up every planting's rows by index: keep a farm's pages in memory (32 MB at most).
     exec(QStringLiteral("PRAGMA cache_size=-32768"));
     sqlite3_create_function_v2(m_db, dialect::likeFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                likeOnValueText, nullptr, nullptr, nullptr);
 }
 
+// A rollback journal: each post is in the file itself once acknowledged, so a plain copy of the
+// file holds it, and a folder that cannot be written still lets the file be read.
+void Database::useRollbackJournal()
+{
+    Statement mode(*this, QStringLiteral("PRAGMA journal_mode"));
+    if (mode.step() && mode.value(0).s.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+        return;
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
+    sqlite3_free(err);
+    // Another program with the file open keeps it in its log mode; the next open switches it.
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+        throw lastError(QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
 void Database::exec(const QString &sql)
 {
     char *err = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err);
         sqlite3_free(err);
-        throw Error(msg, sql);
+        throw lastError(sql);
     }
 }
 
-void Database::fail(const QString &sql) const { throw Error(QString::fromUtf8(sqlite3_errmsg(m_db)), sql); }
+Error Database::lastError(const QString &sql) const
+{
+    return errorFor(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), m_path, sql);
+}
+
+void Database::fail(const QString &sql) const { throw lastError(sql); }
+
+void Database::checkWritable() const
+{
+    if (m_readOnly)
+        throw Error(Error::Code::ReadOnly, msg::databaseReadOnly(displayPath(m_path)));
+}
 
 std::unique_ptr<Statement> Database::cached(const QString &sql)
 {
@@ -281,11 +467,9 @@ void Database::checkSchema()
                 const Column &c = t.columns[size_t(pos)];
                 const QString name = info.value(1).s;
                 if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0)
-                    throw Error(QStringLiteral("Banco de dados \"%1\": a tabela %2 deveria ter a coluna %3 na posição %4, "
-                                               "mas tem %5.")
-                                    .arg(file, QLatin1String(t.name), QLatin1String(c.name))
-                                    .arg(pos + 1)
-                                    .arg(name));
+                    throw Error(Error::Code::NotOurs, msg::databaseColumnMisplaced(file, QLatin1String(t.name),
+                                                                                   QLatin1String(c.name), pos + 1,
+                                                                                   name));
                 const auto m = varchar.match(info.value(2).s);
                 if (c.kind == Kind::Text && m.hasMatch())
                     m_widths.insert(columnKey(t, pos), m.captured(1).toInt());
@@ -295,81 +479,128 @@ void Database::checkSchema()
             ++pos;
         }
         if (pos == 0)
-            throw Error(QStringLiteral("Banco de dados \"%1\": a tabela %2 não existe.").arg(file, QLatin1String(t.name)));
+            throw Error(Error::Code::NotOurs, msg::databaseTableMissing(file, QLatin1String(t.name)));
         if (pos < int(t.columns.size()))
-            throw Error(QStringLiteral("Banco de dados \"%1\": falta a coluna %2 na tabela %3.")
-                            .arg(file, QLatin1String(t.columns[size_t(pos)].name), QLatin1String(t.name)));
+            throw Error(Error::Code::NotOurs, msg::databaseColumnMissing(file, QLatin1String(t.name),
+                                                                         QLatin1String(t.columns[size_t(pos)].name)));
     }
+}
+
+static QStringList foreignObjects(Database &d)
+{
+    Statement st(d, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                                   "ORDER BY type, name"));
+    QStringList found;
+    while (st.step())
+        found << (st.value(0).s.compare(QLatin1String("trigger"), Qt::CaseInsensitive) == 0
+                      ? msg::schemaTrigger(st.value(1).s)
+                      : msg::schemaView(st.value(1).s));
+    return found;
+}
+
+void Database::checkForeignObjects()
+{
+    const QStringList found = foreignObjects(*this);
+    if (!found.isEmpty())
+        throw Error(Error::Code::NotOurs, msg::foreignSchemaObjects(displayPath(m_path), found));
 }
 
 void Database::backupTo(const QString &destination)
 {
+    const QString shown = displayPath(destination);
     sqlite3 *dest = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(destination).constData(), &dest,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
         sqlite3_close_v2(dest);
-        throw Error(QStringLiteral("Não foi possível criar \"%1\": %2").arg(displayPath(destination), why));
+        throw Error(Error::Code::Io, msg::databaseCannotCreate(shown, why));
     }
+    secure(dest);
+    sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_backup *b = sqlite3_backup_init(dest, "main", m_db, "main");
     int rc = SQLITE_OK;
     if (b) {
+        // All pages in one step, under one read of the source: a writer cannot make it start over.
+        int waits = 0;
         do {
-            rc = sqlite3_backup_step(b, 256);
-            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            rc = sqlite3_backup_step(b, -1);
+            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 100)
                 sqlite3_sleep(50);
+            else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                break;
         } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
         sqlite3_backup_finish(b);
     }
-    const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
+    const int code = sqlite3_extended_errcode(dest);
+    const QString engineText = QString::fromUtf8(sqlite3_errmsg(dest));
     sqlite3_close_v2(dest);
-    if (!b || rc != SQLITE_DONE)
-        throw Error(QStringLiteral("A cópia para \"%1\" falhou: %2").arg(displayPath(destination), why));
+    if (!b || rc != SQLITE_DONE) {
+        const int why = rc != SQLITE_OK && rc != SQLITE_DONE ? rc : code;
+        throw Error(Error::Code::Io, msg::backupFailed(shown, errorFor(why, engineText, destination, {}).message()));
+    }
 }
 
 QStringList Database::verify(const QString &path)
 {
-    QStringList problems;
+    QByteArray header;
     try {
-        checkHeader(path);
+        header = checkHeader(path);
     } catch (const Error &e) {
         return {e.message()};
     }
+    QStringList problems;
+    try {
+        checkCompanions(path, header);
+    } catch (const Error &e) {
+        // The stray file is named, and the check goes on without opening the database: SQLite
+        // would apply it.
+        return {e.message()};
+    }
+    // What a read-only connection may create beside the file goes when the check ends.
+    QStringList leftovers;
+    for (const char *suffix : {"-wal", "-shm"})
+        if (!QFileInfo::exists(path + QLatin1String(suffix)))
+            leftovers << path + QLatin1String(suffix);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        problems << QString::fromUtf8(sqlite3_errmsg(db));
+        problems << errorFor(db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN,
+                             QString::fromUtf8(sqlite3_errmsg(db)), path, {}).message();
         sqlite3_close_v2(db);
-        return problems;
-    }
-    Database d(db, path);
-    try {
-        Statement check(d, QStringLiteral("PRAGMA integrity_check"));
-        while (check.step()) {
-            const QString line = check.value(0).s;
-            if (line != QLatin1String("ok"))
-                problems << QStringLiteral("Integridade: %1").arg(line);
-        }
-        for (const Table &t : schema::tables()) {
-            Statement info(d, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
-            QStringList found;
-            while (info.step())
-                found << info.value(1).s.toUpper();
-            if (found.isEmpty()) {
-                problems << QStringLiteral("A tabela %1 não existe.").arg(QLatin1String(t.name));
-                continue;
+    } else {
+        Database d(db, path);
+        secure(db);
+        try {
+            Statement check(d, QStringLiteral("PRAGMA integrity_check"));
+            while (check.step()) {
+                const QString line = check.value(0).s;
+                if (line != QLatin1String("ok"))
+                    problems << msg::verifyIntegrityLine(line);
             }
-            for (size_t i = 0; i < t.columns.size(); ++i) {
-                const QString want = QLatin1String(t.columns[i].name);
-                if (int(i) >= found.size())
-                    problems << QStringLiteral("Tabela %1: falta a coluna %2 (posição %3).").arg(QLatin1String(t.name), want).arg(i + 1);
-                else if (found[int(i)] != want)
-                    problems << QStringLiteral("Tabela %1: na posição %2 deveria estar a coluna %3, mas está %4.")
-                                    .arg(QLatin1String(t.name)).arg(i + 1).arg(want, found[int(i)]);
+            for (const Table &t : schema::tables()) {
+                Statement info(d, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
+                QStringList found;
+                while (info.step())
+                    found << info.value(1).s.toUpper();
+                if (found.isEmpty()) {
+                    problems << msg::verifyTableMissing(QLatin1String(t.name));
+                    continue;
+                }
+                for (size_t i = 0; i < t.columns.size(); ++i) {
+                    const QString want = QLatin1String(t.columns[i].name);
+                    if (int(i) >= found.size())
+                        problems << msg::verifyColumnMissing(QLatin1String(t.name), want, int(i) + 1);
+                    else if (found[int(i)] != want)
+                        problems << msg::verifyColumnMisplaced(QLatin1String(t.name), int(i) + 1, want, found[int(i)]);
+                }
             }
+            for (const QString &object : foreignObjects(d))
+                problems << msg::verifyForeignObject(object);
+        } catch (const Error &e) {
+            problems << e.message();
         }
-    } catch (const Error &e) {
-        problems << e.message();
     }
+    for (const QString &f : std::as_const(leftovers))
+        QFile::remove(f);
     return problems;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "schema.h"
+#include "storeerror.h"
 #include "value.h"
 #include <QHash>
 #include <QSet>
@@ -73,7 +74,13 @@ class Database
 public:
     static constexpr const char *fileName = "TERRAL.mdb";
 
-    // Opens an existing file, never creating it, and checks every table and column.
+    // How long a statement waits, in short steps, for another program to let go of the file
+    // before it gives up with the busy message.
+    static constexpr int busyWaitMs = 1000;
+
+    // Opens an existing regular file, never creating it, and checks every table and column
+    // before anything in the file may change. A file or folder that cannot be written opens
+    // read-only: it browses, and every change is refused with the read-only message.
     static std::unique_ptr<Database> open(const QString &path = QString::fromLatin1(fileName));
     // Creates an empty database; refuses an existing file.
     static std::unique_ptr<Database> create(const QString &path);
@@ -81,6 +88,16 @@ public:
 
     sqlite3 *handle() const { return m_db; }
     const QString &path() const { return m_path; }
+    bool isReadOnly() const { return m_readOnly; }
+    // The settings every connection to a TERRAL file gets, wherever it is opened: defensive
+    // mode, no trusted schema, no triggers or views, FULL sync, the short busy wait.
+    static void applySafetySettings(sqlite3 *db);
+    // Whether the program may write the file and create its journal beside it.
+    static bool isWritablePlace(const QString &path);
+    // The error for SQLite's last failure on this connection, in the user's words.
+    Error lastError(const QString &sql) const;
+    // Throws the read-only message when the file cannot be written.
+    void checkWritable() const;
     void exec(const QString &sql);
     // A statement prepared once per connection, reset and unbound.
     std::unique_ptr<Statement> cached(const QString &sql);
@@ -92,17 +109,22 @@ public:
     // Consistent copy through the backup API, safe while the file is in use.
     void backupTo(const QString &destination);
 
-    // Problems of a file: integrity and schema, one line each. Empty when sound.
+    // Problems of a file: the file itself, what lies beside it, integrity and schema, one line
+    // each. Empty when sound. Changes nothing and leaves nothing behind.
     static QStringList verify(const QString &path);
 
 private:
     Database(sqlite3 *db, QString path);
     void configure();
     void checkSchema();
-    static void checkHeader(const QString &path);
+    void checkForeignObjects();
+    void useRollbackJournal();
+    static QByteArray checkHeader(const QString &path);
+    static void checkCompanions(const QString &path, const QByteArray &header);
 
     sqlite3 *m_db;
     QString m_path;
+    bool m_readOnly = false;
     QHash<QString, sqlite3_stmt *> m_cache;
     QHash<QString, int> m_widths; // "TABLE.COLUMN"
     QSet<QString> m_required;     // "TABLE.COLUMN"

@@ -116,12 +116,21 @@ static Translated translateText(QString sql)
             QStringList terms;
             for (const QString &p : m.captured(1).split(QLatin1Char(','))) {
                 const int pos = p.trimmed().toInt();
-                QString term;
-                if (table && pos >= 1 && pos <= int(table->columns.size()))
-                    term = QLatin1String(table->columns[size_t(pos - 1)].name);
-                else
-                    term = QString::number(t.rowidColumn ? pos + 1 : pos);
-                terms << term + QStringLiteral(" COLLATE NOCASE");
+                if (table && pos >= 1 && pos <= int(table->columns.size())) {
+                    const Column &c = table->columns[size_t(pos - 1)];
+                    const QString name = QLatin1String(c.name);
+                    if (c.kind == Kind::Date) {
+                        // As the moment it names: "2021-09-12 00:00:00" ties with "2021-09-12",
+                        // and the next position decides. A text that is no date sorts with the
+                        // empty ones, by its text.
+                        terms << QStringLiteral("julianday(%1)").arg(name)
+                              << QStringLiteral("CASE WHEN julianday(%1) IS NULL THEN %1 END COLLATE NOCASE").arg(name);
+                    } else {
+                        terms << name + QStringLiteral(" COLLATE NOCASE");
+                    }
+                } else {
+                    terms << QString::number(t.rowidColumn ? pos + 1 : pos) + QStringLiteral(" COLLATE NOCASE");
+                }
             }
             return QStringLiteral("order by ") + terms.join(QStringLiteral(", "));
         });
@@ -134,36 +143,32 @@ static Translated translateText(QString sql)
     return t;
 }
 
-namespace {
-bool matchFrom(const QChar *s, const QChar *se, const QChar *p, const QChar *pe)
-{
-    while (p < pe) {
-        if (*p == QLatin1Char('%')) {
-            while (p < pe && *p == QLatin1Char('%'))
-                ++p;
-            if (p == pe)
-                return true;
-            for (const QChar *k = s; k <= se; ++k)
-                if (matchFrom(k, se, p, pe))
-                    return true;
-            return false;
-        }
-        if (s == se)
-            return false;
-        if (*p != QLatin1Char('_') && *p != *s)
-            return false;
-        ++p;
-        ++s;
-    }
-    return s == se;
-}
-} // namespace
-
 bool like(const QString &text, const QString &pattern)
 {
-    const QString s = text.toCaseFolded();
-    const QString p = pattern.toCaseFolded();
-    return matchFrom(s.constData(), s.constData() + s.size(), p.constData(), p.constData() + p.size());
+    // By characters, not UTF-16 units, so that '_' takes one accented letter or emoji whole.
+    const QList<uint> t = text.toUcs4();
+    const QList<uint> p = pattern.toUcs4();
+    const auto fold = [](uint c) { return QChar::toCaseFolded(char32_t(c)); };
+    // Greedy, returning only to the last '%': each '%' retried at most once per text position,
+    // so at most text x pattern steps, whatever the number of '%'.
+    qsizetype ti = 0, pi = 0, starP = -1, starT = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p[pi] == '%') {
+            starP = ++pi;
+            starT = ti;
+        } else if (pi < p.size() && (p[pi] == '_' || fold(p[pi]) == fold(t[ti]))) {
+            ++pi;
+            ++ti;
+        } else if (starP >= 0) {
+            pi = starP;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '%')
+        ++pi;
+    return pi == p.size();
 }
 
 } // namespace dialect

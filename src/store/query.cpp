@@ -111,6 +111,7 @@ void Query::removeRow(int row)
 {
     if (!m_translated.rowidColumn || row < 0 || row >= rowCount())
         return;
+    m_db.checkWritable();
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_translated.table);
     {
         Transaction tx(m_db);

@@ -1,6 +1,7 @@
 #include "tablecursor.h"
 #include "database.h"
 #include "storeerror.h"
+#include "core/messages.h"
 #include <sqlite3.h>
 
 namespace store {
@@ -13,7 +14,7 @@ TableCursor::TableCursor(Database &db, const Table &table, QObject *parent)
 
 int TableCursor::width(int col) const { return m_db.width(m_table, col); }
 
-void TableCursor::read()
+RowSet TableCursor::read() const
 {
     QStringList cols;
     for (const Column &c : m_table.columns)
@@ -21,15 +22,17 @@ void TableCursor::read()
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
                             .arg(cols.join(QStringLiteral(", ")), QLatin1String(m_table.name));
     Statement st(m_db, sql);
-    m_rows.reset(columnCount());
-    if (!m_rows.readAll(st.handle(), false, 0, 1))
+    RowSet rows(columnCount());
+    if (!rows.readAll(st.handle(), false, 0, 1))
         m_db.fail(sql);
+    return rows;
 }
 
 void TableCursor::open()
 {
+    RowSet rows = read();
     emit aboutToReset();
-    read();
+    m_rows = std::move(rows);
     m_state = Browse;
     m_changed.clear();
     m_current = isEmpty() ? -1 : 0;
@@ -59,7 +62,7 @@ Value TableCursor::value(int col) const { return m_current < 0 ? Value() : m_row
 void TableCursor::setText(int col, const QString &text)
 {
     if (col < 0 || col >= columnCount())
-        throw Error(QStringLiteral("Field '%1' not found").arg(col));
+        throw Error(terral::messages::fieldNotFound(QString::number(col)));
     const Value v = valuetext::parse(column(col), text, width(col));
     if (m_state == Browse)
         edit();
@@ -73,7 +76,7 @@ void TableCursor::setText(const QString &columnName, const QString &text)
 {
     const int col = columnIndex(columnName);
     if (col < 0)
-        throw Error(QStringLiteral("%1: Field '%2' not found").arg(name(), columnName));
+        throw Error(name() + QStringLiteral(": ") + terral::messages::fieldNotFound(columnName));
     setText(col, text);
 }
 
@@ -173,7 +176,7 @@ bool TableCursor::locate(const QString &columnName, const QString &value, Match 
 {
     const int col = columnIndex(columnName);
     if (col < 0)
-        throw Error(QStringLiteral("%1: Field '%2' not found").arg(name(), columnName));
+        throw Error(name() + QStringLiteral(": ") + terral::messages::fieldNotFound(columnName));
     checkBrowseMode();
     for (int r = 0; r < rowCount(); ++r) {
         const QString t = text(r, col);
@@ -190,6 +193,7 @@ void TableCursor::edit()
 {
     if (m_state != Browse)
         return;
+    m_db.checkWritable();
     if (isEmpty()) {
         insert();
         return;
@@ -201,6 +205,7 @@ void TableCursor::edit()
 
 void TableCursor::startNew(int at)
 {
+    m_db.checkWritable();
     checkBrowseMode();
     emit aboutToInsertRow(at);
     m_rows.insertRow(at, 0);
@@ -217,6 +222,23 @@ void TableCursor::insert() { startNew(std::max(m_current, 0)); }
 
 void TableCursor::append() { startNew(rowCount()); }
 
+// A value its list already holds: the message names the list and the value as typed.
+void TableCursor::stepNamingDuplicates(Statement &st)
+{
+    try {
+        st.step();
+    } catch (const Error &e) {
+        const int col = columnIndex(e.field());
+        if (e.code() != Error::Code::Duplicate || col < 0)
+            throw;
+        QString list = terral::messages::listName(name());
+        if (list.isEmpty())
+            list = name();
+        throw Error(Error::Code::Duplicate, terral::messages::duplicateEntry(list, text(m_current, col)),
+                    e.statement(), e.field());
+    }
+}
+
 void TableCursor::post()
 {
     if (m_state == Browse)
@@ -224,8 +246,8 @@ void TableCursor::post()
     updateRecord();
     for (int c = 0; c < columnCount(); ++c)
         if (m_db.isRequired(m_table, c) && m_rows.isNull(m_current, c))
-            throw Error(QStringLiteral("Field '%1' must have a value").arg(QLatin1String(column(c).name)), QString(),
-                        QLatin1String(column(c).name));
+            throw Error(Error::Code::Required, terral::messages::fieldNeedsValue(QLatin1String(column(c).name)),
+                        QString(), QLatin1String(column(c).name));
     if (m_state == Insert) {
         QStringList cols, marks;
         for (const Column &c : m_table.columns) {
@@ -238,7 +260,7 @@ void TableCursor::post()
         auto st = m_db.cached(sql);
         for (int c = 0; c < columnCount(); ++c)
             st->bind(c + 1, m_rows.value(m_current, c));
-        st->step();
+        stepNamingDuplicates(*st);
         const qint64 id = sqlite3_last_insert_rowid(m_db.handle());
         tx.commit();
         m_rows.setRowid(m_current, id);
@@ -255,9 +277,9 @@ void TableCursor::post()
         for (int c : cols)
             st.bind(i++, m_rows.value(m_current, c));
         st.bind(i, Value::integer(m_rows.rowid(m_current)));
-        st.step();
+        stepNamingDuplicates(st);
         if (sqlite3_changes(m_db.handle()) == 0)
-            throw Error(QStringLiteral("Record not found or changed by another user"), sql);
+            throw Error(Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
     m_changed.clear();
@@ -301,6 +323,7 @@ void TableCursor::remove()
     }
     if (m_current < 0)
         return;
+    m_db.checkWritable();
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(name());
     {
         Transaction tx(m_db);
@@ -327,9 +350,17 @@ void TableCursor::remove()
 void TableCursor::refresh()
 {
     checkBrowseMode();
+    // Read into new storage: a read that fails leaves every row, the current record and the
+    // views exactly as they were.
+    RowSet rows;
+    try {
+        rows = read();
+    } catch (const Error &e) {
+        throw Error(e.code(), terral::messages::tableNotReread(name(), e.message()), e.statement());
+    }
     const qint64 id = m_current >= 0 ? m_rows.rowid(m_current) : 0;
     emit aboutToReset();
-    read();
+    m_rows = std::move(rows);
     m_current = isEmpty() ? -1 : 0;
     for (int r = 0; r < rowCount(); ++r)
         if (m_rows.rowid(r) == id) {

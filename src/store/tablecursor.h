@@ -8,6 +8,7 @@
 namespace store {
 
 class Database;
+class Statement;
 
 // The one open view of a table: its rows in stored order, the current record,
 // the state and the pending values. Shared by everything that touches the table.
@@ -85,7 +86,8 @@ private:
     void startNew(int at);
     void setCurrent(int row);
     void setState(State s);
-    void read();
+    RowSet read() const;
+    void stepNamingDuplicates(Statement &st);
 
     Database &m_db;
     const Table &m_table;

@@ -1,5 +1,6 @@
 #include "value.h"
 #include "storeerror.h"
+#include "core/messages.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
@@ -362,27 +363,26 @@ Value parse(const Column &column, const QString &text, int width)
     case Kind::LongText: {
         const int w = width >= 0 ? width : column.width;
         if (column.kind == Kind::Text && w > 0 && text.size() > w)
-            throw Error(QStringLiteral("'%1' is too long for field '%2' (at most %3 characters)")
-                            .arg(text, field).arg(w));
+            throw Error(Error::Code::TooLong, terral::messages::textTooLong(field, w), QString(), field);
         return Value::text(text);
     }
     case Kind::Date: {
         const auto iso = parseDateTimeToIso(text);
         if (!iso)
-            throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
+            throw Error(Error::Code::InvalidValue, terral::messages::notAValidDate(text));
         return Value::text(*iso);
     }
     case Kind::Number:
     case Kind::Quantity: {
         const auto v = parseNumber(text);
         if (!v)
-            throw Error(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, field));
+            throw Error(Error::Code::InvalidValue, terral::messages::notAValidNumber(text, field));
         return Value::real(*v);
     }
     case Kind::Count: {
         const auto v = parseCount(text);
         if (!v)
-            throw Error(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, field));
+            throw Error(Error::Code::InvalidValue, terral::messages::notAValidInteger(text, field));
         return Value::integer(*v);
     }
     }

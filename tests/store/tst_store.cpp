@@ -100,7 +100,8 @@ void TstStore::safetySettings()
     auto s = Store::open();
     Statement mode(s->database(), QStringLiteral("PRAGMA journal_mode"));
     QVERIFY(mode.step());
-    QCOMPARE(mode.value(0).s, QStringLiteral("wal"));
+    // A rollback journal: an acknowledged post is in the file itself.
+    QCOMPARE(mode.value(0).s, QStringLiteral("delete"));
     Statement sync(s->database(), QStringLiteral("PRAGMA synchronous"));
     QVERIFY(sync.step());
     QCOMPARE(sync.value(0).i, 2); // FULL
@@ -124,8 +125,8 @@ void TstStore::translation_data()
     QTest::newRow("start date condition")
         << QStringList{"SELECT * FROM TRL140 ", " where DATINI > 01/01/1900", " and DATINI Like :PCODSFR", " order by 1,2,3,4"}
         << "SELECT rowid AS terral_rowid, * FROM TRL140 \n where (DATINI IS NOT NULL AND DATINI <> '')\n and "
-           "terral_like(DATINI, 'D', ?)\n order by CODSFR COLLATE NOCASE, DATINI COLLATE NOCASE, CODTAL COLLATE "
-           "NOCASE, DESCUL COLLATE NOCASE";
+           "terral_like(DATINI, 'D', ?)\n order by CODSFR COLLATE NOCASE, julianday(DATINI), CASE WHEN "
+           "julianday(DATINI) IS NULL THEN DATINI END COLLATE NOCASE, CODTAL COLLATE NOCASE, DESCUL COLLATE NOCASE";
 }
 
 void TstStore::translation()

@@ -118,7 +118,7 @@ void TstValueText::refusedTexts_data()
     QTest::newRow("date") << 2 << "31/02/2024" << "'31/02/2024' is not a valid date and time";
     QTest::newRow("two-digit year") << 2 << "05/03/24" << "'05/03/24' is not a valid date and time";
     QTest::newRow("text after the date") << 2 << "05/03/2024x" << "'05/03/2024x' is not a valid date and time";
-    QTest::newRow("too long") << 3 << "ABCDEF" << "'ABCDEF' is too long for field 'CODTAL' (at most 5 characters)";
+    QTest::newRow("too long") << 3 << "ABCDEF" << "O texto de \"CODTAL\" é longo demais: cabem no máximo 5 caracteres.";
 }
 
 void TstValueText::refusedTexts()
