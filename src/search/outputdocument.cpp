@@ -1,10 +1,10 @@
 #include "outputdocument.h"
+#include "core/messages.h"
 #include "services.h"
 #include "storeerror.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cstring>
 
 namespace terral {
@@ -65,31 +65,32 @@ QByteArray toWindows1252(const QString &text)
 
 void save(const LineBuffer &buffer, const QString &fileName)
 {
-    QSaveFile f(fileName);
+    const std::unique_ptr<DocumentFile> f = services().documents->create(fileName);
     const QString full = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-    auto fail = [&](const QString &why) {
-        f.cancelWriting();
-        throw store::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(full, why));
+    auto fail = [&] {
+        const QString why = f->errorString();
+        f->cancel();
+        throw store::Error(messages::cannotCreateFile(full, why));
     };
-    if (!f.open(QIODevice::WriteOnly))
-        fail(f.errorString());
+    if (!f->open())
+        fail();
     // Encoded a block at a time: reports run to millions of lines, and a buffer the size of the
     // whole document would cost more than the writing itself.
     QByteArray block(1 << 20, Qt::Uninitialized);
     char *const start = block.data();
     char *out = start;
-    const auto flush = [&] {
-        if (out != start && f.write(start, out - start) != out - start)
-            fail(f.errorString());
+    const auto writeBlock = [&] {
+        if (out != start && !f->write(start, out - start))
+            fail();
         out = start;
     };
     for (const QString &line : buffer.lines()) {
         if (block.size() - (out - start) < line.size() + 2) {
-            flush();
+            writeBlock();
             if (block.size() < line.size() + 2) {
                 const QByteArray bytes = toWindows1252(line) + "\r\n";
-                if (f.write(bytes) != bytes.size())
-                    fail(f.errorString());
+                if (!f->write(bytes.constData(), bytes.size()))
+                    fail();
                 continue;
             }
         }
@@ -97,9 +98,10 @@ void save(const LineBuffer &buffer, const QString &fileName)
         *out++ = '\r';
         *out++ = '\n';
     }
-    flush();
-    if (!f.commit())
-        fail(f.errorString());
+    writeBlock();
+    // Only a document known to be on the disk replaces the earlier one.
+    if (!f->flush() || !f->sync() || !f->commit())
+        fail();
 }
 
 void open(const QString &fileName) { services().opener->open(fileName); }
@@ -183,11 +185,33 @@ void blankCell(LineBuffer &b) { cell(b, {QStringLiteral("&nbsp;")}); }
 
 namespace csv {
 
+namespace {
+bool startsFormula(QChar c) { return QStringLiteral("=+-@").contains(c); }
+bool isBlankLead(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+// What a spreadsheet may run: a formula sign first, TAB or CR first (spreadsheets drop them and
+// read on), or a formula sign behind a run of line breaks and tabs. A plain signed number is data.
+bool runsAsFormula(const QString &v)
+{
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
+    if (v.isEmpty())
+        return false;
+    const QChar first = v.front();
+    if (first == QLatin1Char('\t') || first == QLatin1Char('\r'))
+        return true;
+    if (startsFormula(first))
+        return !plainNumber.match(v).hasMatch();
+    qsizetype i = 0;
+    while (i < v.size() && isBlankLead(v[i]))
+        ++i;
+    return i > 0 && i < v.size() && startsFormula(v[i]);
+}
+} // namespace
+
 QString field(const QString &value)
 {
     QString v = value;
-    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
-    if (!v.isEmpty() && QStringLiteral("=+-@").contains(v.front()) && !plainNumber.match(v).hasMatch())
+    if (runsAsFormula(v))
         v.prepend(QLatin1Char('\''));
     if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\r'))
         || v.contains(QLatin1Char('\n'))) {

@@ -47,15 +47,44 @@ public:
     virtual QString choosePicture(QWidget *parent, const QString &filter) = 0;
 };
 
+// A document on its way to the disk: written under a temporary name, it takes the place of the
+// earlier file only in commit(). Every step answers false, with the system's reason in
+// errorString(), when it did not happen.
+class DocumentFile
+{
+public:
+    virtual ~DocumentFile() = default;
+    virtual bool open() = 0;
+    // True only when every byte was taken.
+    virtual bool write(const char *data, qint64 size) = 0;
+    // Hands what the program still buffers to the system.
+    virtual bool flush() = 0;
+    // Waits until the system has it on the disk.
+    virtual bool sync() = 0;
+    virtual bool commit() = 0;
+    // Drops what was written; the earlier file stays as it was.
+    virtual void cancel() = 0;
+    virtual QString errorString() const = 0;
+};
+
+class DocumentStorage
+{
+public:
+    virtual ~DocumentStorage() = default;
+    virtual std::unique_ptr<DocumentFile> create(const QString &fileName) = 0;
+};
+
 struct Services {
     std::unique_ptr<DesktopOpener> opener;
     std::unique_ptr<Messages> messages;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<FileChooser> files;
+    std::unique_ptr<DocumentStorage> documents;
 };
 
 // The installed services. Until something is installed, the opener does nothing,
-// messages are written to standard error, the clock reads the system date and no file is chosen.
+// messages are written to standard error, the clock reads the system date, no file is chosen
+// and documents are saved to the disk.
 Services &services();
 
 constexpr const char *applicationTitle = "TERRAL - Planejamento de Safra";

@@ -1,12 +1,17 @@
+#include "core/messages.h"
+#include "failingdocuments.h"
 #include "fixture.h"
 #include "outputdocument.h"
 #include "services.h"
 #include "storeerror.h"
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace terral;
 
@@ -23,7 +28,11 @@ class TstOutputDocument : public QObject
 private slots:
     void savesWindows1252WithCrLf();
     void memoLineBreaksStayUnchanged();
-    void unwritableFileKeepsEarlierDocument();
+    void failedSaveKeepsEarlierDocument_data();
+    void failedSaveKeepsEarlierDocument();
+    void failingDiskKeepsEarlierDocument_data();
+    void failingDiskKeepsEarlierDocument();
+    void fullDiskKeepsEarlierDocument();
     void openHandsTheBareName();
     void escape_data();
     void escape();
@@ -55,41 +64,193 @@ void TstOutputDocument::memoLineBreaksStayUnchanged()
     QCOMPARE(w.read(QStringLiteral("x.txt")), QByteArray("primeira\r\nsegunda\r\n"));
 }
 
-void TstOutputDocument::unwritableFileKeepsEarlierDocument()
-{
-    testsupport::WorkFolder w;
-    // A folder in the way of the file: no user, root included, can write it.
-    QVERIFY(QDir(w.path()).mkdir(QStringLiteral("REL_EXCEL.CSV")));
-    LineBuffer b;
-    b.append(QStringLiteral("depois"));
-    QString message;
-    try {
-        document::save(b, QStringLiteral("REL_EXCEL.CSV"));
-    } catch (const store::Error &e) {
-        message = e.message();
-    }
-    const QString full = QFileInfo(w.file(QStringLiteral("REL_EXCEL.CSV"))).absoluteFilePath();
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(full)), qPrintable(message));
-    QVERIFY(message.size() > QStringLiteral("Cannot create file \"%1\". ").arg(full).size()); // with the reason
-    QVERIFY(QFileInfo(w.file(QStringLiteral("REL_EXCEL.CSV"))).isDir());
-    QCOMPARE(b.lines(), QStringList{"depois"}); // the buffer keeps its lines
+namespace {
 
-    // A failed save leaves the earlier document whole.
-    LineBuffer first;
-    first.append(QStringLiteral("antes"));
-    document::save(first, QStringLiteral("REL_HTML.HTML"));
-    QFile::setPermissions(w.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool locked = !QFileInfo(w.path()).isWritable() || ::geteuid() != 0;
-    bool failed = false;
+LineBuffer documentOf(qint64 bytes)
+{
+    LineBuffer b;
+    const QString line = QStringLiteral("SAFRA;TALH\u00c3O;CULTURA;%1").arg(QString(36, QLatin1Char('x')));
+    for (qint64 written = 0; written < bytes; written += line.size() + 2)
+        b.append(line);
+    return b;
+}
+
+QString saveFailure(const LineBuffer &b, const QString &name)
+{
     try {
-        document::save(b, QStringLiteral("REL_HTML.HTML"));
-    } catch (const store::Error &) {
-        failed = true;
+        document::save(b, name);
+    } catch (const store::Error &e) {
+        return e.message();
     }
-    QFile::setPermissions(w.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!locked || !failed)
-        QSKIP("this user writes a read-only folder (root)");
-    QCOMPARE(w.read(QStringLiteral("REL_HTML.HTML")), QByteArray("antes\r\n"));
+    return QString();
+}
+
+QStringList folderListing(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// Writes past `bytes` fail with EFBIG for this process, root included, as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+    bool m_set = false;
+};
+
+} // namespace
+
+// Failures the system itself raises, for any user (CI runs as root).
+void TstOutputDocument::failedSaveKeepsEarlierDocument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("sizeLimit"); // 0: none
+    QTest::addColumn<QString>("reason");   // empty: any reason
+    QTest::newRow("a folder in the way of the file") << "REL_EXCEL.CSV" << qint64(20) << qint64(0) << "";
+    QTest::newRow("the folder is a file") << "pasta/REL_HTML.HTML" << qint64(20) << qint64(0) << "";
+    // A small document stays in the file's buffer until the end: only its flush sees the failure.
+    QTest::newRow("too large, small document") << "REL_EXCEL.CSV" << qint64(3000) << qint64(1024)
+                                               << qt_error_string(EFBIG);
+    QTest::newRow("too large, empty export") << "REL_EXCEL.CSV" << qint64(30) << qint64(16)
+                                             << qt_error_string(EFBIG);
+    QTest::newRow("too large, document over several blocks")
+        << "REL_HTML.HTML" << qint64(3 << 20) << qint64(3 << 19) << qt_error_string(EFBIG);
+}
+
+void TstOutputDocument::failedSaveKeepsEarlierDocument()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, reason);
+    testsupport::WorkFolder w;
+    if (name == QLatin1String("REL_EXCEL.CSV") && !sizeLimit)
+        QVERIFY(QDir(w.path()).mkdir(name));
+    if (name.startsWith(QLatin1String("pasta/"))) {
+        QFile folder(w.file(QStringLiteral("pasta")));
+        QVERIFY(folder.open(QIODevice::WriteOnly));
+        folder.write("um arquivo, n\xE3o uma pasta");
+    }
+    if (sizeLimit) {
+        QFile earlier(w.file(name));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    const QStringList before = folderListing(w.path());
+    const QByteArray earlier = w.read(name);
+
+    const LineBuffer b = documentOf(bytes);
+    QString message;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (sizeLimit) {
+            limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
+            QVERIFY(limit->isSet());
+        }
+        message = saveFailure(b, name);
+    }
+
+    const QString full = QDir::toNativeSeparators(QFileInfo(w.file(name)).absoluteFilePath());
+    const QString start = messages::cannotCreateFile(full, QString());
+    QVERIFY2(message.startsWith(start), qPrintable(message));
+    QVERIFY2(message.size() > start.size(), qPrintable(message)); // the system's reason follows
+    if (!reason.isEmpty())
+        QCOMPARE(message, messages::cannotCreateFile(full, reason));
+    QCOMPARE(w.read(name), earlier);
+    QCOMPARE(folderListing(w.path()), before); // no half-written file left behind
+    QCOMPARE(b.size(), documentOf(bytes).size()); // the buffer keeps its lines
+}
+
+// A disk that takes the bytes and then fails: full at a flush, an I/O error at the sync.
+void TstOutputDocument::failingDiskKeepsEarlierDocument_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<qint64>("bytes");
+    using F = FailingDocuments;
+    QTest::newRow("full at the first write") << int(F::Write) << ENOSPC << qint64(0) << qint64(3000);
+    QTest::newRow("full after the first block") << int(F::Write) << ENOSPC << qint64(1 << 20) << qint64(5 << 19);
+    QTest::newRow("I/O error on a write") << int(F::Write) << EIO << qint64(100) << qint64(3000);
+    QTest::newRow("full at the flush, small document") << int(F::Flush) << ENOSPC << qint64(0) << qint64(3000);
+    QTest::newRow("full at the flush, empty export") << int(F::Flush) << ENOSPC << qint64(0) << qint64(30);
+    QTest::newRow("I/O error at the sync") << int(F::Sync) << EIO << qint64(0) << qint64(3000);
+    QTest::newRow("full at the sync") << int(F::Sync) << ENOSPC << qint64(0) << qint64(3 << 20);
+    QTest::newRow("I/O error at the rename") << int(F::Commit) << EIO << qint64(0) << qint64(3000);
+}
+
+void TstOutputDocument::failingDiskKeepsEarlierDocument()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(qint64, room);
+    QFETCH(qint64, bytes);
+    testsupport::WorkFolder w;
+    const QString name = QStringLiteral("REL_EXCEL.CSV");
+    document::save(documentOf(200), name);
+    const QByteArray earlier = w.read(name);
+    const QStringList before = folderListing(w.path());
+
+    FailingDocuments disk(FailingDocuments::Step(step), error, room);
+    const QString message = saveFailure(documentOf(bytes), name);
+
+    const QString full = QDir::toNativeSeparators(QFileInfo(w.file(name)).absoluteFilePath());
+    QCOMPARE(message, messages::cannotCreateFile(full, QString::fromLocal8Bit(std::strerror(error))));
+    QCOMPARE(w.read(name), earlier);
+    QCOMPARE(folderListing(w.path()), before);
+    QCOMPARE(disk.commits, step == FailingDocuments::Commit ? 1 : 0);
+}
+
+// A real full disk: a tiny file system of its own in a private mount namespace, filled up, then
+// a small document saved into it by a separate program.
+void TstOutputDocument::fullDiskKeepsEarlierDocument()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString disk = scratch.filePath(QStringLiteral("disco"));
+    QVERIFY(QDir().mkdir(disk));
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77\n"
+        "cd \"$1\" || exit 77\n"
+        "printf 'antes\\r\\n' > REL_EXCEL.CSV\n"
+        "dd if=/dev/zero of=enchimento bs=4096 2>/dev/null\n"
+        "\"$2\" REL_EXCEL.CSV 3000\n"
+        "echo \"saida=$?\"\n"
+        "ls -A\n"
+        "echo ---\n"
+        "cat REL_EXCEL.CSV\n");
+    const QStringList args{QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), disk,
+                           QStringLiteral(DOCUMENT_SAVER)};
+    QProcess p;
+    // Root mounts in a mount namespace of its own; anyone else needs a user namespace first.
+    p.start(QStringLiteral("unshare"), (::geteuid() == 0 ? QStringList{"-m"} : QStringList{"-r", "-m"}) + args);
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    if (!out.contains("saida="))
+        QSKIP(qPrintable(QStringLiteral("no private mount namespace here: ") + err));
+
+    const QString full = QDir::toNativeSeparators(QDir(disk).absoluteFilePath(QStringLiteral("REL_EXCEL.CSV")));
+    QCOMPARE(err.trimmed(), messages::cannotCreateFile(full, qt_error_string(ENOSPC)));
+    QCOMPARE(out, QByteArray("saida=1\nREL_EXCEL.CSV\nenchimento\n---\nantes\r\n"));
 }
 
 void TstOutputDocument::openHandsTheBareName()
@@ -162,6 +323,18 @@ void TstOutputDocument::csvField_data()
     // The apostrophe goes in before the quoting, so it ends up inside the quotes.
     QTest::newRow("formula with separator") << "-1;2" << "\"'-1;2\"";
     QTest::newRow("sign not first") << "a=b" << "a=b";
+    // TAB and CR are triggers of their own; a line break only hides the sign behind it.
+    QTest::newRow("tab before formula") << "\t=1+1" << "'\t=1+1";
+    QTest::newRow("tab before text") << "\tSoja" << "'\tSoja";
+    QTest::newRow("tab before negative number") << "\t-5" << "'\t-5";
+    QTest::newRow("CR before formula") << "\r=1+1" << "\"'\r=1+1\"";
+    QTest::newRow("CR LF before at sign") << "\r\n@SUM(A1)" << "\"'\r\n@SUM(A1)\"";
+    QTest::newRow("LF before formula") << "\n=1+1" << "\"'\n=1+1\"";
+    QTest::newRow("LF and tab before plus") << "\n\t+1" << "\"'\n\t+1\"";
+    QTest::newRow("LF before minus") << "\n-cmd" << "\"'\n-cmd\"";
+    QTest::newRow("LF before text") << "\nSoja" << "\"\nSoja\"";
+    QTest::newRow("tab inside") << "Soja\t=1" << "Soja\t=1";
+    QTest::newRow("only line breaks") << "\n\n" << "\"\n\n\"";
 }
 
 void TstOutputDocument::csvField()
