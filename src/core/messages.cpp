@@ -227,4 +227,143 @@ QString manualMissing(const QString &file)
         .arg(file);
 }
 
+// ---- Command-line tools: terral-db
+
+QString fileNotFound(const QString &file)
+{
+    return QStringLiteral("Não foi possível encontrar o arquivo de banco de dados \"%1\".").arg(file);
+}
+
+QString fileNotRegular(const QString &file)
+{
+    return QStringLiteral("\"%1\" não é um arquivo comum (é uma pasta, um canal ou um dispositivo); "
+                          "um banco de dados do TERRAL é sempre um arquivo comum.")
+        .arg(file);
+}
+
+QString fileCannotRead(const QString &file, const QString &why)
+{
+    return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(file, why);
+}
+
+QString fileIsAccess(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" é um banco de dados do Microsoft Access (Jet). "
+                          "Converta-o para o formato SQLite 3 antes de usá-lo no TERRAL.")
+        .arg(file);
+}
+
+QString fileNotSqlite(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite 3.").arg(file);
+}
+
+QString leftoverJournal(const QString &journal)
+{
+    return QStringLiteral("Ao lado do banco de dados está o diário \"%1\", deixado por uma gravação interrompida "
+                          "ou trazido com outra cópia. A verificação conferiu o arquivo sem aplicá-lo; "
+                          "não o apague nem o aplique sem saber de onde veio.")
+        .arg(journal);
+}
+
+QString integrityProblem(const QString &line) { return QStringLiteral("Integridade: %1").arg(line); }
+
+QString foreignTrigger(const QString &name)
+{
+    return QStringLiteral("O arquivo traz o gatilho (trigger) \"%1\", que não faz parte do TERRAL e executaria "
+                          "comandos a cada gravação.")
+        .arg(name);
+}
+
+QString foreignView(const QString &name)
+{
+    return QStringLiteral("O arquivo traz a visão (view) \"%1\", que não faz parte do TERRAL.").arg(name);
+}
+
+QString tableMissing(const QString &table) { return QStringLiteral("A tabela %1 não existe.").arg(table); }
+
+QString columnMissing(const QString &table, const QString &column, int position)
+{
+    return QStringLiteral("Tabela %1: falta a coluna %2 (posição %3).").arg(table, column).arg(position);
+}
+
+QString columnMisplaced(const QString &table, int position, const QString &expected, const QString &found)
+{
+    return QStringLiteral("Tabela %1: na posição %2 deveria estar a coluna %3, mas está %4.")
+        .arg(table)
+        .arg(position)
+        .arg(expected, found);
+}
+
+QString verifySound(const QString &file)
+{
+    return QStringLiteral("O banco de dados \"%1\" está íntegro: a verificação de integridade passou e "
+                          "todas as tabelas e colunas do TERRAL estão presentes, na ordem.")
+        .arg(file);
+}
+
+QString verifySoundReadOnly(const QString &file)
+{
+    return verifySound(file)
+        + QStringLiteral(" Ele está somente para leitura (o arquivo ou a pasta não permite gravação): "
+                         "o TERRAL o abre para consulta, sem gravar alterações.");
+}
+
+QString verifyHasProblems(const QString &file)
+{
+    return QStringLiteral("O banco de dados \"%1\" tem problemas:").arg(file);
+}
+
+QString copyDestinationExists(const QString &file)
+{
+    return QStringLiteral("O destino \"%1\" já existe; nada foi copiado.").arg(file);
+}
+
+QString copyDestinationMissing()
+{
+    return QStringLiteral("Informe o arquivo de destino: terral-db copia DESTINO.");
+}
+
+QString copyFailed(const QString &file, const QString &why)
+{
+    return QStringLiteral("A cópia para \"%1\" falhou; nada foi gravado em \"%1\": %2").arg(file, why);
+}
+
+QString cannotCreateIn(const QString &folder)
+{
+    return QStringLiteral("não foi possível criar o arquivo: a pasta \"%1\" não existe ou não permite gravação.")
+        .arg(folder);
+}
+
+QString copyDone(const QString &source, const QString &destination)
+{
+    return QStringLiteral("Cópia de \"%1\" gravada em \"%2\".").arg(source, destination);
+}
+
+// ---- Pages
+
+QString pickerDateRefused(const QString &text) { return QStringLiteral("'%1' is not a valid date").arg(text); }
+
+QString refusedRecordOnLeaving(const QString &page)
+{
+    return QStringLiteral("O banco de dados recusou o registro pendente em \"%1\". Deseja tentar gravá-lo de "
+                          "novo antes de sair? Não descarta as alterações do registro; Cancelar volta a ele "
+                          "para corrigi-lo.")
+        .arg(page);
+}
+
+QString pictureUnknownExtension(const QString &plot, const QString &file, const QString &extension)
+{
+    return QStringLiteral("A foto do talhão \"%1\" não pode ser mostrada: o arquivo \"%2\" tem a extensão "
+                          "\".%3\", que não é de uma imagem conhecida.")
+        .arg(plot, file, extension);
+}
+
+QString pictureCannotShow(const QString &plot, const QString &file, const QString &why)
+{
+    return QStringLiteral("A foto do talhão \"%1\" não pode ser mostrada: o arquivo \"%2\" não pôde ser lido "
+                          "como imagem (%3). Escolha outra foto.")
+        .arg(plot, file, why);
+}
+
 } // namespace terral::messages

@@ -60,6 +60,28 @@ QString notAValidInteger(const QString &text, const QString &field);
 // ---- Documents, search and reports
 
 // ---- Command-line tools
+// terral-db: checking a file
+QString fileNotFound(const QString &file);
+QString fileNotRegular(const QString &file);
+QString fileCannotRead(const QString &file, const QString &why);
+QString fileIsAccess(const QString &file);
+QString fileNotSqlite(const QString &file);
+QString leftoverJournal(const QString &journal);
+QString integrityProblem(const QString &line);
+QString foreignTrigger(const QString &name);
+QString foreignView(const QString &name);
+QString tableMissing(const QString &table);
+QString columnMissing(const QString &table, const QString &column, int position);
+QString columnMisplaced(const QString &table, int position, const QString &expected, const QString &found);
+QString verifySound(const QString &file);
+QString verifySoundReadOnly(const QString &file);
+QString verifyHasProblems(const QString &file);
+// terral-db: copying a file
+QString copyDestinationExists(const QString &file);
+QString copyDestinationMissing();
+QString copyFailed(const QString &file, const QString &why);
+QString cannotCreateIn(const QString &folder);
+QString copyDone(const QString &source, const QString &destination);
 
 // ---- Help and installation
 QString manualMissing(const QString &file);

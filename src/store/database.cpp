@@ -397,9 +397,11 @@ void Database::configure()
 // file holds it, and a folder that cannot be written still lets the file be read.
 void Database::useRollbackJournal()
 {
-    Statement mode(*this, QStringLiteral("PRAGMA journal_mode"));
-    if (mode.step() && mode.value(0).s.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
-        return;
+    {
+        Statement mode(*this, QStringLiteral("PRAGMA journal_mode"));
+        if (mode.step() && mode.value(0).s.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+            return;
+    }
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
     sqlite3_free(err);
