@@ -5,6 +5,7 @@ add_library(terral_store STATIC
   store/dialect.h store/dialect.cpp
   store/rowset.h store/rowset.cpp
   store/database.h store/database.cpp
+  store/databasefile.h store/databasefile.cpp
   store/tablecursor.h store/tablecursor.cpp
   store/query.h store/query.cpp
   store/store.h store/store.cpp

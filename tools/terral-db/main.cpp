@@ -1,4 +1,8 @@
+#include "core/messages.h"
+#include "core/translations.h"
+#include "core/version.h"
 #include "database.h"
+#include "databasefile.h"
 #include "demofarm.h"
 #include "storeerror.h"
 #include <QCommandLineParser>
@@ -32,11 +36,14 @@ QString usage()
                "                     três safras, insumos em todas as situações e os resultados\n"
                "                     das safras já colhidas.\n"
                "  verificar [ARQUIVO]\n"
-               "                     Confere \"TERRAL.mdb\" (ou ARQUIVO): a verificação de\n"
-               "                     integridade do SQLite e cada tabela e coluna do TERRAL, na\n"
-               "                     ordem. Diz o que está errado.\n"
-               "  copia DESTINO      Grava em DESTINO uma cópia consistente de \"TERRAL.mdb\" pela\n"
-               "                     API de backup do SQLite; pode ser usado com o TERRAL aberto.\n"
+               "                     Confere \"TERRAL.mdb\" (ou ARQUIVO) sem alterá-lo: a verificação\n"
+               "                     de integridade do SQLite, cada tabela e coluna do TERRAL, na\n"
+               "                     ordem, e gatilhos ou visões que não são do TERRAL. Diz o que\n"
+               "                     está errado e se o arquivo está somente para leitura.\n"
+               "  copia DESTINO      Grava em DESTINO uma cópia consistente de \"TERRAL.mdb\", de uma\n"
+               "                     vez, pela API de backup do SQLite; pode ser usado com o TERRAL\n"
+               "                     aberto. A cópia é gravada com um nome temporário na pasta de\n"
+               "                     DESTINO e só recebe o nome DESTINO quando está completa.\n"
                "\n"
                "criar, demo e copia nunca substituem um arquivo que já existe.\n"
                "\n"
@@ -48,6 +55,7 @@ QString usage()
                "                     maior tabela (TRL170, defensivos): --escala %2 dá %3 linhas.\n"
                "                     N vai de 1 a %4; sem a opção, 1.\n"
                "  -h, --help         Mostra esta ajuda.\n"
+               "  -v, --version      Mostra a versão.\n"
                "\n"
                "Saída: 0 sucesso, 1 falha, 2 uso incorreto.\n")
         .arg(terraldb::largestTableRows)
@@ -105,33 +113,22 @@ int demo(int scale)
 
 int verificar(const QString &path)
 {
-    const QStringList problems = store::Database::verify(path);
-    if (problems.isEmpty()) {
-        say(stdout, QStringLiteral("O banco de dados \"%1\" está íntegro: a verificação de integridade passou e "
-                                   "todas as tabelas e colunas do TERRAL estão presentes, na ordem.")
-                        .arg(shown(path)));
+    const store::databasefile::Inspection found = store::databasefile::inspect(path);
+    if (found.problems.isEmpty()) {
+        say(stdout, found.readOnly ? terral::messages::verifySoundReadOnly(shown(path))
+                                   : terral::messages::verifySound(shown(path)));
         return Success;
     }
-    say(stderr, QStringLiteral("O banco de dados \"%1\" tem problemas:").arg(shown(path)));
-    for (const QString &p : problems)
+    say(stderr, terral::messages::verifyHasProblems(shown(path)));
+    for (const QString &p : found.problems)
         say(stderr, QStringLiteral("  - %1").arg(p));
     return Failure;
 }
 
 int copia(const QString &destination)
 {
-    if (QFileInfo::exists(destination)) {
-        say(stderr, QStringLiteral("O destino \"%1\" já existe; nada foi copiado.").arg(shown(destination)));
-        return Failure;
-    }
-    auto db = store::Database::open(databaseFile());
-    try {
-        db->backupTo(destination);
-    } catch (...) {
-        removeDatabaseFiles(destination);
-        throw;
-    }
-    say(stdout, QStringLiteral("Cópia de \"%1\" gravada em \"%2\".").arg(shown(databaseFile()), shown(destination)));
+    store::databasefile::copy(databaseFile(), destination);
+    say(stdout, terral::messages::copyDone(shown(databaseFile()), shown(destination)));
     return Success;
 }
 
@@ -141,22 +138,23 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("terral-db"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TERRAL_VERSION));
+    terral::installPortugueseTranslations(app);
 
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
     const QCommandLineOption scaleOption(QStringLiteral("escala"), QStringLiteral("Fazenda N vezes maior."),
                                          QStringLiteral("N"));
-    parser.addOptions({help, scaleOption});
-    if (!parser.parse(app.arguments())) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return wrongUsage(QStringLiteral("Opção desconhecida: %1%2.")
-                                  .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
-                                       unknown.first()));
-        return wrongUsage(QStringLiteral("A opção --escala precisa de um número: --escala N."));
-    }
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Mostra a versão."));
+    parser.addOptions({help, version, scaleOption});
+    if (!parser.parse(app.arguments()))
+        return wrongUsage(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(qPrintable(usage()), stdout);
+        return Success;
+    }
+    if (parser.isSet(version)) {
+        say(stdout, QStringLiteral("terral-db %1").arg(QStringLiteral(TERRAL_VERSION)));
         return Success;
     }
 
@@ -173,8 +171,8 @@ int main(int argc, char **argv)
         return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
     if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
         return wrongUsage(QStringLiteral("A opção --escala vale só para o comando demo."));
-    if (command == QLatin1String("copia") && rest.isEmpty())
-        return wrongUsage(QStringLiteral("Informe o arquivo de destino: terral-db copia DESTINO."));
+    if (command == QLatin1String("copia") && (rest.isEmpty() || rest.first().isEmpty()))
+        return wrongUsage(terral::messages::copyDestinationMissing());
     const int allowed = command == QLatin1String("criar") || command == QLatin1String("demo") ? 0 : 1;
     if (rest.size() > allowed)
         return wrongUsage(QStringLiteral("Argumento inesperado: %1.").arg(rest.at(allowed)));

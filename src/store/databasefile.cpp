@@ -1,0 +1,345 @@
+#include "databasefile.h"
+#include "core/messages.h"
+#include "schema.h"
+#include "storeerror.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store::databasefile {
+
+namespace msg = terral::messages;
+
+namespace {
+
+QString shown(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+
+QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
+
+// SQLite keeps its write lock on this byte of the file (the byte after the pending byte).
+constexpr off_t reservedLockByte = 0x40000001;
+
+// Another process holds a lock on this byte of the open file.
+bool lockedByOthers(int fd, off_t byte)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = byte;
+    probe.l_len = 1;
+    return ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// Every connection that has a WAL file open keeps a read lock on this byte of its -shm file.
+constexpr off_t walConnectionLockByte = 128;
+
+bool walInUse(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path + QLatin1String("-shm")).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool used = lockedByOthers(fd, walConnectionLockByte);
+    ::close(fd);
+    return used;
+}
+
+struct Look {
+    QByteArray header;     // first 100 bytes
+    QString leftover;      // a journal beside the file that no running writer owns
+    bool liveWriter = false; // another connection is writing right now
+};
+
+bool nonEmpty(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.size() > 0;
+}
+
+// Looks at the file through a descriptor that cannot block: a FIFO or a device named like a
+// database must not hang the caller. Throws when it is not a regular SQLite file.
+Look look(const QString &path)
+{
+    const QString file = shown(path);
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int why = errno;
+        if (why == ENOENT)
+            throw Error(msg::fileNotFound(file));
+        throw Error(msg::fileCannotRead(file, QString::fromLocal8Bit(std::strerror(why))));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error(msg::fileNotRegular(file));
+    Look l;
+    l.header.resize(100);
+    const ssize_t got = ::pread(fd, l.header.data(), 100, 0);
+    l.header.resize(got > 0 ? int(got) : 0);
+    if (!l.header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        if (l.header.mid(4, 15) == "Standard Jet DB" || l.header.mid(4, 15) == "Standard ACE DB")
+            throw Error(msg::fileIsAccess(file));
+        throw Error(msg::fileNotSqlite(file));
+    }
+    const QString journal = path + QLatin1String("-journal"), wal = path + QLatin1String("-wal");
+    if (nonEmpty(journal)) {
+        l.liveWriter = lockedByOthers(fd, reservedLockByte);
+        if (!l.liveWriter)
+            l.leftover = journal;
+    } else if (nonEmpty(wal)) {
+        l.liveWriter = walInUse(path);
+        if (!l.liveWriter)
+            l.leftover = wal;
+    }
+    return l;
+}
+
+bool inWalMode(const Look &l) { return l.header.size() >= 20 && (l.header[18] == 2 || l.header[19] == 2); }
+
+bool writable(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    return ::access(nativePath(path).constData(), W_OK) == 0 && ::access(nativePath(folder).constData(), W_OK) == 0;
+}
+
+// The settings every connection gets: a received file cannot run code through its schema.
+void applySafeSettings(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+}
+
+QString reason(int code, const QString &file)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL: return msg::diskFull(file);
+    case SQLITE_IOERR: return msg::ioError(file);
+    case SQLITE_READONLY: return msg::databaseReadOnly(file);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return msg::databaseDamaged(file);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return msg::databaseBusy();
+    case SQLITE_CANTOPEN: return msg::cannotCreateIn(QFileInfo(file).absolutePath());
+    default: return QString::fromUtf8(sqlite3_errstr(code));
+    }
+}
+
+class Connection
+{
+public:
+    // Read only. Frozen: the file is read as it lies on disk, with no locks and no journal
+    // applied or created; for a file nobody is writing.
+    static Connection reader(const QString &path, bool frozen)
+    {
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")
+                               + (frozen ? "?immutable=1" : "?mode=ro");
+        return Connection(path, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    }
+    static Connection writer(const QString &path)
+    {
+        return Connection(path, nativePath(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    }
+    Connection(Connection &&other) noexcept : m_db(other.m_db), m_path(other.m_path) { other.m_db = nullptr; }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection() { sqlite3_close_v2(m_db); }
+
+    sqlite3 *handle() const { return m_db; }
+    [[noreturn]] void fail(int code) const { throw Error(reason(code, shown(m_path)), {}); }
+    void exec(const char *sql) const
+    {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(sqlite3_extended_errcode(m_db));
+    }
+    // Every row's columns joined by a space.
+    QStringList rows(const QString &sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr);
+        if (rc != SQLITE_OK)
+            fail(sqlite3_extended_errcode(m_db));
+        QStringList out;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+            out << row.join(QLatin1Char(' '));
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            fail(sqlite3_extended_errcode(m_db));
+        return out;
+    }
+    // Closes now, so that a failure to finish writing is seen.
+    void close()
+    {
+        const int rc = sqlite3_close(m_db);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        m_db = nullptr;
+    }
+
+private:
+    Connection(const QString &path, const QByteArray &name, int flags) : m_path(path)
+    {
+        const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            fail(code);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        applySafeSettings(m_db);
+    }
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+void checkTables(const Connection &db, QStringList &problems)
+{
+    for (const Table &t : schema::tables()) {
+        QStringList found;
+        for (const QString &row : db.rows(QStringLiteral("SELECT upper(name) FROM pragma_table_info('%1')")
+                                              .arg(QLatin1String(t.name))))
+            found << row;
+        const QString table = QLatin1String(t.name);
+        if (found.isEmpty()) {
+            problems << msg::tableMissing(table);
+            continue;
+        }
+        for (size_t i = 0; i < t.columns.size(); ++i) {
+            const QString want = QLatin1String(t.columns[i].name);
+            if (int(i) >= found.size())
+                problems << msg::columnMissing(table, want, int(i) + 1);
+            else if (found[int(i)] != want)
+                problems << msg::columnMisplaced(table, int(i) + 1, want, found[int(i)]);
+        }
+    }
+}
+
+void syncPath(const QString &path, int flags)
+{
+    const int fd = ::open(nativePath(path).constData(), flags | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    const int why = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        throw Error(why == ENOSPC ? msg::diskFull(shown(path)) : msg::ioError(shown(path)));
+}
+
+void removeWithSidecars(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+QString temporaryNameBeside(const QString &destination)
+{
+    for (;;) {
+        const QString name = destination + QStringLiteral(".parcial-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+} // namespace
+
+Inspection inspect(const QString &path)
+{
+    Inspection result;
+    Look l;
+    try {
+        l = look(path);
+    } catch (const Error &e) {
+        result.problems << e.message();
+        return result;
+    }
+    result.readOnly = !writable(path);
+    if (!l.leftover.isEmpty())
+        result.problems << msg::leftoverJournal(shown(l.leftover));
+    // A WAL file read through a read-only connection would leave its -wal and -shm behind.
+    const bool frozen = !l.leftover.isEmpty() || (inWalMode(l) && !l.liveWriter);
+    try {
+        const Connection db = Connection::reader(path, frozen);
+        for (const QString &line : db.rows(QStringLiteral("PRAGMA integrity_check")))
+            if (line != QLatin1String("ok"))
+                result.problems << msg::integrityProblem(line);
+        checkTables(db, result.problems);
+        for (const QString &row : db.rows(QStringLiteral(
+                 "SELECT type, name FROM sqlite_schema WHERE type IN ('trigger', 'view') ORDER BY type, name"))) {
+            const QString name = row.section(QLatin1Char(' '), 1);
+            result.problems << (row.startsWith(QLatin1String("trigger")) ? msg::foreignTrigger(name)
+                                                                          : msg::foreignView(name));
+        }
+    } catch (const Error &e) {
+        result.problems << e.message();
+    }
+    return result;
+}
+
+void copy(const QString &source, const QString &destination)
+{
+    if (destination.isEmpty())
+        throw Error(msg::copyDestinationMissing());
+    const QString target = shown(destination);
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+        throw Error(msg::copyDestinationExists(target));
+    const Look l = look(source);
+    if (!l.leftover.isEmpty())
+        throw Error(msg::copyFailed(target, msg::leftoverJournal(shown(l.leftover))));
+    const Connection from = Connection::reader(source, inWalMode(l) && !l.liveWriter);
+
+    const QString temporary = temporaryNameBeside(destination);
+    try {
+        Connection to = Connection::writer(temporary);
+        to.exec("PRAGMA journal_mode=DELETE");
+        to.exec("PRAGMA synchronous=FULL");
+        // One read transaction for the whole copy: a writer waits for it instead of restarting it.
+        from.exec("BEGIN");
+        from.rows(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+        if (!backup)
+            to.fail(sqlite3_extended_errcode(to.handle()));
+        const int stepped = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        sqlite3_exec(from.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        if (stepped != SQLITE_DONE)
+            to.fail(stepped);
+        if (finished != SQLITE_OK)
+            to.fail(finished);
+        to.close();
+        syncPath(temporary, O_RDONLY);
+        if (!QFile::rename(temporary, destination))
+            throw Error(QFileInfo::exists(destination) ? msg::copyDestinationExists(target)
+                                                       : msg::ioError(target));
+        syncPath(QFileInfo(destination).absolutePath(), O_RDONLY | O_DIRECTORY);
+    } catch (const Error &e) {
+        removeWithSidecars(temporary);
+        if (e.message().startsWith(msg::copyDestinationExists(target)))
+            throw;
+        throw Error(msg::copyFailed(target, e.message()));
+    } catch (...) {
+        removeWithSidecars(temporary);
+        throw;
+    }
+}
+
+} // namespace store::databasefile
