@@ -1,8 +1,13 @@
+#include "core/messages.h"
 #include "fixture.h"
 #include "store.h"
 #include "storeerror.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace store;
 using testsupport::WorkFolder;
@@ -65,6 +70,13 @@ private slots:
     void refreshRereads();
     void requiredColumnRefusesEmptyPost();
     void undeclaredWidthIsUnlimited();
+    void failedRefreshKeepsCursor_data();
+    void failedRefreshKeepsCursor();
+    void duplicateNamesListAndValue_data();
+    void duplicateNamesListAndValue();
+    void busyPostGivesUpSoonAndKeepsRecord();
+    void recordChangedElsewhereIsSaid();
+    void tooLongTextNamesItsColumn();
 
 private:
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
@@ -323,6 +335,170 @@ void TstCursor::undeclaredWidthIsUnlimited()
     QCOMPARE(t.text(0), longName);
     // Our own files declare their widths, and the cursor enforces them.
     QCOMPARE(m_store->table(QStringLiteral("TRL100")).width(0), 20);
+}
+
+void TstCursor::failedRefreshKeepsCursor_data()
+{
+    QTest::addColumn<bool>("damaged"); // else another program holds the file
+    QTest::newRow("file held by another program") << false;
+    QTest::newRow("damaged page") << true;
+}
+
+void TstCursor::failedRefreshKeepsCursor()
+{
+    QFETCH(bool, damaged);
+    m_seasons->moveTo(2);
+    const QString path = m_work->file(QString::fromLatin1(Database::fileName));
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    // Another program changes the table, so the re-read cannot come from memory.
+    QCOMPARE(sqlite3_exec(other, "INSERT INTO TRL100 VALUES ('outro')", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (damaged) {
+        // The table's page overwritten with garbage.
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(other, "SELECT rootpage FROM sqlite_master WHERE name = 'TRL100'", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const int page = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(other);
+        other = nullptr;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(qint64(page - 1) * 4096 + 8));
+        f.write(QByteArray(200, '\xA5'));
+    } else {
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    QSignalSpy resets(m_seasons, &TableCursor::aboutToReset);
+    QSignalSpy moves(m_seasons, &TableCursor::currentChanged);
+    try {
+        m_seasons->refresh();
+        QFAIL("the re-read succeeded");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), damaged ? Error::Code::Damaged : Error::Code::Busy);
+        const QString why = damaged ? terral::messages::databaseDamaged(QDir::toNativeSeparators(path))
+                                    : terral::messages::databaseBusy();
+        QCOMPARE(e.message(), terral::messages::tableNotReread(QStringLiteral("TRL100"), why));
+    }
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(moves.count(), 0);
+    QCOMPARE(shown(*m_seasons), (QStringList{"2022/2023", "2023/2024", "2024/2025"}));
+    QCOMPARE(m_seasons->currentRow(), 2);
+    QCOMPARE(m_seasons->state(), TableCursor::Browse);
+    if (other) {
+        // Once the other program lets go, the shown record is changed, not a new one inserted.
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        m_seasons->setText(0, QStringLiteral("2025/2026"));
+        m_seasons->post();
+        QCOMPARE(stored(*m_store, QStringLiteral("TRL100")),
+                 (QStringList{"2022/2023", "2023/2024", "2025/2026", "outro"}));
+        m_seasons->refresh();
+        QCOMPARE(m_seasons->rowCount(), 4);
+        QCOMPARE(m_seasons->text(0), QStringLiteral("2025/2026"));
+    }
+}
+
+void TstCursor::duplicateNamesListAndValue_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("editing"); // else a new record
+    QTest::newRow("occurrence types") << "TRL084" << "ocorrências dos talhões" << false;
+    QTest::newRow("crops") << "TRL090" << "culturas" << false;
+    QTest::newRow("treatments") << "TRL095" << "tratamentos de defensivos" << false;
+    QTest::newRow("seasons, new") << "TRL100" << "safras" << false;
+    QTest::newRow("seasons, changed") << "TRL100" << "safras" << true;
+}
+
+void TstCursor::duplicateNamesListAndValue()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, list);
+    QFETCH(bool, editing);
+    TableCursor &t = m_store->table(table);
+    if (t.isEmpty()) {
+        t.append();
+        t.setText(0, QStringLiteral("Ferrugem"));
+        t.post();
+    }
+    const QString taken = t.text(0, 0);
+    if (editing) {
+        t.last();
+    } else {
+        t.append();
+    }
+    t.setText(0, taken);
+    try {
+        t.post();
+        QFAIL("the repeated value was stored");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::Duplicate);
+        QCOMPARE(e.message(), terral::messages::duplicateEntry(list, taken));
+        QVERIFY2(e.message().contains(QStringLiteral("\"%1\" já existe na lista de %2").arg(taken, list)),
+                 qPrintable(e.message()));
+        QCOMPARE(e.field(), QLatin1String(t.column(0).name));
+    }
+    QCOMPARE(t.state(), editing ? TableCursor::Edit : TableCursor::Insert);
+    QCOMPARE(t.text(0), taken);
+}
+
+void TstCursor::busyPostGivesUpSoonAndKeepsRecord()
+{
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_work->file(QString::fromLatin1(Database::fileName))).constData(), &other),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_seasons->moveTo(1);
+    m_seasons->setText(0, QStringLiteral("2030/2031"));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        m_seasons->post();
+        QFAIL("posted while another program held the file");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::Busy);
+        QCOMPARE(e.message(), terral::messages::databaseBusy());
+    }
+    // The old wait held the window for the whole 5 s timeout.
+    QVERIFY2(waited.elapsed() < 4000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(m_seasons->state(), TableCursor::Edit);
+    QCOMPARE(m_seasons->text(0), QStringLiteral("2030/2031"));
+    QCOMPARE(m_seasons->currentRow(), 1);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    m_seasons->post(); // the same record, posted again
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")), (QStringList{"2022/2023", "2030/2031", "2024/2025"}));
+}
+
+void TstCursor::recordChangedElsewhereIsSaid()
+{
+    m_seasons->moveTo(1);
+    m_work->exec(QStringLiteral("DELETE FROM TRL100 WHERE CODSFR = '2023/2024'"));
+    m_seasons->setText(0, QStringLiteral("2030/2031"));
+    try {
+        m_seasons->post();
+        QFAIL("posted a record that is gone");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::RecordChanged);
+        QCOMPARE(e.message(), terral::messages::recordChangedElsewhere());
+    }
+    QCOMPARE(m_seasons->state(), TableCursor::Edit);
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")), (QStringList{"2022/2023", "2024/2025"}));
+}
+
+void TstCursor::tooLongTextNamesItsColumn()
+{
+    try {
+        m_seasons->setText(0, QString(21, QLatin1Char('9')));
+        QFAIL("accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::TooLong);
+        QCOMPARE(e.field(), QStringLiteral("CODSFR"));
+        QCOMPARE(e.message(), terral::messages::textTooLong(QStringLiteral("CODSFR"), 20));
+    }
+    QCOMPARE(m_seasons->state(), TableCursor::Browse);
+    QCOMPARE(m_seasons->text(0), QStringLiteral("2022/2023"));
 }
 
 QTEST_GUILESS_MAIN(TstCursor)
