@@ -29,10 +29,15 @@ bool settleUnsavedChanges(store::Store &store)
     for (store::TableCursor *t : store.tables()) {
         if (t->state() == store::TableCursor::Browse)
             continue;
-        // Text still in a control reaches the record first.
-        if (!guarded([t] { t->updateRecord(); }))
-            return false;
-        if (t->isModified())
+        // Text still in a control reaches the record first. A text the column refuses is a change
+        // too: the question comes first, and Sim shows the refusal.
+        bool refused = false;
+        try {
+            t->updateRecord();
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        if (refused || t->isModified())
             changed.push_back(t);
     }
     if (changed.empty())
@@ -40,10 +45,14 @@ bool settleUnsavedChanges(store::Store &store)
     switch (services().messages->ask(QString::fromUtf8(unsavedQuestion))) {
     case Messages::Yes:
         for (store::TableCursor *t : changed)
-            if (!guarded([t] { t->post(); }))
+            if (!guarded([t] {
+                    t->updateRecord();
+                    t->post();
+                }))
                 return false;
         return true;
     case Messages::No:
+        // Cancel makes every control show its record again, dropping what was typed.
         for (store::TableCursor *t : changed)
             t->cancel();
         return true;

@@ -56,6 +56,10 @@ QString notAValidNumber(const QString &text, const QString &field);
 QString notAValidInteger(const QString &text, const QString &field);
 
 // ---- Pages
+QString pickerDateRefused(const QString &text); // "'%s' is not a valid date", as the date pair says
+QString refusedRecordOnLeaving(const QString &page);
+QString pictureUnknownExtension(const QString &plot, const QString &file, const QString &extension);
+QString pictureCannotShow(const QString &plot, const QString &file, const QString &why);
 
 // ---- Documents, search and reports
 

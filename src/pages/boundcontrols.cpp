@@ -4,17 +4,58 @@
 #include "tablecursor.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTextOption>
 #include <QValidator>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace terral {
 
+namespace {
+// Lists take wheel steps only with the focus; without it the wheel scrolls what holds them.
+bool wheelStepsIgnored(QWidget *control, QWheelEvent *event)
+{
+    if (control->hasFocus())
+        return false;
+    event->ignore();
+    return true;
+}
+} // namespace
+
+QString fieldCaption(const QString &table, const QString &column, const QWidget *near)
+{
+    if (!near)
+        return column;
+    const auto boundHere = [&](const QWidget *w) {
+        return w && w->property("terralColumn").toString() == column
+               && w->property("terralTable").toString() == table;
+    };
+    const QList<QWidget *> widgets = near->window()->findChildren<QWidget *>();
+    for (const QWidget *w : widgets)
+        if (const auto *label = qobject_cast<const QLabel *>(w); label && boundHere(label->buddy()))
+            if (!label->text().isEmpty())
+                return label->text();
+    for (const QWidget *w : widgets)
+        if (boundHere(w) && !w->accessibleName().isEmpty())
+            return w->accessibleName();
+    return column;
+}
+
 void reportError(const store::Error &error, QWidget *near)
 {
-    services().messages->error(error.message());
+    QString message = error.message();
+    const QVariant table = near ? near->property("terralTable") : QVariant();
+    // A message about a column names it as the page's label does, not by its column name.
+    if (!error.field().isEmpty() && near) {
+        const QString quoted = QLatin1Char('"') + error.field() + QLatin1Char('"');
+        if (message.contains(quoted))
+            message.replace(quoted, QLatin1Char('"') + fieldCaption(table.toString(), error.field(), near)
+                                        + QLatin1Char('"'));
+    }
+    services().messages->error(message);
     if (error.field().isEmpty() || !near)
         return;
-    const QVariant table = near->property("terralTable");
     for (QWidget *w : near->window()->findChildren<QWidget *>()) {
         if (w->property("terralColumn").toString() == error.field() && w->property("terralTable") == table
             && w->focusPolicy() != Qt::NoFocus) {
@@ -104,11 +145,32 @@ void BoundControl::write(const QString &text)
     m_typed = false;
 }
 
-bool BoundControl::leaves(Qt::FocusReason reason)
+bool focusLeaves(Qt::FocusReason reason)
 {
-    // A window switch, a menu or a popup (the list's own drop-down) does not leave the control.
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
         && reason != Qt::MenuBarFocusReason;
+}
+
+void noteRefusal(store::TableCursor &cursor, const store::Error &error)
+{
+    // Only the database's own refusals: a refused text never reached it.
+    if (error.statement().isEmpty() || cursor.state() == store::TableCursor::Browse)
+        return;
+    if (!cursor.property("terralRefusalWatched").toBool()) {
+        cursor.setProperty("terralRefusalWatched", true);
+        const auto clear = [&cursor] {
+            if (cursor.state() == store::TableCursor::Browse)
+                cursor.setProperty("terralRefused", false);
+        };
+        QObject::connect(&cursor, &store::TableCursor::stateChanged, &cursor, clear);
+        QObject::connect(&cursor, &store::TableCursor::resetDone, &cursor, clear);
+    }
+    cursor.setProperty("terralRefused", true);
+}
+
+bool holdsRefusedRecord(const store::TableCursor &cursor)
+{
+    return cursor.state() != store::TableCursor::Browse && cursor.property("terralRefused").toBool();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -158,6 +220,9 @@ BoundMemo::BoundMemo(store::TableCursor &cursor, const QString &column, QWidget 
 {
     setObjectName(column);
     setTabChangesFocus(true);
+    // A word longer than the line breaks anywhere: laying out one unbroken line of thousands of
+    // characters again on every change would keep the page busy.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
             userChanged(this);
@@ -226,6 +291,8 @@ FixedItemList::FixedItemList(store::TableCursor &cursor, const QString &column, 
     for (const QString &item : items)
         longest = std::max(longest, int(item.size()));
     sizeByLength(this, longest);
+    // The wheel must not give a list the focus on its way through the page.
+    setFocusPolicy(Qt::StrongFocus);
     if (capitals)
         setValidator(new CapitalsValidator(this));
     if (cursor.column(this->column()).kind == store::Kind::Text && cursor.width(this->column()) > 0)
@@ -262,6 +329,12 @@ void FixedItemList::focusOutEvent(QFocusEvent *event)
     focusLost(this, event->reason());
 }
 
+void FixedItemList::wheelEvent(QWheelEvent *event)
+{
+    if (!wheelStepsIgnored(this, event))
+        QComboBox::wheelEvent(event);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 LookupList::LookupList(store::TableCursor &cursor, const QString &column, store::TableCursor &list,
@@ -272,6 +345,7 @@ LookupList::LookupList(store::TableCursor &cursor, const QString &column, store:
         throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(list.name(), column));
     setObjectName(column);
     sizeByLength(this, list.column(m_listColumn).kind == store::Kind::Text ? list.width(m_listColumn) : 0);
+    setFocusPolicy(Qt::StrongFocus);
     rebuild();
     // The items follow the other table row by row; showing them again does not move that table.
     using C = store::TableCursor;
@@ -376,6 +450,10 @@ void LookupList::showRecord()
         return;
     const QString value = currentText();
     try {
+        // A pending record there that the database refused is the user's to fix where it was
+        // reported: this list does not post it again behind the user's back.
+        if (holdsRefusedRecord(m_list))
+            return;
         // As a locate: the other table's pending record is saved or dropped first, and only then
         // is the value's first row looked up, since that may have moved or gone.
         m_list.checkBrowseMode();
@@ -383,8 +461,15 @@ void LookupList::showRecord()
         if (row >= 0)
             m_list.moveTo(row);
     } catch (const store::Error &e) {
+        noteRefusal(m_list, e);
         reportError(e, this);
     }
+}
+
+void LookupList::wheelEvent(QWheelEvent *event)
+{
+    if (!wheelStepsIgnored(this, event))
+        QComboBox::wheelEvent(event);
 }
 
 void LookupList::choose(int index)

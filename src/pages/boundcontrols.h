@@ -15,6 +15,19 @@ namespace terral {
 // the control bound to it in `near`'s window takes the focus.
 void reportError(const store::Error &error, QWidget *near = nullptr);
 
+// Whether a focus change of this reason means the user left the control (a window switch, a menu
+// or a popup such as a list's own drop-down does not).
+bool focusLeaves(Qt::FocusReason reason);
+
+// The caption a person knows a column by on `near`'s page: its label, else the control's name for
+// people, else the column's name.
+QString fieldCaption(const QString &table, const QString &column, const QWidget *near);
+
+// A record that the database refused stays pending: it is marked, so that nothing re-posts it
+// behind the user's back, until it is posted or dropped.
+void noteRefusal(store::TableCursor &cursor, const store::Error &error);
+bool holdsRefusedRecord(const store::TableCursor &cursor);
+
 // What every data-aware control answers: the table and column it shows and the text it shows now.
 class BoundControl
 {
@@ -45,7 +58,7 @@ protected:
     // Writes `text` into the column; throws store::Error when refused.
     void write(const QString &text);
     // Whether a focus change of this reason means the user left the control.
-    static bool leaves(Qt::FocusReason reason);
+    static bool leaves(Qt::FocusReason reason) { return focusLeaves(reason); }
 
     bool m_typed = false;
 
@@ -97,6 +110,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void choose(int index);
@@ -114,6 +128,9 @@ public:
     QString shownText() const override { return currentText(); }
     void showRecord() override;
     store::TableCursor &listTable() const { return m_list; }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void rebuild();

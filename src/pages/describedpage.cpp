@@ -3,7 +3,11 @@
 #include "datepair.h"
 #include "recordgrid.h"
 #include "recordnavigator.h"
+#include "core/messages.h"
+#include "services.h"
 #include "store.h"
+#include "storeerror.h"
+#include "tablecursor.h"
 #include <QGridLayout>
 #include "look.h"
 #include <QLabel>
@@ -208,8 +212,57 @@ void DescribedPage::enterFromMenu()
         pair->todayWhenEmpty();
 }
 
-void DescribedPage::Image12Click() { emit backRequested(); }
+void DescribedPage::showEvent(QShowEvent *event)
+{
+    RecordPage::showEvent(event);
+    // The pickers follow what their columns did while the page was hidden.
+    for (DatePair *pair : m_datePairs)
+        pair->pageShown();
+}
 
-void DescribedPage::searchTileClick() { emit searchRequested(m_description.searchContext); }
+bool DescribedPage::settleRefusedRecords()
+{
+    // The page's own tables and those behind its lookup lists: a refusal reported here is the
+    // user's to settle here, or it would be posted again behind the user's back on other pages.
+    QList<store::TableCursor *> tables;
+    if (m_cursor)
+        tables << m_cursor;
+    for (QWidget *g : m_grids)
+        tables << &static_cast<RecordGrid *>(g)->cursor();
+    for (LookupList *list : findChildren<LookupList *>())
+        tables << &list->listTable();
+    for (store::TableCursor *t : tables) {
+        if (!holdsRefusedRecord(*t))
+            continue;
+        switch (services().messages->ask(messages::refusedRecordOnLeaving(m_description.heading))) {
+        case Messages::Yes:
+            try {
+                t->post();
+            } catch (const store::Error &e) {
+                reportError(e, this);
+                return false;
+            }
+            break;
+        case Messages::No:
+            t->cancel();
+            break;
+        case Messages::Cancel:
+            return false;
+        }
+    }
+    return true;
+}
+
+void DescribedPage::Image12Click()
+{
+    if (settleRefusedRecords())
+        emit backRequested();
+}
+
+void DescribedPage::searchTileClick()
+{
+    if (settleRefusedRecords())
+        emit searchRequested(m_description.searchContext);
+}
 
 } // namespace terral

@@ -38,6 +38,10 @@ public:
     void searchTileClick();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    // Before the page is left: a pending record that the database refused is posted again or
+    // dropped, on the user's answer. False when the user stays on the page.
+    bool settleRefusedRecords();
     // Beside the entry fields, for what a page shows besides them.
     QVBoxLayout *sideArea() const { return m_side; }
     store::Store &m_store;

@@ -1,6 +1,8 @@
 #include "look.h"
 #include "plotspage.h"
 #include "boundcontrols.h"
+#include "core/messages.h"
+#include "datepair.h"
 #include "maplink.h"
 #include "services.h"
 #include "storeerror.h"
@@ -58,6 +60,7 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     sideArea()->addLayout(row);
     sideArea()->addStretch();
 
+    m_path->setAccessibleName(QStringLiteral("Foto do Talhão"));
     connect(m_path, &QLineEdit::textChanged, this, &PlotsPage::DBEdit13Change);
     DBEdit13Change();
 }
@@ -90,16 +93,21 @@ QString PlotsPage::pictureFilter()
 
 bool PlotsPage::loadPicture(const QString &path)
 {
+    m_shownPath = path;
+    m_pictureStale = false;
+    const QString plot = cursor()->text(QStringLiteral("CODTAL"));
     const QString extension = QFileInfo(path).suffix();
     if (!QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1())) {
-        services().messages->error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+        services().messages->error(messages::pictureUnknownExtension(plot, path, extension));
         return false;
     }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
+    // A phone photo is shown upright, as its orientation tag says.
+    reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull()) {
-        services().messages->error(reader.errorString());
+        services().messages->error(messages::pictureCannotShow(plot, path, reader.errorString()));
         return false;
     }
     m_picture->setPixmap(QPixmap::fromImage(image));
@@ -108,11 +116,27 @@ bool PlotsPage::loadPicture(const QString &path)
 
 void PlotsPage::DBEdit13Change()
 {
+    // Searches, exports and lookup lists walk the plots behind a hidden page: the picture is
+    // read once the page is shown, never for each row walked.
+    if (onHiddenPage(m_picture)) {
+        m_pictureStale = true;
+        return;
+    }
     const QString path = m_path->text();
-    if (!path.isEmpty() && QFileInfo(path).isFile())
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
         loadPicture(path);
-    else
+    } else {
         m_picture->clear();
+        m_shownPath = path;
+        m_pictureStale = false;
+    }
+}
+
+void PlotsPage::showEvent(QShowEvent *event)
+{
+    DescribedPage::showEvent(event);
+    if (m_pictureStale || m_shownPath != m_path->text())
+        DBEdit13Change();
 }
 
 void PlotsPage::Image24Click()
@@ -122,6 +146,9 @@ void PlotsPage::Image24Click()
         return;
     const QString before = m_path->text();
     try {
+        const int width = cursor()->width(m_path->column());
+        if (width > 0 && path.size() > width)
+            throw store::Error(messages::textTooLong(fieldCaption(cursor()->name(), m_path->columnName(), this), width));
         cursor()->setText(m_path->column(), path);
     } catch (const store::Error &e) {
         reportError(e, this);

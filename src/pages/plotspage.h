@@ -26,6 +26,9 @@ public:
     // The picture dialog's filter: every format that can be shown, JPEG and bitmap first.
     static QString pictureFilter();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool loadPicture(const QString &path);
 
@@ -34,6 +37,9 @@ private:
     BoundEdit *m_latitude;
     BoundEdit *m_longitude;
     LineBuffer m_memo1;
+    // The path whose picture the box shows; a walk behind the hidden page only marks it stale.
+    QString m_shownPath;
+    bool m_pictureStale = true;
 };
 
 } // namespace terral

@@ -48,6 +48,34 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
+    // The grid writes the cell itself, once, when the user leaves it (a move, a post, Return, a
+    // control outside the grid): a write here too would show a refusal twice, and the view would
+    // drop the refused text when it closes the editor.
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (object != m_open.data())
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                m_grid->writeCellEditor();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            const QWidget *now = QApplication::focusWidget();
+            // Into the grid (a click on another cell), a message box or another window: the grid's
+            // move writes the text, or it stays open.
+            if (!now || now == m_grid || m_grid->isAncestorOf(now) || now->window() != m_grid->window()
+                || !focusLeaves(static_cast<QFocusEvent *>(event)->reason()))
+                return false;
+            m_grid->writeCellEditor();
+            return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     QLineEdit *openEditor() const { return m_open; }
     QModelIndex openIndex() const { return m_index; }
 
@@ -139,10 +167,19 @@ template <typename F> bool RecordGrid::attempt(F &&operation)
     try {
         operation();
     } catch (const store::Error &e) {
+        noteRefusal(cursor(), e);
         reportError(e, this);
+        // A refused cell keeps its text and the focus, to be corrected or dropped with Escape.
+        if (QLineEdit *editor = cellEditor(); editor && editor->isVisible())
+            editor->setFocus(Qt::OtherFocusReason);
         return false;
     }
     return true;
+}
+
+bool RecordGrid::writeCellEditor()
+{
+    return attempt([this] { commitCellEditor(); });
 }
 
 void RecordGrid::followCursor()
@@ -192,6 +229,12 @@ void RecordGrid::mousePressEvent(QMouseEvent *event)
         return;
     }
     const QModelIndex index = indexAt(event->position().toPoint());
+    // A click on another cell of the record leaves the open cell: its text is written first.
+    if (cellEditor() && index.isValid() && index != m_delegate->openIndex() && index.row() == cursor().currentRow()
+        && !writeCellEditor()) {
+        event->accept();
+        return;
+    }
     if (index.isValid() && index.row() != cursor().currentRow()) {
         moveCursorTo(index.row());
         if (cursor().currentRow() != index.row()) {

@@ -24,6 +24,9 @@ public:
     store::TableCursor &cursor() const { return m_model->cursor(); }
     // The open cell editor, if any.
     QLineEdit *cellEditor() const;
+    // Writes the open cell's text into the record; a refusal is shown once and the cell stays
+    // open with its text. False when refused.
+    bool writeCellEditor();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

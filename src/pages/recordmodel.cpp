@@ -1,8 +1,11 @@
 #include "recordmodel.h"
 #include "storeerror.h"
 #include "tablecursor.h"
+#include "value.h"
 
 namespace terral {
+
+bool isPickableDate(const QDate &date) { return date.isValid() && date.year() >= 1900 && date.year() <= 9999; }
 
 RecordModel::RecordModel(store::TableCursor &cursor, const QList<GridColumn> &columns, QObject *parent)
     : QAbstractTableModel(parent), m_cursor(cursor)
@@ -115,6 +118,12 @@ void RecordModel::write(const QModelIndex &index, const QString &text)
     if (!index.isValid() || text == index.data(Qt::EditRole).toString())
         return;
     const int col = m_columns[index.column()];
+    if (m_cursor.column(col).kind == store::Kind::Date && !text.trimmed().isEmpty()) {
+        // A date cell takes the dates a date picker takes, and no other.
+        const auto iso = store::valuetext::parseDateTimeToIso(text);
+        if (iso && !isPickableDate(QDate::fromString(iso->left(10), Qt::ISODate)))
+            throw store::Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    }
     if (index.row() != m_cursor.currentRow())
         m_cursor.moveTo(index.row());
     m_cursor.setText(col, text);

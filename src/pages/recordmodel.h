@@ -1,10 +1,14 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QList>
 
 namespace store { class TableCursor; }
 
 namespace terral {
+
+// The dates a date picker or a date cell takes: years 1900 to 9999.
+bool isPickableDate(const QDate &date);
 
 struct GridColumn {
     QString column;

@@ -123,6 +123,7 @@ void RecordNavigator::click(Button b)
         case Refresh: m_cursor.refresh(); break;
         }
     } catch (const store::Error &e) {
+        noteRefusal(m_cursor, e);
         reportError(e, this);
     }
     updateButtons();

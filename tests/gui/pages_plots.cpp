@@ -72,13 +72,16 @@ void TestPlotsPage::choosePicture_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("path");
     QTest::addColumn<TableCursor::State>("state");
-    QTest::addColumn<QString>("error"); // "*": one error box, whatever the reader says
+    // "*": one error box naming the plot and the file, whatever the reader says; "%file": the chosen file
+    QTest::addColumn<QString>("error");
     QTest::addColumn<QSize>("shown");
     QTest::newRow("picture chosen") << "nova.png" << "nova.png" << TableCursor::Edit << "" << QSize(5, 4);
     QTest::newRow("dialog cancelled") << "" << "antes.png" << TableCursor::Browse << "" << QSize(3, 2);
     QTest::newRow("file does not exist") << "sumiu.png" << "antes.png" << TableCursor::Browse << "" << QSize(3, 2);
     QTest::newRow("unknown extension: path taken, picture kept")
-        << "foto.xyz" << "foto.xyz" << TableCursor::Edit << "Unknown picture file extension (.xyz)" << QSize(3, 2);
+        << "foto.xyz" << "foto.xyz" << TableCursor::Edit << QString::fromUtf8("A foto do talhão \"T1\" não pode ser mostrada: o arquivo \"%file\" tem a extensão "
+                            "\".xyz\", que não é de uma imagem conhecida.")
+        << QSize(3, 2);
     QTest::newRow("damaged picture: path taken, picture kept")
         << "ruim.jpg" << "ruim.jpg" << TableCursor::Edit << "*" << QSize(3, 2);
     QTest::newRow("same picture again") << "antes.png" << "antes.png" << TableCursor::Edit << "" << QSize(3, 2);
@@ -109,8 +112,11 @@ void TestPlotsPage::choosePicture()
     QCOMPARE(f.stored(QStringLiteral("TRL080"), 0, QStringLiteral("LIKTAL")), f.folder.file(QStringLiteral("antes.png")));
     if (error == QLatin1String("*")) {
         QCOMPARE(f.messages->errors.size(), 1);
-        QVERIFY(!f.messages->errors.first().isEmpty());
+        QVERIFY2(f.messages->errors.first().contains(QStringLiteral("\"T1\""))
+                     && f.messages->errors.first().contains(f.folder.file(chosen)),
+                 qPrintable(f.messages->errors.first()));
     } else {
+        error.replace(QStringLiteral("%file"), f.folder.file(chosen));
         QCOMPARE(f.messages->errors, error.isEmpty() ? QStringList() : QStringList{error});
     }
     QCOMPARE(shownSize(page), shown);
