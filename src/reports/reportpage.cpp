@@ -38,8 +38,10 @@ QComboBox *list(QWidget *parent, const char *name, int x, int y, int width)
     auto *c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
     c->setEditable(true);
-    // Typed text is a filter, not a new item of the list.
+    // Typed text is a filter, not a new item of the list, and it is used as typed: no completion,
+    // and (without a completer) no item of another letter case put in its place on Return.
     c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
     c->setGeometry(x, y, width, 22);
     return c;
 }

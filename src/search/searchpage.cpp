@@ -72,6 +72,9 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_choice->setObjectName(QStringLiteral("ComboBox1_PESG"));
     m_choice->setEditable(true);
     m_choice->setInsertPolicy(QComboBox::NoInsert); // a typed text never becomes an entry
+    // The typed text is the choice: no completion, and without a completer the box matches an
+    // entry on Return or leaving only when the letter case agrees too.
+    m_choice->setCompleter(nullptr);
     m_choice->setGeometry(130, 103, 214, 21);
     m_choice->addItem(QString::fromLatin1(allFieldsChoice));
 
@@ -120,6 +123,10 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 store::Query &q = m_store.pesg();
+                // While a row goes, the view moves its current index to the row after it, counted
+                // before the removal; the result already stays on that record by itself.
+                if (m_removingRow)
+                    return;
                 if (current.isValid() && current.row() != q.currentRow())
                     q.moveTo(current.row());
             });
@@ -253,11 +260,14 @@ void SearchPage::deleteCurrentRow()
         return;
     if (!services().messages->confirm(QStringLiteral("Delete record?"), QStringLiteral("Confirm")))
         return;
+    m_removingRow = true;
     try {
         q.removeRow(row);
     } catch (const store::Error &e) {
         services().messages->error(e.message());
     }
+    m_removingRow = false;
+    syncGridToResult();
 }
 
 bool SearchPage::eventFilter(QObject *watched, QEvent *event)

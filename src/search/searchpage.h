@@ -55,6 +55,7 @@ private:
     QLineEdit *m_filter = nullptr;
     QComboBox *m_choice = nullptr;
     QTableView *m_grid = nullptr;
+    bool m_removingRow = false;
 };
 
 } // namespace terral

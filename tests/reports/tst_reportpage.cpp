@@ -1,8 +1,10 @@
 #include "fixture.h"
+#include "reportframe.h"
 #include "reportkinds.h"
 #include "reportpage.h"
 #include "services.h"
 #include "store.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +73,10 @@ private slots:
     void pickShowsTheKind_data();
     void pickShowsTheKind();
     void typingPicksNothing();
+    void typedFiltersAreUsedAsTyped_data();
+    void typedFiltersAreUsedAsTyped();
+    void typedKindInAnotherCaseComposesNothing_data();
+    void typedKindInAnotherCaseComposesNothing();
     void generateEmptiesTheFilters();
     void failureKeepsTheFilters();
     void backTile();
@@ -85,6 +91,9 @@ private:
         return w;
     }
     QList<bool> indicators();
+    void showActive();
+    // Clicks into the list, selects its text and types over it, ending with the key (0: none).
+    void typeInto(QComboBox *list, const QString &text, int endKey);
     QStringList description() { return child<QPlainTextEdit>("Memo2")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
     std::unique_ptr<testsupport::WorkFolder> m_work;
@@ -249,6 +258,107 @@ void TestReportPage::typingPicksNothing()
     pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
     QCOMPARE(indicators(), (QList<bool>{false, false, false, false}));
     QCOMPARE(description(), QStringList());
+}
+
+void TestReportPage::showActive()
+{
+    m_page->show();
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+}
+
+void TestReportPage::typeInto(QComboBox *list, const QString &text, int endKey)
+{
+    QTest::mouseClick(list->lineEdit(), Qt::LeftButton);
+    QTest::keyClick(list->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(list->lineEdit(), text);
+    if (endKey)
+        QTest::keyClick(list->lineEdit(), Qt::Key(endKey));
+}
+
+// A typed filter is the text matched, as terral-cli takes it: "2" is "%2%", never an item that
+// begins with it.
+void TestReportPage::typedFiltersAreUsedAsTyped_data()
+{
+    QTest::addColumn<QString>("season");
+    QTest::addColumn<QString>("plot");
+    QTest::addColumn<QString>("crop");
+    QTest::addColumn<int>("endKey");
+    QTest::addColumn<QList<QByteArray>>("listed"); // what the document must hold
+    const QList<QByteArray> both{"2023/24", "2024/25"};
+    QTest::newRow("beginning of a season") << "2" << "" << "" << 0 << both;
+    QTest::newRow("beginning of a season, Return") << "2" << "" << "" << int(Qt::Key_Return) << both;
+    QTest::newRow("beginning of a season, Tab") << "2" << "" << "" << int(Qt::Key_Tab) << both;
+    QTest::newRow("beginning of a plot, Tab") << "" << "T0" << "" << int(Qt::Key_Tab) << both;
+    QTest::newRow("crop in another case, Return") << "" << "" << "milho" << int(Qt::Key_Return)
+                                                  << QList<QByteArray>{"2024/25"};
+    QTest::newRow("all three") << "02" << "T" << "o" << int(Qt::Key_Return) << both;
+}
+
+void TestReportPage::typedFiltersAreUsedAsTyped()
+{
+    QFETCH(QString, season);
+    QFETCH(QString, plot);
+    QFETCH(QString, crop);
+    QFETCH(int, endKey);
+    QFETCH(QList<QByteArray>, listed);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    showActive();
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::fieldResult);
+    const struct {
+        const char *list;
+        QString text;
+    } typed[] = {{"Combo_Safra_rel", season}, {"Combo_Talhao_rel", plot}, {"Combo_Cultura_rel", crop}};
+    for (const auto &t : typed) {
+        if (t.text.isEmpty())
+            continue;
+        typeInto(child<QComboBox>(t.list), t.text, endKey);
+        QCOMPARE(child<QComboBox>(t.list)->currentText(), t.text);
+    }
+
+    QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+
+    QCOMPARE(m_errors, QStringList());
+    const QByteArray shown = m_work->read("REL_HTML.HTML");
+    for (const QByteArray &season : listed)
+        QVERIFY2(shown.contains(season), season.constData());
+    LineBuffer buffer;
+    generateReport(*m_store, buffer, reportkind::fieldResult, {season, plot, crop, QString()}, OpenDocument::No);
+    QCOMPARE(shown, m_work->read("REL_HTML.HTML"));
+}
+
+// The kind is recognised by its exact text: typed in another letter case it composes nothing,
+// however the typing ends.
+void TestReportPage::typedKindInAnotherCaseComposesNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("endKey");
+    QTest::newRow("lower case, Return") << "resultado da lavoura" << int(Qt::Key_Return);
+    QTest::newRow("lower case, Tab") << "resultado da lavoura" << int(Qt::Key_Tab);
+    QTest::newRow("upper case, straight to the button") << "PLANEJAMENTO DA SAFRA" << 0;
+    QTest::newRow("beginning of a kind, Return") << "Solicita" << int(Qt::Key_Return);
+}
+
+void TestReportPage::typedKindInAnotherCaseComposesNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, endKey);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    showActive();
+    m_page->enter();
+    auto *kind = child<QComboBox>("ComboBox_Rel");
+    typeInto(kind, typed, endKey);
+    QCOMPARE(kind->currentText(), typed);
+
+    QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_opened, QStringList{"REL_HTML.HTML"});
+    QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("\r\n"));
+    QCOMPARE(kind->currentText(), typed);
 }
 
 void TestReportPage::generateEmptiesTheFilters()

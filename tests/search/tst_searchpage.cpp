@@ -1,8 +1,10 @@
 #include "fixture.h"
 #include "searchpage.h"
+#include "searchrun.h"
 #include "services.h"
 #include "store.h"
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -58,8 +60,12 @@ private slots:
     void pickShowsThePageAndMovesTheCursor();
     void backClearsTheContext();
     void unknownTypedChoice();
+    void typedChoiceIsUsedAsTyped_data();
+    void typedChoiceIsUsedAsTyped();
     void ctrlDelete_data();
     void ctrlDelete();
+    void ctrlDeleteShowsTheFollowingRecord_data();
+    void ctrlDeleteShowsTheFollowingRecord();
     void exports_data();
     void exports();
     void unwritableExport();
@@ -396,6 +402,55 @@ void TstSearchPage::unknownTypedChoice()
     QCOMPARE(choice()->count(), 6); // the typed text did not become an entry
 }
 
+// What the person typed is the choice: no completion, no entry of another letter case put in
+// its place, whether the typing ends with Return, Tab or the run tile.
+void TstSearchPage::typedChoiceIsUsedAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("endKey"); // 0: straight to the run tile
+    QTest::addColumn<QStringList>("crops"); // empty: the search is refused
+    QTest::newRow("other letter case, Return") << "cultura" << int(Qt::Key_Return) << QStringList();
+    QTest::newRow("other letter case, Tab") << "CULTURA" << int(Qt::Key_Tab) << QStringList();
+    QTest::newRow("other letter case, run tile") << "cultura" << 0 << QStringList();
+    QTest::newRow("beginning of a choice, Return") << "Cult" << int(Qt::Key_Return) << QStringList();
+    QTest::newRow("beginning of a choice, Tab") << "Data" << int(Qt::Key_Tab) << QStringList();
+    QTest::newRow("a choice, Return") << "Cultura" << int(Qt::Key_Return) << QStringList{"Soja precoce", "Soja"};
+    QTest::newRow("a choice, Tab") << "Cultura" << int(Qt::Key_Tab) << QStringList{"Soja precoce", "Soja"};
+}
+
+void TstSearchPage::typedChoiceIsUsedAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, endKey);
+    QFETCH(QStringList, crops);
+    start(QStringLiteral("TLavoura"));
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    const QStringList setUp = m_store->pesg().sql();
+
+    QTest::keyClicks(filter(), QStringLiteral("soja"));
+    QLineEdit *typedInto = choice()->lineEdit();
+    QTest::mouseClick(typedInto, Qt::LeftButton);
+    QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typedInto, typed);
+    if (endKey)
+        QTest::keyClick(typedInto, Qt::Key(endKey));
+    QCOMPARE(choice()->currentText(), typed);
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+
+    QCOMPARE(choice()->currentText(), typed);
+    QVERIFY(m_messages->errors.isEmpty());
+    if (crops.isEmpty()) {
+        QCOMPARE(m_messages->informs, QStringList{searchstatement::unknownChoiceMessage(typed)});
+        QCOMPARE(m_store->pesg().sql(), setUp);
+        QCOMPARE(filter()->text(), QStringLiteral("soja"));
+    } else {
+        QVERIFY(m_messages->informs.isEmpty());
+        QCOMPARE(column(3), crops);
+    }
+    QCOMPARE(choice()->count(), 6);
+}
+
 void TstSearchPage::ctrlDelete_data()
 {
     QTest::addColumn<bool>("answer");
@@ -417,6 +472,43 @@ void TstSearchPage::ctrlDelete()
     QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m_messages->confirms, QStringList{"Confirm|Delete record?"});
     QCOMPARE(column(2), left);
+    m_page->enter(QStringLiteral("TLavoura")); // read again from the database
+    QCOMPARE(column(2), left);
+}
+
+// The record after the deleted one is the one marked and current, so a second Ctrl+Delete deletes
+// the record the person sees selected.
+void TstSearchPage::ctrlDeleteShowsTheFollowingRecord_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("current"); // the plot marked after each of two deletions
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("first row") << 0 << QStringList{"T02", "T03"} << QStringList{"T03", "T04"};
+    QTest::newRow("second row") << 1 << QStringList{"T03", "T04"} << QStringList{"T01", "T04"};
+    QTest::newRow("row before the last") << 2 << QStringList{"T04", "T02"} << QStringList{"T01", "T02"};
+    QTest::newRow("last row") << 3 << QStringList{"T03", "T02"} << QStringList{"T01", "T02"};
+}
+
+void TstSearchPage::ctrlDeleteShowsTheFollowingRecord()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, current);
+    QFETCH(QStringList, left);
+    m_work->exec(QStringLiteral("INSERT INTO TRL140 VALUES ('2025/26', '2025-09-15', 'T04', 'Soja', NULL, 1.0, 1.0);"));
+    start(QStringLiteral("TLavoura"));
+    QCOMPARE(column(2), (QStringList{"T01", "T02", "T03", "T04"}));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                      grid()->visualRect(grid()->model()->index(row, 1)).center());
+    for (const QString &plot : current) {
+        QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+        const int at = m_store->pesg().currentRow();
+        QCOMPARE(m_store->pesg().text(at, 2), plot);
+        QCOMPARE(grid()->currentIndex().row(), at);
+        QCOMPARE(grid()->model()->headerData(at, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            if (r != at)
+                QCOMPARE(grid()->model()->headerData(r, Qt::Vertical).toString(), QString());
+    }
     m_page->enter(QStringLiteral("TLavoura")); // read again from the database
     QCOMPARE(column(2), left);
 }
