@@ -25,6 +25,8 @@ private slots:
     void searchByLike_data();
     void searchByLike();
     void orderByPositions();
+    void orderByDateIsChronological_data();
+    void orderByDateIsChronological();
     void reportStatements();
     void parametersBindByPosition();
     void valueTextOfStoredValues();
@@ -190,6 +192,37 @@ void TstStore::orderByPositions()
     q.setSql({"select * from TRL200 order by 6"});
     q.open();
     QCOMPARE(values(q, 5), (QStringList{"2", "9", "10", "20", "100"})); // numerically
+}
+
+void TstStore::orderByDateIsChronological_data()
+{
+    QTest::addColumn<QStringList>("dates"); // DATINI of plots P1, P2, ... in stored order
+    QTest::addColumn<QStringList>("plots"); // by "order by 1,2,3"
+    QTest::newRow("midnight ties with the plain date; the plot decides")
+        << QStringList{"2021-09-12 00:00:00", "2021-09-12"} << QStringList{"P1", "P2"};
+    QTest::newRow("a time of day is later that day")
+        << QStringList{"2021-09-12 08:30:00", "2021-09-12", "2021-09-11 23:59:59"} << QStringList{"P3", "P2", "P1"};
+    QTest::newRow("ISO T separator") << QStringList{"2021-09-12T00:00:00", "2021-09-12", "2021-09-13"}
+                                     << QStringList{"P1", "P2", "P3"};
+    QTest::newRow("empty and non-dates first") << QStringList{"2020-01-01", "", "ontem"}
+                                               << QStringList{"P2", "P3", "P1"};
+}
+
+void TstStore::orderByDateIsChronological()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(QStringList, plots);
+    WorkFolder w;
+    // Stored in reverse plot order, so that only the date and then the plot can give the order.
+    for (int i = int(dates.size()) - 1; i >= 0; --i)
+        w.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, DATINI, CODTAL) VALUES ('S', '%1', 'P%2')")
+                   .arg(dates[i])
+                   .arg(i + 1));
+    auto s = Store::open();
+    Query &q = s->pesg();
+    q.setSql({"select * from TRL140 order by 1,2,3"});
+    q.open();
+    QCOMPARE(values(q, 2), plots);
 }
 
 void TstStore::reportStatements()

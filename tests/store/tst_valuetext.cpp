@@ -21,6 +21,8 @@ private slots:
     void refusedTexts();
     void like_data();
     void like();
+    void generalFormMatchesQt_data();
+    void generalFormMatchesQt();
     void systemLocaleFallsBackToBrazil();
 };
 
@@ -152,6 +154,26 @@ void TstValueText::like_data()
     QTest::newRow("no match") << "Milho" << "%soja%" << false;
     QTest::newRow("anchored") << "Milho safrinha" << "safrinha" << false;
     QTest::newRow("empty pattern of two percents") << "x" << "%%" << true;
+    QTest::newRow("empty text, empty pattern") << "" << "" << true;
+    QTest::newRow("empty text, percent") << "" << "%" << true;
+    QTest::newRow("empty text, underscore") << "" << "_" << false;
+    QTest::newRow("percent then underscore needs a char") << "ab" << "ab%_" << false;
+    QTest::newRow("underscores around percent") << "abcde" << "_b%d_" << true;
+    QTest::newRow("last percent must retry") << "abcabcabd" << "%abd" << true;
+    QTest::newRow("retry after a partial match") << "aab" << "%ab" << true;
+    QTest::newRow("suffix refused") << "abcabc" << "%abd" << false;
+    QTest::newRow("underscore is one accented letter") << "Açaí" << "A_a_" << true;
+    QTest::newRow("underscore is one character beyond 16 bits") << QString::fromUtf8("T\xF0\x9F\x8C\xBD" "1") << "T_1"
+                                                                << true;
+    // Many '%' against long texts: answered, and rightly, whatever the number of '%'.
+    const QString a255(255, QLatin1Char('a'));
+    const QString a10000(10000, QLatin1Char('a'));
+    QTest::newRow("a%a%a%a%b, 255 letters, none a b") << a255 << "a%a%a%a%b" << false;
+    QTest::newRow("a%a%a%a%b, 255 letters ending in b") << a255 + QLatin1Char('b') << "a%a%a%a%b" << true;
+    QTest::newRow("a%a%b, 10000 letters") << a10000 << "a%a%b" << false;
+    QTest::newRow("%a%a%a%a%a%a%a%a%a%a%c, 10000 letters") << a10000 << "%a%a%a%a%a%a%a%a%a%a%c" << false;
+    QTest::newRow("%_%_%_%_, 10000 letters") << a10000 << "%_%_%_%_" << true;
+    QTest::newRow("many percents, matching") << a10000 + QStringLiteral("xyz") << "%a%a%a%a%a%x_z" << true;
 }
 
 void TstValueText::like()
@@ -160,6 +182,52 @@ void TstValueText::like()
     QFETCH(QString, pattern);
     QFETCH(bool, match);
     QCOMPARE(dialect::like(text, pattern), match);
+}
+
+// What Qt writes for 15 significant digits, with the exponent as the value text shows it
+// ("1E20", "1E-5"): the reference the quick writer of value texts must match.
+static QString qtGeneralForm(const QLocale &base, double v)
+{
+    QLocale loc = base;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString s = loc.toString(v, 'g', 15);
+    const qsizetype e = s.indexOf(loc.exponential(), 0, Qt::CaseInsensitive);
+    if (e < 0)
+        return s;
+    QString power = s.mid(e + loc.exponential().size());
+    const bool negative = power.startsWith(QLatin1Char('-')) || power.startsWith(loc.negativeSign());
+    while (!power.isEmpty() && !power.at(0).isDigit())
+        power.remove(0, 1);
+    while (power.size() > 1 && power.startsWith(QLatin1Char('0')))
+        power.remove(0, 1);
+    return s.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + power;
+}
+
+void TstValueText::generalFormMatchesQt_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    // Around every switch of the quick writer: fixed and exponent form (1E-5 | 1E-4, 1E14 | 1E15),
+    // 15 and 16 significant digits, rounding that carries into a new digit, the ends of the
+    // normal range and beyond it.
+    const double values[] = {
+        1e-5, 1.5e-5, 9.99999999999999e-5, 1e-4, 1.0001e-4, 0.000123456789012345, 0.00099, 0.001,
+        0.1, 0.5, 0.3, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1, 7, 10, 100.25, 1234.5, 65536.125,
+        99999999999999.0, 1e14, 123456789012345.0, 999999999999999.0, 9.999999999999999e14, 1e15,
+        1.5e15, 1234567890123456.0, 1e16, 1e20, 1.25e21, 1e100, 1e-100, 1.7976931348623157e308,
+        2.2250738585072014e-308, 4.9e-324, 12.345678901234567, 0.30000000000000004, 1e-7 * 3};
+    for (const char *locale : {"pt_BR", "en_US"})
+        for (double v : values)
+            for (double sign : {1.0, -1.0})
+                QTest::addRow("%s %.17g", locale, sign * v) << QString::fromLatin1(locale) << sign * v;
+}
+
+void TstValueText::generalFormMatchesQt()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    LocaleGuard g{QLocale(locale)};
+    QCOMPARE(valuetext::formatNumber(value), qtGeneralForm(QLocale(locale), value));
 }
 
 void TstValueText::systemLocaleFallsBackToBrazil()
