@@ -3,6 +3,7 @@
 #include "schema.h"
 #include "storeerror.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <thread>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,14 +116,29 @@ bool writable(const QString &path)
     return ::access(nativePath(path).constData(), W_OK) == 0 && ::access(nativePath(folder).constData(), W_OK) == 0;
 }
 
+constexpr qint64 patienceMs = 30000;
+
+// A program that posts without pause leaves a reader only short gaps between its commits;
+// SQLite's own wait backs off to 100 ms steps and misses them, so look often and briefly.
+int waitForGap(void *timer, int tries)
+{
+    auto *started = static_cast<QElapsedTimer *>(timer);
+    if (tries == 0)
+        started->start();
+    else if (started->hasExpired(patienceMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+    return 1;
+}
+
 // The settings every connection gets: a received file cannot run code through its schema.
-void applySafeSettings(sqlite3 *db)
+void applySafeSettings(sqlite3 *db, QElapsedTimer *started)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_handler(db, waitForGap, started);
 }
 
 QString reason(int code, const QString &file)
@@ -153,7 +171,11 @@ public:
     {
         return Connection(path, nativePath(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
-    Connection(Connection &&other) noexcept : m_db(other.m_db), m_path(other.m_path) { other.m_db = nullptr; }
+    Connection(Connection &&other) noexcept
+        : m_db(other.m_db), m_path(other.m_path), m_started(std::move(other.m_started))
+    {
+        other.m_db = nullptr;
+    }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
     ~Connection() { sqlite3_close_v2(m_db); }
@@ -205,11 +227,12 @@ private:
             fail(code);
         }
         sqlite3_extended_result_codes(m_db, 1);
-        applySafeSettings(m_db);
+        applySafeSettings(m_db, m_started.get());
     }
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::unique_ptr<QElapsedTimer> m_started = std::make_unique<QElapsedTimer>();
 };
 
 void checkTables(const Connection &db, QStringList &problems)

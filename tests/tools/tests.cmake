@@ -1,3 +1,4 @@
 terral_test(tst_terraldb tools/tst_terraldb.cpp LIBS terral_store SQLite::SQLite3)
-target_compile_definitions(tst_terraldb PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
-add_dependencies(tst_terraldb terral-db)
+target_compile_definitions(tst_terraldb PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>"
+                                                TERRAL_FAULT_DRIVER="$<TARGET_FILE:terral-fault-driver>")
+add_dependencies(tst_terraldb terral-db terral-fault-driver)

@@ -1,3 +1,4 @@
+#include "core/version.h"
 #include "fixture.h"
 #include "schema.h"
 #include "store.h"
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <sqlite3.h>
 
 using testsupport::WorkFolder;
@@ -104,6 +106,9 @@ private slots:
     void cleanup() { m_locale.reset(); }
 
     void help();
+    void version();
+    void parserErrorsInPortuguese_data();
+    void parserErrorsInPortuguese();
     void wrongUsage_data();
     void wrongUsage();
     void refusesExistingFile_data();
@@ -126,6 +131,7 @@ private slots:
     void copiaWhileTheProgramHasTheFileOpen();
     void copiaFails_data();
     void copiaFails();
+    void copiaAndVerificarWhileAnotherProgramPosts();
 
 private:
     std::unique_ptr<WorkFolder> m_demoFolder;
@@ -146,8 +152,35 @@ void TstTerralDb::help()
 {
     const Run r = terralDb({QStringLiteral("--help")});
     QCOMPARE(r.exit, 0);
-    for (const char *command : {"criar", "demo", "verificar", "copia DESTINO", "--escala N"})
+    for (const char *command : {"criar", "demo", "verificar", "copia DESTINO", "--escala N", "--version"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
+}
+
+void TstTerralDb::version()
+{
+    for (const char *option : {"--version", "-v"}) {
+        const Run r = terralDb({QLatin1String(option)});
+        QCOMPARE(r.exit, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("terral-db " TERRAL_VERSION));
+    }
+}
+
+void TstTerralDb::parserErrorsInPortuguese_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unknown option") << QStringList{"demo", "--rapido"} << "Opção desconhecida 'rapido'";
+    QTest::newRow("missing value") << QStringList{"demo", "--escala"} << "Faltando valor após '--escala'";
+}
+
+void TstTerralDb::parserErrorsInPortuguese()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    WorkFolder w;
+    const Run r = terralDb(args);
+    QCOMPARE(r.exit, 2);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
 }
 
 void TstTerralDb::wrongUsage_data()
@@ -162,6 +195,7 @@ void TstTerralDb::wrongUsage_data()
     QTest::newRow("scale too large") << QStringList{"demo", "--escala=10001"};
     QTest::newRow("scale on another command") << QStringList{"criar", "--escala", "2"};
     QTest::newRow("copy without destination") << QStringList{"copia"};
+    QTest::newRow("copy to an empty name") << QStringList{"copia", ""};
     QTest::newRow("extra argument") << QStringList{"criar", "outro.mdb"};
     QTest::newRow("two files to check") << QStringList{"verificar", "a.mdb", "b.mdb"};
 }
@@ -381,6 +415,13 @@ void TstTerralDb::verificar_data()
                                   << QStringList{"Não foi possível encontrar"};
     QTest::newRow("named file") << "DROP TABLE TRL095" << QByteArray() << QStringList{"verificar", "outro.mdb"} << 0
                                 << QStringList{"outro.mdb", "íntegro"};
+    // Read through a read-only connection, a log-mode file would keep a -wal and -shm beside it.
+    QTest::newRow("log-mode file") << "PRAGMA journal_mode=WAL" << QByteArray() << check << 0 << QStringList{"íntegro"};
+    QTest::newRow("trigger of its own")
+        << "CREATE TRIGGER limpa AFTER INSERT ON TRL100 BEGIN DELETE FROM TRL080; END" << QByteArray() << check << 1
+        << QStringList{"gatilho", "limpa"};
+    QTest::newRow("view of its own") << "CREATE VIEW plantios AS SELECT * FROM TRL140" << QByteArray() << check << 1
+                                     << QStringList{"visão", "plantios"};
 }
 
 void TstTerralDb::verificar()
@@ -403,10 +444,16 @@ void TstTerralDb::verificar()
             f.write(content);
         }
     }
+    const QStringList before = QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QByteArray bytes = w.read(args.size() > 1 ? args[1] : database);
     const Run r = terralDb(args);
     QCOMPARE(r.exit, exitCode);
     for (const QString &s : said)
         QVERIFY2(r.all().contains(s), qPrintable(s + QLatin1String(" not in: ") + r.all()));
+    QVERIFY2(!r.all().contains(QLatin1String("somente para leitura")), qPrintable(r.all()));
+    // Checked, not touched: the same bytes, nothing left beside them.
+    QCOMPARE(QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QCOMPARE(w.read(args.size() > 1 ? args[1] : database), bytes);
 }
 
 void TstTerralDb::copiaWhileTheProgramHasTheFileOpen()
@@ -453,6 +500,47 @@ void TstTerralDb::copiaFails()
     QCOMPARE(r.exit, 1);
     QVERIFY2(r.err.contains(said), qPrintable(r.all()));
     QCOMPARE(QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+// A program posting without pause must neither stall the copy nor make the copy or the check
+// see a half-written file; the copy appears whole under its name or not at all.
+void TstTerralDb::copiaAndVerificarWhileAnotherProgramPosts()
+{
+    WorkFolder w;
+    QProcess poster;
+    poster.start(QStringLiteral(TERRAL_FAULT_DRIVER), {QStringLiteral("lancamentos"), w.file(database), QStringLiteral("1")});
+    QVERIFY(poster.waitForStarted());
+    QByteArray acks;
+    while (acks.count('\n') < 20 && poster.state() == QProcess::Running) {
+        poster.waitForReadyRead(1000);
+        acks += poster.readAllStandardOutput();
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString copy = QStringLiteral("copia-%1.mdb").arg(i);
+        const Run copied = terralDb({QStringLiteral("copia"), copy});
+        QVERIFY2(copied.exit == 0, qPrintable(copied.all()));
+        const Run checked = terralDb({QStringLiteral("verificar")});
+        QVERIFY2(checked.exit == 0, qPrintable(checked.all()));
+        const Run copyChecked = terralDb({QStringLiteral("verificar"), copy});
+        QVERIFY2(copyChecked.exit == 0, qPrintable(copyChecked.all()));
+    }
+    const qint64 pid = poster.processId();
+    QVERIFY2(poster.state() == QProcess::Running && pid > 0, poster.readAllStandardOutput().right(300).constData());
+    ::kill(pid_t(pid), SIGKILL);
+    QVERIFY(poster.waitForFinished(30000));
+    QStringList copies;
+    for (const QString &name : QDir(w.path()).entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(QLatin1String("copia")))
+            copies << name;
+    QCOMPARE(copies, (QStringList{"copia-0.mdb", "copia-1.mdb", "copia-2.mdb"}));
+    // Each copy is a moment of the file: its plots are a prefix of the plots of the later ones.
+    QStringList previous;
+    for (const QString &name : copies) {
+        const QStringList plots = Raw(w.file(name)).rows(QStringLiteral("SELECT CODTAL FROM TRL080 ORDER BY rowid"));
+        QVERIFY(plots.size() >= acks.count("incluido"));
+        QCOMPARE(plots.mid(0, previous.size()), previous);
+        previous = plots;
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTerralDb)
