@@ -2,3 +2,6 @@
 terral_test(tst_help_manual install/help_manual.cpp LIBS terral_app)
 # Its own folder, so that the installed copies it makes beside itself (../share) are its alone.
 set_target_properties(tst_help_manual PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/install/bin)
+
+# The manual's book layout.
+terral_test(tst_manual_book install/manual_book.cpp LIBS terral_manualbook)
