@@ -227,6 +227,53 @@ QString manualMissing(const QString &file)
         .arg(file);
 }
 
+// ---- Documents, search and reports
+
+QString unknownSearchField(const QString &choice)
+{
+    return QStringLiteral("O campo \"%1\" não faz parte desta pesquisa. Escolha um dos campos da lista.").arg(choice);
+}
+
+// ---- Command-line tools: terral-cli
+
+QString unknownCommand(const QString &command) { return QStringLiteral("Comando desconhecido: %1.").arg(command); }
+
+QString unexpectedArgument(const QString &argument)
+{
+    return QStringLiteral("Argumento inesperado: %1 (veja --help).").arg(argument);
+}
+
+QString wrongUsage(const QString &parserError) { return QStringLiteral("%1 Veja --help.").arg(parserError); }
+
+QString searchContextMissing(const QStringList &contexts)
+{
+    return QStringLiteral("Informe o contexto com --contexto (%1).").arg(contexts.join(QStringLiteral(", ")));
+}
+
+QString unknownSearchContext(const QString &context, const QStringList &contexts)
+{
+    return QStringLiteral("Contexto desconhecido: %1. Use um destes: %2.")
+        .arg(context, contexts.join(QStringLiteral(", ")));
+}
+
+QString searchFieldsOffered(const QStringList &fields)
+{
+    return QStringLiteral("Campos: %1.").arg(fields.join(QStringLiteral(", ")));
+}
+
+QString searchFormatMissing() { return QStringLiteral("Informe o formato com --formato csv ou --formato html."); }
+
+QString searchTextWithoutField() { return QStringLiteral("--texto só vale junto com --campo."); }
+
+QString reportKindMissing() { return QStringLiteral("Informe o tipo do relatório com --tipo (veja --help)."); }
+
+QString unknownReportKind(const QString &kind, const QStringList &kinds)
+{
+    return QStringLiteral("Tipo de relatório desconhecido: \"%1\". Nenhum arquivo foi gravado. Use um destes, "
+                          "escrito exatamente assim (com as mesmas maiúsculas e minúsculas):\n  %2")
+        .arg(kind, kinds.join(QStringLiteral("\n  ")));
+}
+
 // ---- Command-line tools: terral-db
 
 QString fileNotFound(const QString &file)

@@ -62,6 +62,7 @@ QString pictureUnknownExtension(const QString &plot, const QString &file, const 
 QString pictureCannotShow(const QString &plot, const QString &file, const QString &why);
 
 // ---- Documents, search and reports
+QString unknownSearchField(const QString &choice);
 
 // ---- Command-line tools
 // terral-db: checking a file
@@ -86,6 +87,17 @@ QString copyDestinationMissing();
 QString copyFailed(const QString &file, const QString &why);
 QString cannotCreateIn(const QString &folder);
 QString copyDone(const QString &source, const QString &destination);
+// terral-cli
+QString unknownCommand(const QString &command);
+QString unexpectedArgument(const QString &argument);
+QString wrongUsage(const QString &parserError); // the parser's own text, then where to look
+QString searchContextMissing(const QStringList &contexts);
+QString unknownSearchContext(const QString &context, const QStringList &contexts);
+QString searchFieldsOffered(const QStringList &fields);
+QString searchFormatMissing();
+QString searchTextWithoutField();
+QString reportKindMissing();
+QString unknownReportKind(const QString &kind, const QStringList &kinds);
 
 // ---- Help and installation
 QString manualMissing(const QString &file);

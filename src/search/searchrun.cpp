@@ -1,4 +1,5 @@
 #include "searchrun.h"
+#include "core/messages.h"
 #include "store.h"
 
 namespace terral {
@@ -26,10 +27,7 @@ std::optional<QStringList> search(const SearchContext &context, const QString &c
 
 QString parameter(const QString &filterText) { return QLatin1Char('%') + filterText + QLatin1Char('%'); }
 
-QString unknownChoiceMessage(const QString &choice)
-{
-    return QStringLiteral("O campo \"%1\" não faz parte desta pesquisa. Escolha um dos campos da lista.").arg(choice);
-}
+QString unknownChoiceMessage(const QString &choice) { return terral::messages::unknownSearchField(choice); }
 
 } // namespace searchstatement
 

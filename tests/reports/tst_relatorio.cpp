@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "reportframe.h"
 #include "reportkinds.h"
+#include "core/version.h"
 #include "store.h"
 #include <QFile>
 #include <QProcess>
@@ -21,9 +22,15 @@ private slots:
     void failureLeavesTheFile_data();
     void failureLeavesTheFile();
     void help();
+    void unknownKindIsAUsageError_data();
+    void unknownKindIsAUsageError();
+    void toolOptions_data();
+    void toolOptions();
 
 private:
-    int run(const QStringList &arguments);
+    // terral-cli relatorio with these arguments.
+    int run(const QStringList &arguments) { return runTool(QStringList{QStringLiteral("relatorio")} + arguments); }
+    int runTool(const QStringList &arguments, const QString &language = QStringLiteral("pt_BR.UTF-8"));
 
     std::unique_ptr<testsupport::WorkFolder> m_work;
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
@@ -49,14 +56,14 @@ void TestRelatorio::cleanup()
     m_work.reset();
 }
 
-int TestRelatorio::run(const QStringList &arguments)
+int TestRelatorio::runTool(const QStringList &arguments, const QString &language)
 {
     QProcess p;
     p.setWorkingDirectory(m_work->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), language);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TERRAL_CLI), QStringList{QStringLiteral("relatorio")} + arguments);
+    p.start(QStringLiteral(TERRAL_CLI), arguments);
     if (!p.waitForFinished(60000))
         qFatal("terral-cli did not finish");
     m_out = p.readAllStandardOutput();
@@ -72,7 +79,7 @@ void TestRelatorio::sameBytesAsThePage_data()
     QTest::newRow("season plan, crop only") << reportkind::seasonPlan << QStringList{"", "", "milho", ""};
     QTest::newRow("field result") << reportkind::fieldResult << QStringList{"", "T0", "", ""};
     QTest::newRow("seed request by supplier") << reportkind::seedRequest << QStringList{"", "", "", "coop"};
-    QTest::newRow("unknown kind") << "Resultado" << QStringList{"", "", "", ""};
+    QTest::newRow("typed part of a season") << reportkind::seasonPlan << QStringList{"2", "", "", ""};
 }
 
 void TestRelatorio::sameBytesAsThePage()
@@ -95,8 +102,6 @@ void TestRelatorio::sameBytesAsThePage()
     QCOMPARE(run(args), 0);
     QCOMPARE(m_err, QByteArray());
     QCOMPARE(m_work->read("REL_HTML.HTML"), expected);
-    if (!findReportKind(kind))
-        QCOMPARE(expected, QByteArray("\r\n"));
 }
 
 void TestRelatorio::failureLeavesTheFile_data()
@@ -138,6 +143,85 @@ void TestRelatorio::help()
     QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
     // Without a kind there is nothing to compose: a usage error, not an empty document.
     QCOMPARE(run({}), 2);
+    QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
+}
+
+// A kind that is not one of the seven, letter case included: exit 2, the seven listed, no file
+// touched. (The window's frame still composes nothing for it.)
+void TestRelatorio::unknownKindIsAUsageError_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::newRow("another kind") << "Resultado" << true;
+    QTest::newRow("lower case") << "resultado da safra" << true;
+    QTest::newRow("upper case, no earlier file") << "PLANEJAMENTO DA SAFRA" << false;
+    QTest::newRow("trailing space") << "Resultado da Lavoura " << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestRelatorio::unknownKindIsAUsageError()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, earlierFile);
+    if (earlierFile) {
+        QFile previous(m_work->file("REL_HTML.HTML"));
+        QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("previous\r\n");
+    }
+    const QByteArray database = m_work->read("TERRAL.mdb");
+
+    QCOMPARE(run({"--tipo", kind}), 2);
+
+    QCOMPARE(m_out, QByteArray());
+    const QString err = QString::fromUtf8(m_err);
+    QVERIFY2(err.contains(QLatin1Char('"') + kind + QLatin1Char('"')), qPrintable(err));
+    for (const ReportKind &k : reportKinds())
+        QVERIFY2(err.contains(QStringLiteral("\n  ") + k.name + QLatin1Char('\n')), qPrintable(k.name));
+    if (earlierFile)
+        QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("previous\r\n"));
+    else
+        QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
+    QCOMPARE(m_work->read("TERRAL.mdb"), database);
+
+    auto store = store::Store::open();
+    LineBuffer buffer;
+    composeReport(*store, buffer, kind, {});
+    QCOMPARE(buffer.lines(), QStringList{QString()});
+}
+
+// The tool's own options, and the parser's errors in Portuguese whatever the system's language.
+void TestRelatorio::toolOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // part of standard output
+    QTest::addColumn<QString>("err"); // part of standard error
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("terral-cli " TERRAL_VERSION "\n") << "";
+    QTest::newRow("short version") << QStringList{"-v"} << 0 << QStringLiteral("terral-cli " TERRAL_VERSION "\n") << "";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--version" << "";
+    QTest::newRow("unknown option") << QStringList{"relatorio", "--tipx", "Resultado da Safra"} << 2 << ""
+                                    << QStringLiteral("Opção desconhecida 'tipx'");
+    QTest::newRow("missing value") << QStringList{"relatorio", "--tipo"} << 2 << ""
+                                   << QStringLiteral("Faltando valor após '--tipo'");
+    QTest::newRow("unknown option of the search") << QStringList{"pesquisa", "--todos"} << 2 << ""
+                                                  << QStringLiteral("Opção desconhecida 'todos'");
+    QTest::newRow("unknown command") << QStringList{"relatorios"} << 2 << ""
+                                     << QStringLiteral("Comando desconhecido: relatorios.");
+}
+
+void TestRelatorio::toolOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QCOMPARE(runTool(arguments, QStringLiteral("C")), status);
+    QVERIFY2(QString::fromUtf8(m_out).contains(out), m_out.constData());
+    QVERIFY2(QString::fromUtf8(m_err).contains(err), m_err.constData());
+    if (status != 0)
+        QVERIFY2(!m_err.contains("Unknown") && !m_err.contains("Missing"), m_err.constData());
+    else
+        QCOMPARE(m_err, QByteArray());
     QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
 }
 

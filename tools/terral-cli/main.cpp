@@ -1,4 +1,7 @@
 #include "commands.h"
+#include "core/messages.h"
+#include "core/translations.h"
+#include "core/version.h"
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -9,6 +12,9 @@ static void usage(FILE *to)
                "Comandos:\n"
                "  pesquisa   grava o resultado de uma pesquisa como REL_EXCEL.CSV ou REL_HTML.HTML\n"
                "  relatorio  grava um relatório como REL_HTML.HTML\n\n"
+               "Opções:\n"
+               "  -h, --help     Mostra esta ajuda.\n"
+               "  -v, --version  Mostra a versão.\n\n"
                "Use \"terral-cli <comando> --help\" para as opções de cada comando.\n",
                to);
 }
@@ -17,17 +23,24 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("terral-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TERRAL_VERSION));
+    // The command-line parser's own errors then read in Portuguese too.
+    terral::installPortugueseTranslations(app);
     const QStringList args = app.arguments();
     if (args.size() < 2 || args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")) {
         usage(args.size() < 2 ? stderr : stdout);
         return args.size() < 2 ? 2 : 0;
+    }
+    if (args[1] == QLatin1String("--version") || args[1] == QLatin1String("-v")) {
+        std::printf("terral-cli %s\n", TERRAL_VERSION);
+        return 0;
     }
     const QStringList rest = args.mid(1);
     if (args[1] == QLatin1String("pesquisa"))
         return runPesquisa(rest);
     if (args[1] == QLatin1String("relatorio"))
         return runRelatorio(rest);
-    std::fprintf(stderr, "Comando desconhecido: %s\n", qPrintable(args[1]));
+    std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownCommand(args[1])));
     usage(stderr);
     return 2;
 }

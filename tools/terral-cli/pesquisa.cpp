@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "core/messages.h"
 #include "outputdocument.h"
 #include "searchcontext.h"
 #include "searchexport.h"
@@ -12,12 +13,12 @@ namespace {
 
 void fail(const QString &message) { std::fprintf(stderr, "%s\n", qPrintable(message)); }
 
-QString contextList()
+QStringList contextNames()
 {
     QStringList names;
     for (const terral::SearchContext &c : terral::searchContexts())
         names << c.keyword;
-    return names.join(QStringLiteral(", "));
+    return names;
 }
 
 } // namespace
@@ -31,7 +32,7 @@ int runPesquisa(const QStringList &arguments)
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Mostra esta ajuda."));
     const QCommandLineOption contextOption(QStringLiteral("contexto"),
-                                           QStringLiteral("Contexto da pesquisa: %1.").arg(contextList()),
+                                           QStringLiteral("Contexto da pesquisa: %1.").arg(contextNames().join(QStringLiteral(", "))),
                                            QStringLiteral("contexto"));
     const QCommandLineOption fieldOption(QStringLiteral("campo"),
                                          QStringLiteral("Campo a filtrar, como na tela de pesquisa (\"(Todos)\" "
@@ -49,7 +50,7 @@ int runPesquisa(const QStringList &arguments)
     parser.addOption(formatOption);
 
     if (!parser.parse(arguments)) {
-        fail(parser.errorText());
+        fail(terral::messages::wrongUsage(parser.errorText()));
         return 2;
     }
     if (parser.isSet(helpOption)) {
@@ -64,33 +65,32 @@ int runPesquisa(const QStringList &arguments)
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        fail(QStringLiteral("Argumento inesperado: %1").arg(parser.positionalArguments().first()));
+        fail(terral::messages::unexpectedArgument(parser.positionalArguments().first()));
         return 2;
     }
     if (!parser.isSet(contextOption)) {
-        fail(QStringLiteral("Informe o contexto com --contexto (%1).").arg(contextList()));
+        fail(terral::messages::searchContextMissing(contextNames()));
         return 2;
     }
     const terral::SearchContext *context = terral::findSearchContext(parser.value(contextOption));
     if (!context) {
-        fail(QStringLiteral("Contexto desconhecido: %1. Use um destes: %2.")
-                 .arg(parser.value(contextOption), contextList()));
+        fail(terral::messages::unknownSearchContext(parser.value(contextOption), contextNames()));
         return 2;
     }
     const QString format = parser.value(formatOption);
     if (format != QLatin1String("csv") && format != QLatin1String("html")) {
-        fail(QStringLiteral("Informe o formato com --formato csv ou --formato html."));
+        fail(terral::messages::searchFormatMissing());
         return 2;
     }
     const bool filtered = parser.isSet(fieldOption);
     if (!filtered && parser.isSet(textOption)) {
-        fail(QStringLiteral("--texto só vale junto com --campo."));
+        fail(terral::messages::searchTextWithoutField());
         return 2;
     }
     const QString field = parser.value(fieldOption);
     if (filtered && !terral::searchstatement::search(*context, field)) {
-        fail(terral::searchstatement::unknownChoiceMessage(field) + QStringLiteral(" Campos: ")
-             + context->fieldChoiceLabels().join(QStringLiteral(", ")) + QLatin1Char('.'));
+        fail(terral::searchstatement::unknownChoiceMessage(field) + QLatin1Char(' ')
+             + terral::messages::searchFieldsOffered(context->fieldChoiceLabels()));
         return 2;
     }
 

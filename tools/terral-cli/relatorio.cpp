@@ -1,10 +1,21 @@
 #include "commands.h"
+#include "core/messages.h"
 #include "reportframe.h"
 #include "store.h"
 #include "storeerror.h"
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
+
+namespace {
+QStringList kindNames()
+{
+    QStringList names;
+    for (const terral::ReportKind &k : terral::reportKinds())
+        names << k.name;
+    return names;
+}
+} // namespace
 
 int runRelatorio(const QStringList &arguments)
 {
@@ -15,12 +26,7 @@ int runRelatorio(const QStringList &arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
     const QCommandLineOption kind(QStringLiteral("tipo"),
                                   QStringLiteral("Tipo do relatório, como na lista da página de relatórios: \"%1\".")
-                                      .arg([] {
-                                          QStringList names;
-                                          for (const terral::ReportKind &k : terral::reportKinds())
-                                              names << k.name;
-                                          return names.join(QStringLiteral("\", \""));
-                                      }()),
+                                      .arg(kindNames().join(QStringLiteral("\", \""))),
                                   QStringLiteral("tipo"));
     const QCommandLineOption season(QStringLiteral("safra"), QStringLiteral("Filtro de safra."), QStringLiteral("texto"));
     const QCommandLineOption plot(QStringLiteral("talhao"), QStringLiteral("Filtro de talhão."), QStringLiteral("texto"));
@@ -31,10 +37,7 @@ int runRelatorio(const QStringList &arguments)
     parser.addOptions({help, kind, season, plot, crop, supplier});
 
     if (!parser.parse(arguments)) {
-        if (!parser.unknownOptionNames().isEmpty())
-            std::fprintf(stderr, "Opção desconhecida: %s (veja --help).\n", qPrintable(parser.unknownOptionNames().first()));
-        else
-            std::fputs("Falta o valor de uma opção (veja --help).\n", stderr);
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::wrongUsage(parser.errorText())));
         return 2;
     }
     if (parser.isSet(help)) {
@@ -45,11 +48,17 @@ int runRelatorio(const QStringList &arguments)
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "Argumento inesperado: %s\n", qPrintable(parser.positionalArguments().first()));
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unexpectedArgument(parser.positionalArguments().first())));
         return 2;
     }
     if (!parser.isSet(kind)) {
-        std::fputs("Informe o tipo do relatório com --tipo (veja --help).\n", stderr);
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::reportKindMissing()));
+        return 2;
+    }
+    // The window composes nothing for a kind it does not know; asked for by name here, such a
+    // kind is a mistake to point out before any file is touched.
+    if (!terral::findReportKind(parser.value(kind))) {
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownReportKind(parser.value(kind), kindNames())));
         return 2;
     }
 
