@@ -1,13 +1,8 @@
 #!/usr/bin/env bash
-# Builds TERRAL, creates the demo farm in the working folder when there is no database, starts the program.
+# Builds TERRAL and starts it through the same launcher the desktop menu uses: in ~/TERRAL (or
+# $TERRAL_HOME), with the demo farm created there on the very first start.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$here/scripts/setup.sh" -DTERRAL_BUILD_TESTS=OFF
+bash "$here/scripts/setup.sh" run -DTERRAL_BUILD_TESTS=OFF
 build="${TERRAL_BUILD:-$here/build}"
-work="${TERRAL_HOME:-$HOME/TERRAL}"
-mkdir -p "$work"
-cd "$work"
-if [ ! -e TERRAL.mdb ]; then
-  "$build/tools/terral-db/terral-db" demo
-fi
-exec "$build/src/terral"
+PATH="$build/src:$build/tools/terral-db:$build/tools/terral-cli:$PATH" exec "$here/packaging/terral-iniciar" "$@"

@@ -1,20 +1,47 @@
 #!/usr/bin/env bash
-# Installs what the build needs and is missing (Debian 12), then configures and builds.
-# Usage: scripts/setup.sh [extra cmake options]
+# Installs the Debian 12 packages a purpose needs and are missing, then configures and builds.
+# Usage: scripts/setup.sh run|test|bench|package [extra cmake options]
+#   run      what building and running TERRAL needs
+#   test     that, for building and running the tests
+#   bench    that, plus Google Benchmark
+#   package  that, plus the desktop-entry and AppStream validators and what cpack's DEB generator uses
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-image-formats-plugins
-          libsqlite3-dev libgl-dev libbenchmark-dev xdg-utils qt6-translations-l10n)
+purpose="${1:-}"
+[ $# -gt 0 ] && shift
+
+build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgl-dev)
+run_packages=(qt6-image-formats-plugins qt6-translations-l10n xdg-utils)
+case "$purpose" in
+  run|test) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+  bench)    packages=("${build_packages[@]}" "${run_packages[@]}" libbenchmark-dev) ;;
+  package)  packages=("${build_packages[@]}" "${run_packages[@]}" desktop-file-utils appstream dpkg-dev file) ;;
+  *) echo "Uso: scripts/setup.sh run|test|bench|package [opções do cmake]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  cannot() {
+    echo "Faltam pacotes do Debian; peça a quem administra o computador para instalar: ${missing[*]} (apt-get install ${missing[*]})." >&2
+    exit 1
+  }
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    # Without sudo, or without a terminal for its password, nothing can be installed from here.
+    if command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [ -t 0 ]; }; then
+      sudo=(sudo)
+    else
+      cannot
+    fi
+  fi
   echo "Instalando: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" apt-get update -qq || cannot
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || cannot
 fi
+
 build="${TERRAL_BUILD:-$here/build}"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -2,7 +2,7 @@
 # Builds TERRAL with its tests and runs every test (GUI tests on the offscreen platform).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$here/scripts/setup.sh" -DTERRAL_BUILD_TESTS=ON
+bash "$here/scripts/setup.sh" test -DTERRAL_BUILD_TESTS=ON
 build="${TERRAL_BUILD:-$here/build}"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 300

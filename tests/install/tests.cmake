@@ -5,3 +5,7 @@ set_target_properties(tst_help_manual PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 
 # The manual's book layout.
 terral_test(tst_manual_book install/manual_book.cpp LIBS terral_manualbook)
+
+# The desktop launcher, with the real terral-db and a stand-in terral.
+add_test(NAME tst_launcher COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/launcher_test.sh
+         $<TARGET_FILE:terral-db> ${PROJECT_SOURCE_DIR}/packaging/terral-iniciar)
