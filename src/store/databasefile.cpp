@@ -61,10 +61,21 @@ struct Look {
     bool liveWriter = false; // another connection is writing right now
 };
 
-bool nonEmpty(const QString &path)
+// A journal SQLite would play back into the file: one that begins with its mark. SQLite leaves
+// a journal whose header it has zeroed lying about, and never applies it.
+bool playable(const QString &path, const QByteArray &mark)
 {
-    const QFileInfo info(path);
-    return info.exists() && info.size() > 0;
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(mark.size()) == mark;
+}
+
+const QByteArray journalMark = QByteArray::fromHex("d9d505f920a163d7");
+
+bool playableLog(const QString &path)
+{
+    return playable(path, QByteArray::fromHex("377f0682")) || playable(path, QByteArray::fromHex("377f0683"));
 }
 
 // Looks at the file through a descriptor that cannot block: a FIFO or a device named like a
@@ -96,11 +107,11 @@ Look look(const QString &path)
         throw Error(msg::fileNotSqlite(file));
     }
     const QString journal = path + QLatin1String("-journal"), wal = path + QLatin1String("-wal");
-    if (nonEmpty(journal)) {
+    if (playable(journal, journalMark)) {
         l.liveWriter = lockedByOthers(fd, reservedLockByte);
         if (!l.liveWriter)
             l.leftover = journal;
-    } else if (nonEmpty(wal)) {
+    } else if (playableLog(wal)) {
         l.liveWriter = walInUse(path);
         if (!l.liveWriter)
             l.leftover = wal;
