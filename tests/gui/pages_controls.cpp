@@ -6,7 +6,14 @@
 #include "recordnavigator.h"
 #include "value.h"
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -77,6 +84,13 @@ private slots:
     void columnChangeSetsPickerWithoutLoop();
     void newRecordShowsTodayAndCancelRestores();
     void badDateTextGivesOneErrorBox();
+    void typedDateIsStored_data();
+    void typedDateIsStored();
+    void calendarChoiceOfShownDateIsStored_data();
+    void calendarChoiceOfShownDateIsStored();
+    void wheelOverUnfocusedControlChangesNothing_data();
+    void wheelOverUnfocusedControlChangesNothing();
+    void longMemoWordWraps();
     void typedDateCountsBeforePostAndMove_data();
     void typedDateCountsBeforePostAndMove();
 };
@@ -706,6 +720,246 @@ void TestBoundControls::typedDateCountsBeforePostAndMove()
     QCOMPARE(f.stored(QStringLiteral("TRL140"), 0, QStringLiteral("DATINI")), QStringLiteral("20/03/2024"));
     QVERIFY(f.messages->errors.isEmpty());
     delete hidden;
+}
+
+namespace {
+// A picker with its hidden edit and a navigator in a shown window, on the plantings' DATINI.
+struct PickerWindow {
+    explicit PickerWindow(TableCursor &plantings)
+        : hidden(new BoundEdit(plantings, QStringLiteral("DATINI"), &w.widget)),
+          picker(w.add(new DatePicker)), pair(picker, hidden),
+          nav(w.add(new RecordNavigator(plantings, RecordNavigator::allButtons())))
+    {
+        hidden->setVisible(false);
+        other = w.add(new QLineEdit);
+    }
+    QLineEdit *text() const { return picker->findChild<QLineEdit *>(); }
+    // Where the day sits in the picker's text.
+    QPoint dayPoint() const { return QPoint(text()->fontMetrics().horizontalAdvance(QLatin1Char('1')) + 3, text()->height() / 2); }
+
+    Window w;
+    BoundEdit *hidden;
+    DatePicker *picker;
+    DatePair pair;
+    RecordNavigator *nav;
+    QLineEdit *other;
+};
+
+// What a person does to the picker before typing.
+void selectBeforeTyping(PickerWindow &p, const QString &how)
+{
+    if (how == QLatin1String("focus only")) {
+        p.picker->setFocus(Qt::OtherFocusReason);
+    } else if (how == QLatin1String("Ctrl+A")) {
+        p.picker->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(p.picker, Qt::Key_A, Qt::ControlModifier);
+    } else if (how == QLatin1String("double click on the day")) {
+        QTest::mouseDClick(p.text(), Qt::LeftButton, {}, p.dayPoint());
+    } else if (how == QLatin1String("click in the day")) {
+        QTest::mouseClick(p.text(), Qt::LeftButton, {}, p.dayPoint());
+    } else if (how == QLatin1String("click in the year")) {
+        QTest::mouseClick(p.text(), Qt::LeftButton, {}, QPoint(p.text()->width() - 30, p.text()->height() / 2));
+    }
+}
+
+// A wheel step as the window system delivers it: the application gives focus and propagates.
+void wheelOver(QWidget *target, int steps)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
+}
+} // namespace
+
+void TestBoundControls::typedDateIsStored_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending"); // the key or move that ends the typing
+    QTest::addColumn<QString>("stored"); // empty: refused, the picker keeps 01/03/2024
+    const QStringList selections{"focus only", "Ctrl+A", "double click on the day", "click in the day",
+                                 "click in the year"};
+    for (const QString &how : selections)
+        QTest::newRow(qPrintable(how + ", whole date")) << how << "15/11/2022" << "post" << "15/11/2022";
+    QTest::newRow("whole date, Return") << "click in the day" << "15/11/2022" << "Return" << "15/11/2022";
+    QTest::newRow("whole date, Tab") << "Ctrl+A" << "15/11/2022" << "Tab" << "15/11/2022";
+    QTest::newRow("whole date, next record") << "Ctrl+A" << "15/11/2022" << "next" << "15/11/2022";
+    QTest::newRow("digits only") << "Ctrl+A" << "15112022" << "post" << "15/11/2022";
+    QTest::newRow("single digits with separators") << "Ctrl+A" << "5/1/2023" << "post" << "05/01/2023";
+    QTest::newRow("day only keeps month and year") << "click in the day" << "20" << "post" << "20/03/2024";
+    QTest::newRow("mistyped and corrected") << "Ctrl+A" << "16<5/11/2022" << "post" << "15/11/2022";
+    QTest::newRow("not a calendar date") << "Ctrl+A" << "31/02/2023" << "post" << "";
+    QTest::newRow("before 1900") << "Ctrl+A" << "14/09/1752" << "post" << "";
+    QTest::newRow("two-digit year") << "Ctrl+A" << "15/11/22" << "Return" << "";
+    QTest::newRow("too many digits") << "Ctrl+A" << "15/11/20221" << "Tab" << "";
+}
+
+void TestBoundControls::typedDateIsStored()
+{
+    QFETCH(QString, selection);
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, stored);
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    PickerWindow p(plantings);
+    QVERIFY(p.w.show());
+    selectBeforeTyping(p, selection);
+    QVERIFY(p.picker->hasFocus());
+
+    // "<" stands for Backspace.
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('<'))
+            QTest::keyClick(p.picker, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(p.picker, QString(c));
+    }
+    if (ending == QLatin1String("Return"))
+        QTest::keyClick(p.picker, Qt::Key_Return);
+    else if (ending == QLatin1String("Tab"))
+        QTest::keyClick(p.picker, Qt::Key_Tab);
+    else
+        p.nav->click(ending == QLatin1String("post") ? RecordNavigator::Post : RecordNavigator::Next);
+    if (plantings.state() != TableCursor::Browse && stored.isEmpty())
+        plantings.cancel();
+    else if (plantings.state() != TableCursor::Browse)
+        p.nav->click(RecordNavigator::Post);
+
+    if (stored.isEmpty()) {
+        QCOMPARE(f.messages->errors.size(), 1);
+        QVERIFY2(f.messages->errors.first().endsWith(QStringLiteral("' is not a valid date")),
+                 qPrintable(f.messages->errors.first()));
+        QCOMPARE(f.stored(QStringLiteral("TRL140"), 0, QStringLiteral("DATINI")), QStringLiteral("01/03/2024"));
+        plantings.moveTo(0);
+        QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+    } else {
+        QCOMPARE(f.messages->errors, QStringList());
+        QCOMPARE(f.stored(QStringLiteral("TRL140"), 0, QStringLiteral("DATINI")), stored);
+        plantings.moveTo(0);
+        QCOMPARE(p.picker->date(), *store::valuetext::parseDate(stored));
+    }
+}
+
+void TestBoundControls::calendarChoiceOfShownDateIsStored_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("a click on today") << true;
+    QTest::newRow("Return on today") << false;
+}
+
+void TestBoundControls::calendarChoiceOfShownDateIsStored()
+{
+    QFETCH(bool, byClick);
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    PickerWindow p(plantings);
+    QVERIFY(p.w.show());
+    p.nav->click(RecordNavigator::Insert);
+    QCOMPARE(p.picker->date(), f.clock->date);
+
+    // The drop-down arrow at the picker's right end opens the calendar.
+    QTest::mouseClick(p.picker, Qt::LeftButton, {}, QPoint(p.picker->width() - 6, p.picker->height() / 2));
+    QCalendarWidget *calendar = p.picker->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    if (byClick) {
+        // Today's cell: the first "4" after the month's "1".
+        QModelIndex today;
+        bool monthStarted = false;
+        for (int r = 0; r < days->model()->rowCount() && !today.isValid(); ++r)
+            for (int c = 0; c < days->model()->columnCount() && !today.isValid(); ++c) {
+                const QModelIndex cell = days->model()->index(r, c);
+                const QString day = cell.data().toString();
+                monthStarted = monthStarted || day == QLatin1String("1");
+                if (monthStarted && day == QString::number(f.clock->date.day()))
+                    today = cell;
+            }
+        QVERIFY(today.isValid());
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(today).center());
+    } else {
+        QTest::keyClick(days, Qt::Key_Return);
+    }
+    p.nav->click(RecordNavigator::Post);
+
+    QCOMPARE(f.messages->errors, QStringList());
+    QCOMPARE(f.stored(QStringLiteral("TRL140"), 4, QStringLiteral("DATINI")), QStringLiteral("04/07/2031"));
+}
+
+void TestBoundControls::wheelOverUnfocusedControlChangesNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("focused");
+    for (const char *control : {"fixed list", "lookup list", "date picker"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 without the focus").arg(QLatin1String(control)))) << control << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1 with the focus").arg(QLatin1String(control)))) << control << true;
+    }
+}
+
+void TestBoundControls::wheelOverUnfocusedControlChangesNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, focused);
+    Fixture f;
+    seedPlots(f);
+    f.folder.exec(QStringLiteral("INSERT INTO TRL100 (CODSFR) VALUES ('2022/2023'), ('2023/2024'), ('2024/2025')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, CODTAL, DATINI) VALUES ('2023/2024', 'T1', '2024-03-01')"));
+    store::Store &db = f.open();
+    TableCursor &plantings = db.table(QStringLiteral("TRL140"));
+    Window w;
+    QWidget *target = nullptr;
+    QString column;
+    if (control == QLatin1String("fixed list")) {
+        column = QStringLiteral("CODTAL");
+        target = w.add(new FixedItemList(plantings, column, {QStringLiteral("T0"), QStringLiteral("T1")}));
+    } else if (control == QLatin1String("lookup list")) {
+        column = QStringLiteral("CODSFR");
+        target = w.add(new LookupList(plantings, column, db.table(QStringLiteral("TRL100"))));
+    } else {
+        column = QStringLiteral("DATINI");
+        auto *hidden = new BoundEdit(plantings, column, &w.widget);
+        hidden->setVisible(false);
+        auto *picker = w.add(new DatePicker);
+        new DatePair(picker, hidden, picker);
+        target = picker;
+    }
+    auto *other = w.add(new QLineEdit);
+    QVERIFY(w.show());
+    (focused ? target : static_cast<QWidget *>(other))->setFocus(Qt::OtherFocusReason);
+    const QString before = plantings.text(column);
+
+    wheelOver(target, 1);
+
+    if (focused) {
+        QVERIFY2(plantings.text(column) != before, qPrintable(plantings.text(column)));
+        QCOMPARE(plantings.state(), TableCursor::Edit);
+    } else {
+        QCOMPARE(plantings.text(column), before);
+        QCOMPARE(plantings.state(), TableCursor::Browse);
+        QVERIFY(other->hasFocus());
+    }
+    QCOMPARE(f.messages->errors, QStringList());
+}
+
+void TestBoundControls::longMemoWordWraps()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', '%1')")
+                      .arg(QString(20000, QLatin1Char('x'))));
+    TableCursor &history = f.open().table(QStringLiteral("TRL085"));
+    Window w;
+    auto *memo = w.add(new BoundMemo(history, QStringLiteral("DESHIS")));
+    memo->setFixedSize(300, 110);
+    QVERIFY(w.show());
+
+    // One word far wider than the memo is broken into lines, so nothing lies beyond its width.
+    const QTextBlock block = memo->document()->firstBlock();
+    QVERIFY2(block.layout()->lineCount() > 100, qPrintable(QString::number(block.layout()->lineCount())));
+    QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(TestBoundControls)
