@@ -5,7 +5,11 @@
 #include "store.h"
 #include <QFile>
 #include <QProcess>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace terral;
 
@@ -21,6 +25,8 @@ private slots:
     void sameBytesAsThePage();
     void failureLeavesTheFile_data();
     void failureLeavesTheFile();
+    void fullDiskLeavesTheFile_data();
+    void fullDiskLeavesTheFile();
     void help();
     void unknownKindIsAUsageError_data();
     void unknownKindIsAUsageError();
@@ -30,7 +36,8 @@ private slots:
 private:
     // terral-cli relatorio with these arguments.
     int run(const QStringList &arguments) { return runTool(QStringList{QStringLiteral("relatorio")} + arguments); }
-    int runTool(const QStringList &arguments, const QString &language = QStringLiteral("pt_BR.UTF-8"));
+    int runTool(const QStringList &arguments, const QString &language = QStringLiteral("pt_BR.UTF-8"),
+                qint64 fileSizeLimit = 0);
 
     std::unique_ptr<testsupport::WorkFolder> m_work;
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
@@ -56,9 +63,16 @@ void TestRelatorio::cleanup()
     m_work.reset();
 }
 
-int TestRelatorio::runTool(const QStringList &arguments, const QString &language)
+// fileSizeLimit: the largest file the command may write, as a full disk allows (0: no limit).
+int TestRelatorio::runTool(const QStringList &arguments, const QString &language, qint64 fileSizeLimit)
 {
     QProcess p;
+    if (fileSizeLimit > 0)
+        p.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
     p.setWorkingDirectory(m_work->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), language);
@@ -133,6 +147,34 @@ void TestRelatorio::failureLeavesTheFile()
         QCOMPARE(m_err, message);
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("previous\r\n"));
     QVERIFY(!QFile::exists(m_work->file("TERRAL.mdb")) == sql.isEmpty());
+}
+
+// A small report sits whole in the file's buffer until the end: the full disk shows only at its
+// flush, and the command must say so instead of "Relatório gravado".
+void TestRelatorio::fullDiskLeavesTheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("seed request") << reportkind::seedRequest << qint64(200);
+    QTest::newRow("field result") << reportkind::fieldResult << qint64(200);
+    QTest::newRow("nothing to list") << reportkind::dieselRequest << qint64(1);
+}
+
+void TestRelatorio::fullDiskLeavesTheFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, room);
+    {
+        QFile previous(m_work->file("REL_HTML.HTML"));
+        QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("previous\r\n");
+    }
+    QCOMPARE(runTool({"relatorio", "--tipo", kind}, QStringLiteral("C"), room), 1);
+    QCOMPARE(m_out, QByteArray());
+    const QString full = QFileInfo(m_work->file("REL_HTML.HTML")).absoluteFilePath();
+    QCOMPARE(QString::fromUtf8(m_err), QStringLiteral("Cannot create file \"%1\". File too large\n").arg(full));
+    QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("previous\r\n"));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), (QStringList{"REL_HTML.HTML", "TERRAL.mdb"}));
 }
 
 void TestRelatorio::help()

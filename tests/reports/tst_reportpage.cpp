@@ -1,3 +1,4 @@
+#include "../documents/failingdocuments.h"
 #include "fixture.h"
 #include "reportframe.h"
 #include "reportkinds.h"
@@ -6,6 +7,7 @@
 #include "store.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,6 +81,8 @@ private slots:
     void typedKindInAnotherCaseComposesNothing();
     void generateEmptiesTheFilters();
     void failureKeepsTheFilters();
+    void failedSaveIsReported_data();
+    void failedSaveIsReported();
     void backTile();
 
 private:
@@ -407,6 +411,45 @@ void TestReportPage::failureKeepsTheFilters()
     QCOMPARE(m_errors, QStringList{"'' is not a valid floating point value"});
     QCOMPARE(m_opened, QStringList());
     QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
+    QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
+}
+
+// A small supply request sits whole in the file's buffer: a disk that fails its flush or its sync
+// gives one error box, opens nothing, keeps the earlier document and the filters.
+void TestReportPage::failedSaveIsReported_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::newRow("full at the flush") << int(FailingDocuments::Flush) << ENOSPC;
+    QTest::newRow("I/O error at the sync") << int(FailingDocuments::Sync) << EIO;
+    QTest::newRow("I/O error at the rename") << int(FailingDocuments::Commit) << EIO;
+}
+
+void TestReportPage::failedSaveIsReported()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    {
+        QFile earlier(m_work->file("REL_HTML.HTML"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::seedRequest);
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+
+    FailingDocuments disk(FailingDocuments::Step(step), error);
+    QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+
+    const QString full = QFileInfo(m_work->file("REL_HTML.HTML")).absoluteFilePath();
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Cannot create file \"%1\". %2")
+                                       .arg(full, QString::fromLocal8Bit(std::strerror(error)))});
+    QCOMPARE(m_opened, QStringList());
+    QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("antes\r\n"));
     QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
 }
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace terral;
 using testsupport::LocaleGuard;
@@ -31,7 +33,8 @@ private:
         int status;
         QString out, err;
     };
-    static Run run(const QString &folder, const QStringList &arguments);
+    // fileSizeLimit: the largest file the command may write, as a full disk allows (0: no limit).
+    static Run run(const QString &folder, const QStringList &arguments, qint64 fileSizeLimit = 0);
     std::unique_ptr<LocaleGuard> m_locale;
 };
 
@@ -45,9 +48,15 @@ static void farm(WorkFolder &w)
         "INSERT INTO TRL085 VALUES ('T02', '2024-04-01', 'Chuva', NULL);"));
 }
 
-TstPesquisaCli::Run TstPesquisaCli::run(const QString &folder, const QStringList &arguments)
+TstPesquisaCli::Run TstPesquisaCli::run(const QString &folder, const QStringList &arguments, qint64 fileSizeLimit)
 {
     QProcess p;
+    if (fileSizeLimit > 0)
+        p.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
     p.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
@@ -116,21 +125,28 @@ void TstPesquisaCli::exitStatus_data()
     QTest::addColumn<QString>("folder"); // "no database", "folder in the way" or empty
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // part of standard error
+    QTest::addColumn<qint64>("fileSizeLimit");
     const QString ok = QStringLiteral("--contexto");
     QTest::newRow("unknown context") << QStringList{ok, "TLavouras", "--formato", "csv"} << "" << 2
-                                     << "Contexto desconhecido: TLavouras";
+                                     << "Contexto desconhecido: TLavouras" << qint64(0);
     QTest::newRow("field of another context") << QStringList{ok, "TLavoura", "--campo", "Talhão", "--formato", "csv"}
-                                              << "" << 2 << "\"Talhão\"";
-    QTest::newRow("unknown format") << QStringList{ok, "TLavoura", "--formato", "xls"} << "" << 2 << "--formato";
-    QTest::newRow("no context") << QStringList{"--formato", "csv"} << "" << 2 << "--contexto";
+                                              << "" << 2 << "\"Talhão\"" << qint64(0);
+    QTest::newRow("unknown format") << QStringList{ok, "TLavoura", "--formato", "xls"} << "" << 2 << "--formato" << qint64(0);
+    QTest::newRow("no context") << QStringList{"--formato", "csv"} << "" << 2 << "--contexto" << qint64(0);
     QTest::newRow("unknown option") << QStringList{ok, "TLavoura", "--formato", "csv", "--todos"} << "" << 2
-                                    << "todos";
+                                    << "todos" << qint64(0);
     QTest::newRow("text without field") << QStringList{ok, "TLavoura", "--texto", "soja", "--formato", "csv"} << ""
-                                        << 2 << "--campo";
+                                        << 2 << "--campo" << qint64(0);
     QTest::newRow("no database") << QStringList{ok, "TLavoura", "--formato", "csv"} << "no database" << 1
-                                 << "TERRAL.mdb";
+                                 << "TERRAL.mdb" << qint64(0);
     QTest::newRow("unwritable file") << QStringList{ok, "TLavoura", "--formato", "csv"} << "folder in the way" << 1
-                                     << "Cannot create file";
+                                     << "Cannot create file" << qint64(0);
+    // The whole export fits in the file's own buffer: only the last flush meets the full disk.
+    QTest::newRow("disk full for a small export") << QStringList{ok, "TLavoura", "--formato", "csv"} << "" << 1
+                                                  << "Cannot create file" << qint64(64);
+    QTest::newRow("disk full for an empty result")
+        << QStringList{ok, "TLavoura", "--campo", "Cultura", "--texto", "milho", "--formato", "csv"} << "" << 1
+        << "Cannot create file" << qint64(16);
 }
 
 void TstPesquisaCli::exitStatus()
@@ -139,6 +155,7 @@ void TstPesquisaCli::exitStatus()
     QFETCH(QString, folder);
     QFETCH(int, status);
     QFETCH(QString, message);
+    QFETCH(qint64, fileSizeLimit);
     WorkFolder w;
     farm(w);
     if (folder == QLatin1String("no database"))
@@ -150,7 +167,7 @@ void TstPesquisaCli::exitStatus()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("previous export\r\n");
     }
-    const Run r = run(w.path(), arguments);
+    const Run r = run(w.path(), arguments, fileSizeLimit);
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());

@@ -1,3 +1,4 @@
+#include "../documents/failingdocuments.h"
 #include "fixture.h"
 #include "searchpage.h"
 #include "searchrun.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +72,8 @@ private slots:
     void exports_data();
     void exports();
     void unwritableExport();
+    void failedSaveIsReported_data();
+    void failedSaveIsReported();
     void failedSetUp();
 
 private:
@@ -548,6 +553,53 @@ void TstSearchPage::unwritableExport()
     QVERIFY2(m_messages->errors.first().startsWith(QStringLiteral("Cannot create file \"")),
              qPrintable(m_messages->errors.first()));
     QVERIFY(m_opener->opened.isEmpty());
+}
+
+// A disk that takes the bytes and fails the flush or the sync: one error box with the reason,
+// nothing opened, the earlier document whole.
+void TstSearchPage::failedSaveIsReported_data()
+{
+    QTest::addColumn<QString>("tileName");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("fieldChoice"); // "Cultura" finds nothing: an export of the headings only
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::newRow("spreadsheet, full at the flush") << "Image32" << "REL_EXCEL.CSV" << "(Todos)"
+                                                    << int(FailingDocuments::Flush) << ENOSPC;
+    QTest::newRow("empty spreadsheet, full at the flush") << "Image32" << "REL_EXCEL.CSV" << "Cultura"
+                                                          << int(FailingDocuments::Flush) << ENOSPC;
+    QTest::newRow("web listing, I/O error at the sync") << "Image34" << "REL_HTML.HTML" << "(Todos)"
+                                                        << int(FailingDocuments::Sync) << EIO;
+    QTest::newRow("empty web listing, I/O error at the sync") << "Image34" << "REL_HTML.HTML" << "Cultura"
+                                                              << int(FailingDocuments::Sync) << EIO;
+}
+
+void TstSearchPage::failedSaveIsReported()
+{
+    QFETCH(QString, tileName);
+    QFETCH(QString, file);
+    QFETCH(QString, fieldChoice);
+    QFETCH(int, step);
+    QFETCH(int, error);
+    start(QStringLiteral("TLavoura"));
+    {
+        QFile earlier(m_work->file(file));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    choice()->setEditText(fieldChoice);
+    QTest::keyClicks(filter(), QStringLiteral("nenhuma cultura assim"));
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QCOMPARE(grid()->model()->rowCount(), fieldChoice == QLatin1String("Cultura") ? 0 : 3);
+
+    FailingDocuments disk(FailingDocuments::Step(step), error);
+    QTest::mouseClick(tile(qPrintable(tileName)), Qt::LeftButton);
+
+    const QString full = QDir::toNativeSeparators(QFileInfo(m_work->file(file)).absoluteFilePath());
+    QCOMPARE(m_messages->errors,
+             QStringList{QStringLiteral("Cannot create file \"%1\". %2").arg(full, QString::fromLocal8Bit(std::strerror(error)))});
+    QVERIFY(m_opener->opened.isEmpty());
+    QCOMPARE(m_work->read(file), QByteArray("antes\r\n"));
 }
 
 void TstSearchPage::failedSetUp()
