@@ -81,6 +81,8 @@ private slots:
     void keys();
     void escapeDropsCellTypingThenRecord();
     void refusedPostKeepsNewRecord();
+    void refusedCellGivesOneBoxAndStays_data();
+    void refusedCellGivesOneBoxAndStays();
     void viewAndCursorFollowEachOther();
     void markerRepaintsOnlyItsRows();
     void leavingDropsUntouchedNewRecord_data();
@@ -271,6 +273,59 @@ void TestRecordGrid::refusedPostKeepsNewRecord()
     QCOMPARE(crops.text(0), QStringLiteral("Cultura 0"));
     QCOMPARE(w.grid->currentIndex().row(), 2);
     QCOMPARE(f.stored(QStringLiteral("TRL090"), 2, QStringLiteral("DESCUL")), QStringLiteral("<no row>"));
+}
+
+void TestRecordGrid::refusedCellGivesOneBoxAndStays_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("box"); // the start of the one error box
+    for (const char *how : {"Down", "Up", "Return", "Tab", "click on another row", "click on the field"}) {
+        QTest::newRow(qPrintable(QStringLiteral("number, %1").arg(QLatin1String(how))))
+            << how << "doze" << "'doze' is not a valid";
+        QTest::newRow(qPrintable(QStringLiteral("date before 1900, %1").arg(QLatin1String(how))))
+            << how << "14/09/1752" << "'14/09/1752' is not a valid date";
+    }
+}
+
+void TestRecordGrid::refusedCellGivesOneBoxAndStays()
+{
+    QFETCH(QString, leaving);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, DATINI, ESTSAC) VALUES ('A', '2024-03-01', 10), "
+                                 "('B', '2024-03-02', 20), ('C', '2024-03-03', 30)"));
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    const QString column = typed == QLatin1String("doze") ? QStringLiteral("ESTSAC") : QStringLiteral("DATINI");
+    GridWindow w(plantings, {{QStringLiteral("CODSFR"), QStringLiteral("Safra")}, {column, QStringLiteral("Valor")}});
+    QVERIFY(w.show());
+    plantings.moveTo(1);
+    const QModelIndex cell = w.grid->model()->index(1, 1);
+    w.grid->setCurrentIndex(cell);
+    QTest::keyClick(w.grid, Qt::Key_F2);
+    QVERIFY(w.grid->cellEditor());
+    w.grid->cellEditor()->selectAll();
+    QTest::keyClicks(w.grid->cellEditor(), typed);
+
+    if (leaving == QLatin1String("click on another row"))
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(w.grid->model()->index(2, 0)).center());
+    else if (leaving == QLatin1String("click on the field"))
+        QTest::mouseClick(w.field, Qt::LeftButton);
+    else
+        QTest::keyClick(w.grid->cellEditor(), leaving == QLatin1String("Down") ? Qt::Key_Down
+                                              : leaving == QLatin1String("Up")   ? Qt::Key_Up
+                                              : leaving == QLatin1String("Tab")  ? Qt::Key_Tab
+                                                                                 : Qt::Key_Return);
+
+    QCOMPARE(f.messages->errors.size(), 1);
+    QVERIFY2(f.messages->errors.first().startsWith(box), qPrintable(f.messages->errors.first()));
+    QCOMPARE(plantings.currentRow(), 1);
+    QCOMPARE(w.grid->currentIndex().row(), 1);
+    QVERIFY(w.grid->cellEditor());
+    QCOMPARE(w.grid->cellEditor()->text(), typed);
+    QVERIFY(w.grid->cellEditor()->hasFocus());
+    QCOMPARE(f.stored(QStringLiteral("TRL140"), 1, column), plantings.text(1, plantings.columnIndex(column)));
 }
 
 void TestRecordGrid::viewAndCursorFollowEachOther()

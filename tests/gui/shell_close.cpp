@@ -1,5 +1,8 @@
 // Closing the main window with records left in Edit or Insert.
 #include "fixture.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include "session.h"
 #include "shell_fakes.h"
 
@@ -27,6 +30,8 @@ private slots:
     void prompt();
     void nothingChangedClosesWithoutAsking();
     void textStillInControlCounts();
+    void refusedTextStillAsks_data();
+    void refusedTextStillAsks();
     void failedLoginClosesWithoutAsking();
 };
 
@@ -125,6 +130,52 @@ void ShellClose::textStillInControlCounts()
     QVERIFY(shell.window.close());
     QCOMPARE(fakes.messages->asked.size(), 1);
     QCOMPARE(stored("TRL080", "LOCTAL"), QStringList{"Sede"});
+}
+
+void ShellClose::refusedTextStillAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("errorBoxes");
+    QTest::addColumn<QString>("area"); // what the plot's area holds afterwards
+    QTest::newRow("Sim: refused again, stays open with one box")
+        << int(terral::Messages::Yes) << false << 1 << "abc";
+    QTest::newRow(QByteArray::fromStdString("Não: text and record dropped, closes").constData())
+        << int(terral::Messages::No) << true << 0 << "12,5";
+    QTest::newRow("Cancelar: everything kept") << int(terral::Messages::Cancel) << false << 0 << "abc";
+}
+
+// "abc" typed into the plot's area on the real page: the close still asks.
+void ShellClose::refusedTextStillAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(int, errorBoxes);
+    QFETCH(QString, area);
+    testsupport::WorkFolder folder;
+    folder.exec("INSERT INTO TRL080 (CODTAL, LOCTAL, ARETAL) VALUES ('T1', 'Beira-rio', 12.5)");
+    Fakes fakes;
+    fakes.messages->answer = terral::Messages::Answer(answer);
+    Shell shell;
+    shell.start();
+    QApplication::setActiveWindow(&shell.window);
+    QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+    shell.window.Image1Click();
+    auto *areaEdit = shell.window.page(4)->findChild<QLineEdit *>("DBEdit10");
+    QVERIFY(areaEdit);
+    areaEdit->setFocus();
+    QTest::keyClick(areaEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(areaEdit, "abc");
+    store::TableCursor &plots = shell.store->table("TRL080");
+    plots.setText("LOCTAL", "Sede");
+
+    QCOMPARE(shell.window.close(), closed);
+
+    QCOMPARE(fakes.messages->asked, QStringList{QString::fromUtf8(terral::unsavedQuestion)});
+    QCOMPARE(fakes.messages->errors.size(), errorBoxes);
+    QCOMPARE(areaEdit->text(), area);
+    QCOMPARE(stored("TRL080", "LOCTAL"), QStringList{"Beira-rio"});
+    QCOMPARE(plots.state(), closed ? store::TableCursor::Browse : store::TableCursor::Edit);
 }
 
 void ShellClose::failedLoginClosesWithoutAsking()
