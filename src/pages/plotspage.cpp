@@ -62,7 +62,10 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
 
     m_path->setAccessibleName(QStringLiteral("Foto do Talhão"));
     connect(m_path, &QLineEdit::textChanged, this, &PlotsPage::DBEdit13Change);
-    DBEdit13Change();
+    // In the main window the page is built before the window and the login are shown: its picture
+    // is read when the page is first shown.
+    if (isWindow())
+        DBEdit13Change();
 }
 
 QString PlotsPage::pictureFilter()

@@ -6,7 +6,15 @@
 #include "searchpage.h"
 #include "shell_fakes.h"
 #include "tiles.h"
+#include "core/messages.h"
+#include "core/version.h"
+#include "recordgrid.h"
+#include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
 #include <QFile>
 #include <QAbstractButton>
 #include <QLabel>
@@ -31,6 +39,9 @@ private slots:
     void menuLinks();
     void desktopTarget_data();
     void desktopTarget();
+    void hiddenPlotsPageReadsNoPicture();
+    void versionAndHelpNeedNoWindow_data();
+    void versionAndHelpNeedNoWindow();
 };
 
 void ShellNavigation::startsOnMenu()
@@ -300,6 +311,62 @@ void ShellNavigation::desktopTarget()
     } else {
         QCOMPARE(after, target);
     }
+}
+
+// A damaged picture behind the hidden plots page: walking the plots says nothing, entering the
+// page says once which plot and which file.
+void ShellNavigation::hiddenPlotsPageReadsNoPicture()
+{
+    testsupport::WorkFolder folder;
+    const QString damaged = folder.file("estragada.jpg");
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8\xFF\xE0 not a picture");
+    file.close();
+    folder.exec(QStringLiteral("INSERT INTO TRL080 (CODTAL, LIKTAL) VALUES ('T1', '%1'), ('T2', ''), ('T3', '%1')")
+                    .arg(damaged));
+    Fakes fakes;
+    Shell shell;
+    shell.start();
+    QCOMPARE(fakes.messages->errors.join("|"), QString());
+    store::TableCursor &plots = shell.store->table("TRL080");
+    for (int pass = 0; pass < 3; ++pass)
+        for (int r = 0; r < plots.rowCount(); ++r)
+            plots.moveTo(r);
+    QCOMPARE(fakes.messages->errors, QStringList());
+
+    shell.window.Image1Click();
+
+    QCOMPARE(fakes.messages->errors.size(), 1);
+    QVERIFY2(fakes.messages->errors.first().contains("\"T3\"") && fakes.messages->errors.first().contains(damaged),
+             qPrintable(fakes.messages->errors.first()));
+}
+
+void ShellNavigation::versionAndHelpNeedNoWindow_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("starts");
+    QTest::newRow("--version") << "--version" << QStringLiteral("TERRAL " TERRAL_VERSION "\n");
+    QTest::newRow("--help") << "--help" << "Uso: terral";
+}
+
+// Answered in a folder without a database and without any window system.
+void ShellNavigation::versionAndHelpNeedNoWindow()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, starts);
+    QTemporaryDir empty;
+    QProcess program;
+    program.setWorkingDirectory(empty.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "no-such-platform");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TERRAL_PROGRAM), {option});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(out.startsWith(starts), qPrintable(out));
+    QCOMPARE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 QTEST_MAIN(ShellNavigation)

@@ -1,5 +1,8 @@
 # shell tests
 terral_test(tst_shell_navigation gui/shell_navigation.cpp gui/shell_fakes.h LIBS terral_app)
+# The program itself, started for its command-line answers.
+target_compile_definitions(tst_shell_navigation PRIVATE TERRAL_PROGRAM="$<TARGET_FILE:terral>")
+add_dependencies(tst_shell_navigation terral)
 terral_test(tst_shell_login gui/shell_login.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_close gui/shell_close.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_errors gui/shell_errors.cpp LIBS terral_app)
