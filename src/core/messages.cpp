@@ -146,9 +146,10 @@ QString strayWriteAheadLog(const QString &file, const QString &log)
 
 QString strayJournal(const QString &file, const QString &journal)
 {
-    return QStringLiteral("Ao lado do banco de dados \"%1\" está o diário \"%2\", que não pertence a ele (veio de "
-                          "outra cópia ou de outro arquivo). O TERRAL não o aplica: mova \"%2\" para outra pasta e "
-                          "abra de novo. Nada foi alterado.")
+    return QStringLiteral("Ao lado do banco de dados \"%1\" está o diário \"%2\", que não pertence a ele ou não "
+                          "se pode confirmar que pertença (pode ter vindo de outra cópia). O TERRAL não o aplica e "
+                          "nada foi alterado. Se ele veio de outra cópia, mova-o para outra pasta e abra de novo; se "
+                          "não souber de onde veio, guarde os dois arquivos juntos e peça ajuda antes de apagá-lo.")
         .arg(file, journal);
 }
 

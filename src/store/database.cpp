@@ -268,9 +268,11 @@ QByteArray Database::checkHeader(const QString &path)
 // copy's pages into this file. The rule:
 //  - a "-wal" counts only when the file's header says it keeps such a log (bytes 18 and 19 = 2);
 //    beside a rollback-journal file a non-empty "-wal" is refused;
-//  - a "-journal" whose page size differs from the file's, or whose saved first page carries a
-//    change counter that is neither the file's nor one behind it, is refused; every post writes
-//    the first page, so an interrupted post of this file always passes;
+//  - a "-journal" that SQLite would play back is applied only when it shows it is this file's:
+//    the same page size, and among its saved pages the first one, whose change counter is the
+//    file's or one behind it. Every post of the program saves the first page before any page of
+//    the file is written, so an interrupted post always passes; a journal without it (another
+//    tool's large transaction, or another copy's) is refused, since it cannot be told apart;
 //  - anything but a regular file under either name is refused (it could block the open).
 // Refusing changes nothing: the person moves the stray file away and opens again.
 void Database::checkCompanions(const QString &path, const QByteArray &header)
@@ -315,10 +317,10 @@ void Database::checkCompanions(const QString &path, const QByteArray &header)
     for (qint64 r = 0; r < count; ++r) {
         const qint64 at = sector + r * recordSize;
         if (!journal.seek(at))
-            return;
+            break;
         const QByteArray number = journal.read(4);
         if (number.size() < 4)
-            return;
+            break;
         if (u32(number, 0) != 1)
             continue;
         if (!journal.seek(at + 4 + 24))
@@ -332,6 +334,7 @@ void Database::checkCompanions(const QString &path, const QByteArray &header)
             throw stray;
         return;
     }
+    throw stray;
 }
 
 std::unique_ptr<Database> Database::open(const QString &path)
