@@ -18,3 +18,10 @@ add_library(terral_reportpage STATIC
   reports/reportpage.h reports/reportpage.cpp
 )
 target_link_libraries(terral_reportpage PUBLIC terral_reports terral_look)
+
+# Season economics without a window: the figures, their documents and the season copy.
+add_library(terral_economics STATIC
+  reports/seasoneconomics.h reports/seasoneconomics.cpp
+  reports/economicsdocuments.h reports/economicsdocuments.cpp
+)
+target_link_libraries(terral_economics PUBLIC terral_reports Qt6::Core)

@@ -1,0 +1,128 @@
+#include "economicsdocuments.h"
+#include "database.h"
+#include "numbertext.h"
+#include "services.h"
+#include "store.h"
+
+namespace terral::economics {
+
+Heading readHeading(store::Store &store, const ReportFilters &filters)
+{
+    Heading h{QString(), QString(), filters, services().clock->today()};
+    store::Statement st(store.database(), QStringLiteral("SELECT NOMEMP, CIDEND, SIGUFS FROM EMP001 ORDER BY rowid "
+                                                         "LIMIT 1"));
+    if (st.step()) {
+        const auto text = [&](int i) {
+            return store::valuetext::format(store::Kind::Text, st.value(i)).trimmed();
+        };
+        h.farm = text(0);
+        const QString town = text(1), state = text(2);
+        h.town = town.isEmpty() || state.isEmpty() ? town + state : town + QStringLiteral(" - ") + state;
+    }
+    return h;
+}
+
+QString filterText(const ReportFilters &f)
+{
+    const auto shown = [](const QString &text, const char *all) {
+        return text.isEmpty() ? QString::fromUtf8(all) : text;
+    };
+    return QStringLiteral("Safra: %1 · Talhão: %2 · Cultura: %3")
+        .arg(shown(f.season, "todas"), shown(f.plot, "todos"), shown(f.crop, "todas"));
+}
+
+QString numberText(const std::optional<double> &value)
+{
+    return value ? numbertext::twoDecimal(*value) : QString();
+}
+
+QStringList fields(const Line &line)
+{
+    QStringList out{line.season, line.plot, line.cropColumn()};
+    for (const auto &v : line.figures)
+        out << numberText(v);
+    return out;
+}
+
+void composeCsv(const std::vector<Line> &lines, LineBuffer &buffer)
+{
+    buffer.clear();
+    const auto join = [](const QStringList &values) {
+        QStringList quoted;
+        quoted.reserve(values.size());
+        for (const QString &v : values)
+            quoted << csv::field(v);
+        return quoted.join(QLatin1Char(';'));
+    };
+    buffer.append(join(columnHeadings()));
+    for (const Line &l : lines)
+        buffer.append(join(fields(l)));
+}
+
+void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineBuffer &b)
+{
+    b.clear();
+    b.append(QStringLiteral("<!DOCTYPE html>"));
+    b.append(QStringLiteral("<html lang=\"pt-BR\">"));
+    b.append(QStringLiteral("<head>"));
+    b.append(QStringLiteral("<meta charset=\"windows-1252\">"));
+    b.append(QStringLiteral("<title>Economia da Safra</title>"));
+    b.append(QStringLiteral("<style>"
+                            "body{font-family:Tahoma,Arial,sans-serif;font-size:12px;color:#000080}"
+                            "table{border-collapse:collapse}"
+                            "th,td{border:1px solid #b0b8c8;padding:2px 4px}"
+                            "th{background:#e4ecf4}"
+                            "td.n{text-align:right;white-space:nowrap}"
+                            "tr.subtotal td{font-weight:bold;background:#f2f5f9}"
+                            "tr.total td{font-weight:bold;background:#e4ecf4}"
+                            "</style>"));
+    b.append(QStringLiteral("</head>"));
+    b.append(QStringLiteral("<body>"));
+    b.append(QStringLiteral("<h1>Economia da Safra</h1>"));
+    QString farm = html::escape(heading.farm);
+    if (!heading.town.isEmpty())
+        farm += (farm.isEmpty() ? QString() : QStringLiteral(" &ndash; ")) + html::escape(heading.town);
+    if (!farm.isEmpty())
+        b.append(QStringLiteral("<p>") + farm + QStringLiteral("</p>"));
+    b.append(QStringLiteral("<p>") + html::escape(filterText(heading.filters)) + QStringLiteral("</p>"));
+    b.append(QStringLiteral("<p>Emitido em ") + html::escape(store::valuetext::formatDate(heading.date))
+             + QStringLiteral("</p>"));
+    b.append(QStringLiteral("<table>"));
+    QString row = QStringLiteral("<tr>");
+    for (const QString &h : columnHeadings())
+        row += QStringLiteral("<th>") + html::escape(h) + QStringLiteral("</th>");
+    b.append(row + QStringLiteral("</tr>"));
+    for (const Line &l : lines) {
+        switch (l.kind) {
+        case Line::Planting: row = QStringLiteral("<tr>"); break;
+        case Line::CropSubtotal: row = QStringLiteral("<tr class=\"subtotal\">"); break;
+        case Line::SeasonTotal: row = QStringLiteral("<tr class=\"total\">"); break;
+        }
+        const QStringList values = fields(l);
+        for (int i = 0; i < values.size(); ++i)
+            row += (i < 3 ? QStringLiteral("<td>") : QStringLiteral("<td class=\"n\">")) + html::escape(values[i])
+                   + QStringLiteral("</td>");
+        b.append(row + QStringLiteral("</tr>"));
+    }
+    b.append(QStringLiteral("</table>"));
+    if (lines.empty())
+        b.append(QStringLiteral("<p>Nenhuma lavoura com data de início atende aos filtros.</p>"));
+    b.append(QStringLiteral("</body>"));
+    b.append(QStringLiteral("</html>"));
+}
+
+void writeCsv(const std::vector<Line> &lines)
+{
+    LineBuffer b;
+    composeCsv(lines, b);
+    terral::document::save(b, QString::fromLatin1(csvFile));
+}
+
+void writeHtml(const std::vector<Line> &lines, const Heading &heading)
+{
+    LineBuffer b;
+    composeHtml(lines, heading, b);
+    terral::document::save(b, QString::fromLatin1(htmlFile));
+}
+
+} // namespace terral::economics

@@ -1,0 +1,41 @@
+#pragma once
+#include "outputdocument.h"
+#include "seasoneconomics.h"
+#include <QDate>
+
+namespace terral::economics {
+
+constexpr const char *csvFile = "REL_ECONOMIA.CSV";
+constexpr const char *htmlFile = "REL_ECONOMIA.HTML";
+constexpr const char *pdfFile = "REL_ECONOMIA.PDF";
+
+// What stands above the table of the web page and the PDF.
+struct Heading {
+    QString farm;  // NOMEMP of the property record
+    QString town;  // CIDEND and SIGUFS, "Rio Verde - GO"
+    ReportFilters filters;
+    QDate date;
+};
+
+// The property's first record, the filters and today's date from the installed clock.
+Heading readHeading(store::Store &store, const ReportFilters &filters);
+
+// "Safra: 2021/22 · Talhão: todos · Cultura: todas".
+QString filterText(const ReportFilters &filters);
+
+// A figure as the documents write it: two decimals, no thousands separator, empty when unknown.
+QString numberText(const std::optional<double> &value);
+
+// The line's 26 fields: Safra, Talhão, Cultura and the figures.
+QStringList fields(const Line &line);
+
+// The CSV: one heading line, one line per table line; REL_EXCEL.CSV's quoting and formula guard.
+void composeCsv(const std::vector<Line> &lines, LineBuffer &buffer);
+// A whole web page declaring Windows-1252, every text escaped.
+void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineBuffer &buffer);
+
+// Compose and save in the working folder; opening is the caller's. Throw store::Error.
+void writeCsv(const std::vector<Line> &lines);
+void writeHtml(const std::vector<Line> &lines, const Heading &heading);
+
+} // namespace terral::economics

@@ -1,0 +1,426 @@
+#include "seasoneconomics.h"
+#include "database.h"
+#include "dialect.h"
+#include "numbertext.h"
+#include "query.h"
+#include "schema.h"
+#include "store.h"
+#include <QHash>
+
+namespace terral::economics {
+
+const QStringList &columnHeadings()
+{
+    static const QStringList headings{
+        QStringLiteral("Safra"), QStringLiteral("Talhão"), QStringLiteral("Cultura"), QStringLiteral("Área (ha)"),
+        QStringLiteral("Custo Sementes"), QStringLiteral("Custo Fertilizantes"), QStringLiteral("Custo Defensivos"),
+        QStringLiteral("Custo Óleo Diesel"), QStringLiteral("Custo Planejado"), QStringLiteral("Custo Comprometido"),
+        QStringLiteral("Custo Realizado"), QStringLiteral("Custo Total"), QStringLiteral("Custo por ha"),
+        QStringLiteral("Sacas Estimadas"), QStringLiteral("Preço Estimado"), QStringLiteral("Receita Estimada"),
+        QStringLiteral("Sacas Colhidas"), QStringLiteral("Preço Médio Realizado"),
+        QStringLiteral("Receita Realizada"), QStringLiteral("Produtividade Estimada (sc/ha)"),
+        QStringLiteral("Produtividade Realizada (sc/ha)"), QStringLiteral("Sacas de Equilíbrio"),
+        QStringLiteral("Sacas de Equilíbrio por ha"), QStringLiteral("Preço de Equilíbrio"), QStringLiteral("Margem"),
+        QStringLiteral("Margem por ha")};
+    return headings;
+}
+
+QString Line::cropColumn() const
+{
+    switch (kind) {
+    case CropSubtotal: return QStringLiteral("Subtotal ") + crop;
+    case SeasonTotal: return QStringLiteral("Total");
+    case Planting: break;
+    }
+    return crop;
+}
+
+std::optional<Stage> stageOf(const QString &situation)
+{
+    if (situation == QLatin1String("Cancelado"))
+        return std::nullopt;
+    if (situation == QLatin1String("Solicitado") || situation == QLatin1String("Recebido"))
+        return Committed;
+    if (situation == QLatin1String("Plantado") || situation == QLatin1String("Aplicado")
+        || situation == QLatin1String("Utilizado"))
+        return Realised;
+    return Planned;
+}
+
+namespace {
+
+using store::Value;
+
+// A planting key as the program compares it: the three value texts, exactly.
+QString keyOf(const QString &season, const QString &plot, const QString &crop)
+{
+    return season + QChar(0x1F) + plot + QChar(0x1F) + crop;
+}
+
+QString textOf(const Value &v) { return store::valuetext::format(store::Kind::Text, v); }
+
+bool isStoredNumber(const Value &v) { return v.type == Value::Integer || v.type == Value::Real; }
+double storedNumber(const Value &v) { return v.type == Value::Integer ? double(v.i) : v.d; }
+
+// A number column's value as the reports read it; empty counts as 0 here.
+double numberOrZero(store::Kind kind, const Value &v)
+{
+    if (v.isNull())
+        return 0;
+    if (isStoredNumber(v))
+        return storedNumber(v);
+    const QString text = store::valuetext::format(kind, v);
+    return text.isEmpty() ? 0 : numbertext::parse(text);
+}
+
+std::optional<double> numberOrEmpty(const QString &valueText)
+{
+    if (valueText.isEmpty())
+        return std::nullopt;
+    return numbertext::parse(valueText);
+}
+
+// Costs of one planting key, by kind and stage.
+struct Costs {
+    double byKindAndStage[InputKindCount][StageCount] = {};
+};
+
+struct Harvest {
+    double sacks = 0;
+    double revenue = 0;
+};
+
+// The filter conditions on the three key columns, for SQL of our own.
+struct KeyFilter {
+    QString sql;
+    QStringList parameters;
+};
+
+KeyFilter keyFilter(const ReportFilters &f)
+{
+    KeyFilter k;
+    const auto add = [&](const QString &text, const char *column) {
+        if (text.isEmpty())
+            return;
+        k.sql += QStringLiteral(" AND %1(%2, 'T', ?)").arg(QLatin1String(store::dialect::likeFunction),
+                                                         QLatin1String(column));
+        k.parameters << QLatin1Char('%') + text + QLatin1Char('%');
+    };
+    add(f.season, "CODSFR");
+    add(f.plot, "CODTAL");
+    add(f.crop, "DESCUL");
+    return k;
+}
+
+void bindAll(store::Statement &st, const QStringList &parameters)
+{
+    for (int i = 0; i < parameters.size(); ++i)
+        st.bindText(i + 1, parameters[i]);
+}
+
+struct InputTable {
+    const char *table;
+    const char *cost;
+};
+constexpr InputTable inputTables[InputKindCount] = {
+    {"TRL150", "CUSSEM"}, {"TRL160", "CUSFER"}, {"TRL170", "CUSFER"}, {"TRL180", "CUSDIE"}};
+
+constexpr const char *storedNumberTypes = "('integer','real','null')";
+
+// Sums the costs of every input row the filters can reach, by planting key. Stored numbers are
+// summed by SQLite; the rare text another tool left in a cost column is read as the user sees it,
+// and stops the run when it is no number and its planting is reported.
+void readCosts(store::Database &db, const KeyFilter &filter, const QHash<QString, int> &reported,
+               QHash<QString, Costs> &costs)
+{
+    const QString stage = QStringLiteral(
+        "CASE WHEN SITPLA IN ('Solicitado','Recebido') THEN 1 "
+        "WHEN SITPLA IN ('Plantado','Aplicado','Utilizado') THEN 2 ELSE 0 END");
+    for (int kind = 0; kind < InputKindCount; ++kind) {
+        const QString table = QLatin1String(inputTables[kind].table);
+        const QString cost = QLatin1String(inputTables[kind].cost);
+        const QString where = QStringLiteral(" WHERE (SITPLA IS NULL OR SITPLA <> 'Cancelado')") + filter.sql;
+        store::Statement grouped(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, %1, "
+                                                    "TOTAL(CASE WHEN typeof(%2) IN %3 THEN %2 END), "
+                                                    "SUM(typeof(%2) NOT IN %3) FROM %4%5 GROUP BY 1, 2, 3, 4")
+                                         .arg(stage, cost, QLatin1String(storedNumberTypes), table, where));
+        bindAll(grouped, filter.parameters);
+        bool oddValues = false;
+        while (grouped.step()) {
+            const QString key = keyOf(textOf(grouped.value(0)), textOf(grouped.value(1)), textOf(grouped.value(2)));
+            if (!reported.contains(key))
+                continue;
+            costs[key].byKindAndStage[kind][grouped.value(3).i] += grouped.value(4).d;
+            oddValues = oddValues || grouped.value(5).i > 0;
+        }
+        if (!oddValues)
+            continue;
+        store::Statement odd(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, SITPLA, %1 FROM %2%3 AND typeof(%1) "
+                                                "NOT IN %4")
+                                     .arg(cost, table, where, QLatin1String(storedNumberTypes)));
+        bindAll(odd, filter.parameters);
+        while (odd.step()) {
+            const QString key = keyOf(textOf(odd.value(0)), textOf(odd.value(1)), textOf(odd.value(2)));
+            if (!reported.contains(key))
+                continue;
+            const auto s = stageOf(textOf(odd.value(3)));
+            costs[key].byKindAndStage[kind][*s] += numberOrZero(store::Kind::Number, odd.value(4));
+        }
+    }
+}
+
+void readHarvests(store::Database &db, const KeyFilter &filter, const QHash<QString, int> &reported,
+                  QHash<QString, Harvest> &harvests)
+{
+    const QString clean = QStringLiteral("typeof(QTDSAC) IN %1 AND typeof(PERSAC) IN %1")
+                              .arg(QLatin1String(storedNumberTypes));
+    store::Statement grouped(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, TOTAL(QTDSAC), "
+                                                "TOTAL(COALESCE(QTDSAC, 0) * COALESCE(PERSAC, 0)) FROM TRL200 "
+                                                "WHERE %1%2 GROUP BY 1, 2, 3")
+                                     .arg(clean, filter.sql));
+    bindAll(grouped, filter.parameters);
+    while (grouped.step()) {
+        const QString key = keyOf(textOf(grouped.value(0)), textOf(grouped.value(1)), textOf(grouped.value(2)));
+        if (!reported.contains(key))
+            continue;
+        Harvest &h = harvests[key];
+        h.sacks += grouped.value(3).d;
+        h.revenue += grouped.value(4).d;
+    }
+    store::Statement odd(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, QTDSAC, PERSAC FROM TRL200 "
+                                            "WHERE NOT (%1)%2")
+                                 .arg(clean, filter.sql));
+    bindAll(odd, filter.parameters);
+    while (odd.step()) {
+        const QString key = keyOf(textOf(odd.value(0)), textOf(odd.value(1)), textOf(odd.value(2)));
+        if (!reported.contains(key))
+            continue;
+        const double sacks = numberOrZero(store::Kind::Number, odd.value(3));
+        const double price = numberOrZero(store::Kind::Number, odd.value(4));
+        Harvest &h = harvests[key];
+        h.sacks += sacks;
+        h.revenue += sacks * price;
+    }
+}
+
+// The area of the first plot row with each code; a text or a value that is no positive number
+// gives none.
+QHash<QString, std::optional<double>> readAreas(store::Database &db, const QHash<QString, int> &plots)
+{
+    QHash<QString, std::optional<double>> areas;
+    store::Statement st(db, QStringLiteral("SELECT CODTAL, ARETAL FROM TRL080 ORDER BY rowid"));
+    while (st.step()) {
+        const QString plot = textOf(st.value(0));
+        if (!plots.contains(plot) || areas.contains(plot))
+            continue;
+        const Value v = st.value(1);
+        std::optional<double> area;
+        if (isStoredNumber(v))
+            area = storedNumber(v);
+        else if (!v.isNull())
+            area = store::valuetext::parseNumber(store::valuetext::format(store::Kind::Quantity, v));
+        if (area && !(*area > 0))
+            area.reset();
+        areas.insert(plot, area);
+    }
+    return areas;
+}
+
+std::optional<double> divided(double numerator, std::optional<double> divisor)
+{
+    if (!divisor || *divisor == 0)
+        return std::nullopt;
+    return numerator / *divisor;
+}
+
+// What the subtotal and total lines add up, planting by planting.
+class Sums
+{
+public:
+    void add(const Figures &f, double sacksForBreakEven)
+    {
+        for (int i : {int(CostSeeds), int(CostFertilisers), int(CostPesticides), int(CostDiesel), int(CostPlanned),
+                      int(CostCommitted), int(CostRealised), int(CostTotal), int(EstimatedSacks),
+                      int(EstimatedRevenue), int(HarvestedSacks), int(RealisedRevenue), int(BreakEvenSacks),
+                      int(Margin)})
+            m_sum[i] += f[size_t(i)].value_or(0);
+        m_sacksForBreakEven += sacksForBreakEven;
+        if (const auto area = f[Area]) {
+            m_area += *area;
+            m_hasArea = true;
+            m_perArea[CostPerHectare] += f[CostTotal].value_or(0);
+            m_perArea[EstimatedYield] += f[EstimatedSacks].value_or(0);
+            m_perArea[RealisedYield] += f[HarvestedSacks].value_or(0);
+            m_perArea[BreakEvenSacksPerHectare] += f[BreakEvenSacks].value_or(0);
+            m_perArea[MarginPerHectare] += f[Margin].value_or(0);
+        }
+    }
+
+    Figures figures() const
+    {
+        Figures f;
+        for (int i : {int(CostSeeds), int(CostFertilisers), int(CostPesticides), int(CostDiesel), int(CostPlanned),
+                      int(CostCommitted), int(CostRealised), int(CostTotal), int(EstimatedSacks),
+                      int(EstimatedRevenue), int(HarvestedSacks), int(RealisedRevenue), int(BreakEvenSacks),
+                      int(Margin)})
+            f[size_t(i)] = m_sum[i];
+        const std::optional<double> area = m_hasArea ? std::optional<double>(m_area) : std::nullopt;
+        f[Area] = area;
+        f[EstimatedPrice] = divided(m_sum[EstimatedRevenue], m_sum[EstimatedSacks]);
+        f[RealisedPrice] = divided(m_sum[RealisedRevenue], m_sum[HarvestedSacks]);
+        for (int i : {int(CostPerHectare), int(EstimatedYield), int(RealisedYield), int(BreakEvenSacksPerHectare),
+                      int(MarginPerHectare)})
+            f[size_t(i)] = divided(m_perArea[i], area);
+        f[BreakEvenPrice] = divided(m_sum[CostTotal], m_sacksForBreakEven);
+        return f;
+    }
+
+private:
+    double m_sum[FigureCount] = {};
+    double m_perArea[FigureCount] = {};
+    double m_area = 0;
+    bool m_hasArea = false;
+    double m_sacksForBreakEven = 0;
+};
+
+// Letter case of ASCII letters ignored, as the sort does.
+bool sameGroup(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 'A' && x <= 'Z')
+            x = char16_t(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+struct PlantingRow {
+    QString season, plot, crop, key;
+    std::optional<double> sacks, price;
+};
+
+} // namespace
+
+std::vector<Line> compose(store::Store &store, const ReportFilters &filters)
+{
+    store::Database &db = store.database();
+    store::ReadTransaction snapshot(db);
+
+    // The plantings as the season reports take them, ordered by season, crop, start date, plot.
+    QStringList lines{QStringLiteral("SELECT * FROM TRL140 "), QStringLiteral(" where DATINI > 01/01/1900")};
+    QStringList parameters;
+    const auto filter = [&](const QString &text, const QString &line) {
+        if (text.isEmpty())
+            return;
+        lines << line;
+        parameters << QLatin1Char('%') + text + QLatin1Char('%');
+    };
+    filter(filters.season, QStringLiteral(" and CODSFR Like :PCODSFR"));
+    filter(filters.plot, QStringLiteral(" and CODTAL Like :PCODTAL"));
+    filter(filters.crop, QStringLiteral(" and DESCUL Like :PDESCUL"));
+    lines << QStringLiteral(" order by 1,4,2,3");
+    store::Query query(db);
+    query.setSql(lines);
+    static const QStringList names{QStringLiteral("PCODSFR"), QStringLiteral("PCODTAL"), QStringLiteral("PDESCUL")};
+    for (int i = 0; i < parameters.size(); ++i)
+        query.setParameter(i, names.value(i), parameters[i]);
+    query.open();
+
+    const store::Table *trl140 = store::schema::table(QStringLiteral("TRL140"));
+    const int season = trl140->indexOf(QStringLiteral("CODSFR")), plot = trl140->indexOf(QStringLiteral("CODTAL")),
+              crop = trl140->indexOf(QStringLiteral("DESCUL")), sacks = trl140->indexOf(QStringLiteral("ESTSAC")),
+              price = trl140->indexOf(QStringLiteral("PERSAC"));
+    std::vector<PlantingRow> plantings;
+    plantings.reserve(size_t(query.rowCount()));
+    QHash<QString, int> reported, plots;
+    for (int r = 0; r < query.rowCount(); ++r) {
+        PlantingRow p{query.text(r, season), query.text(r, plot), query.text(r, crop), {}, {}, {}};
+        p.key = keyOf(p.season, p.plot, p.crop);
+        p.sacks = numberOrEmpty(query.text(r, sacks));
+        p.price = numberOrEmpty(query.text(r, price));
+        reported.insert(p.key, 0);
+        plots.insert(p.plot, 0);
+        plantings.push_back(std::move(p));
+    }
+    query.close();
+
+    const KeyFilter keys = keyFilter(filters);
+    QHash<QString, Costs> costs;
+    QHash<QString, Harvest> harvests;
+    if (!plantings.empty()) {
+        readCosts(db, keys, reported, costs);
+        readHarvests(db, keys, reported, harvests);
+    }
+    const QHash<QString, std::optional<double>> areas = readAreas(db, plots);
+
+    std::vector<Line> out;
+    out.reserve(plantings.size() * 5 / 4 + 2);
+    Sums cropSums, seasonSums;
+    for (size_t i = 0; i < plantings.size(); ++i) {
+        const PlantingRow &p = plantings[i];
+        const Costs c = costs.value(p.key);
+        const Harvest h = harvests.value(p.key);
+        Figures f;
+        const std::optional<double> area = areas.value(p.plot);
+        f[Area] = area;
+        double total = 0;
+        double byStage[StageCount] = {};
+        for (int k = 0; k < InputKindCount; ++k) {
+            double kindTotal = 0;
+            for (int s = 0; s < StageCount; ++s) {
+                kindTotal += c.byKindAndStage[k][s];
+                byStage[s] += c.byKindAndStage[k][s];
+            }
+            f[size_t(CostSeeds + k)] = kindTotal;
+        }
+        for (int s = 0; s < StageCount; ++s) {
+            f[size_t(CostPlanned + s)] = byStage[s];
+            total += byStage[s];
+        }
+        f[CostTotal] = total;
+        f[CostPerHectare] = divided(total, area);
+        const double estimatedSacks = p.sacks.value_or(0);
+        const double estimatedRevenue = estimatedSacks * p.price.value_or(0);
+        f[EstimatedSacks] = p.sacks;
+        f[EstimatedPrice] = p.price;
+        f[EstimatedRevenue] = estimatedRevenue;
+        f[HarvestedSacks] = h.sacks;
+        f[RealisedRevenue] = h.revenue;
+        const std::optional<double> realisedPrice = divided(h.revenue, h.sacks);
+        f[RealisedPrice] = realisedPrice;
+        f[EstimatedYield] = divided(estimatedSacks, area);
+        f[RealisedYield] = divided(h.sacks, area);
+        const bool harvested = h.sacks > 0;
+        f[BreakEvenSacks] = divided(total, harvested ? realisedPrice : p.price);
+        f[BreakEvenSacksPerHectare] = f[BreakEvenSacks] ? divided(*f[BreakEvenSacks], area) : std::nullopt;
+        const double sacksForBreakEven = harvested ? h.sacks : estimatedSacks;
+        f[BreakEvenPrice] = divided(total, sacksForBreakEven);
+        const double margin = (harvested ? h.revenue : estimatedRevenue) - total;
+        f[Margin] = margin;
+        f[MarginPerHectare] = divided(margin, area);
+
+        out.push_back({Line::Planting, p.season, p.plot, p.crop, f});
+        cropSums.add(f, sacksForBreakEven);
+        seasonSums.add(f, sacksForBreakEven);
+
+        const bool lastOfSeason = i + 1 == plantings.size() || !sameGroup(plantings[i + 1].season, p.season);
+        const bool lastOfCrop = lastOfSeason || !sameGroup(plantings[i + 1].crop, p.crop);
+        if (lastOfCrop) {
+            out.push_back({Line::CropSubtotal, p.season, QString(), p.crop, cropSums.figures()});
+            cropSums = Sums();
+        }
+        if (lastOfSeason) {
+            out.push_back({Line::SeasonTotal, p.season, QString(), QString(), seasonSums.figures()});
+            seasonSums = Sums();
+        }
+    }
+    return out;
+}
+
+} // namespace terral::economics

@@ -1,0 +1,73 @@
+#pragma once
+#include "reportkinds.h"
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace store { class Store; class Database; }
+
+// What a season costs and earns, per planting, per crop and per season: the figures behind the
+// economics page, its documents and `terral-cli economia`.
+namespace terral::economics {
+
+// The columns after Safra, Talhão and Cultura, in the order the documents write them.
+enum Figure {
+    Area,
+    CostSeeds,
+    CostFertilisers,
+    CostPesticides,
+    CostDiesel,
+    CostPlanned,
+    CostCommitted,
+    CostRealised,
+    CostTotal,
+    CostPerHectare,
+    EstimatedSacks,
+    EstimatedPrice,
+    EstimatedRevenue,
+    HarvestedSacks,
+    RealisedPrice,
+    RealisedRevenue,
+    EstimatedYield,
+    RealisedYield,
+    BreakEvenSacks,
+    BreakEvenSacksPerHectare,
+    BreakEvenPrice,
+    Margin,
+    MarginPerHectare,
+    FigureCount
+};
+
+// The headings of every column, Safra first, as the CSV's first line has them.
+const QStringList &columnHeadings();
+
+// A value left empty is one that cannot be computed (no area, no sacks, no price).
+using Figures = std::array<std::optional<double>, FigureCount>;
+
+struct Line {
+    enum Kind { Planting, CropSubtotal, SeasonTotal };
+    Kind kind = Planting;
+    QString season;
+    QString plot;  // plantings only
+    QString crop;  // the crop itself, also on a subtotal line
+    Figures figures;
+    // What the three first columns show: the subtotal and total lines name themselves in Cultura.
+    QString cropColumn() const;
+};
+
+// The input kinds and the stages an input goes through, for the charts.
+enum InputKind { Seeds, Fertilisers, Pesticides, Diesel, InputKindCount };
+enum Stage { Planned, Committed, Realised, StageCount };
+
+// How a situation text counts: "Cancelado" not at all (nullopt).
+std::optional<Stage> stageOf(const QString &situation);
+
+// Plantings with a start date matching the filters (the supplier is not used), ordered by season,
+// crop, start date and plot; a crop's subtotal after its last planting in a season and the
+// season's total after its last planting. A number column holding text that is not a number
+// throws store::Error "'<text>' is not a valid floating point value".
+std::vector<Line> compose(store::Store &store, const ReportFilters &filters);
+
+} // namespace terral::economics
