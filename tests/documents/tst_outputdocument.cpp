@@ -239,12 +239,21 @@ void TstOutputDocument::fullDiskKeepsEarlierDocument()
         "cat REL_EXCEL.CSV\n");
     const QStringList args{QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), disk,
                            QStringLiteral(DOCUMENT_SAVER)};
-    QProcess p;
-    // Root mounts in a mount namespace of its own; anyone else needs a user namespace first.
-    p.start(QStringLiteral("unshare"), (::geteuid() == 0 ? QStringList{"-m"} : QStringList{"-r", "-m"}) + args);
-    QVERIFY(p.waitForFinished(60000));
-    const QByteArray out = p.readAllStandardOutput();
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    // Root mounts in a mount namespace of its own; anyone else (or root in a container without
+    // that right) needs a user namespace first.
+    QByteArray out;
+    QString err;
+    for (const QStringList &namespaces : {QStringList{"-m"}, QStringList{"-r", "-m"}}) {
+        if (namespaces.size() == 1 && ::geteuid() != 0)
+            continue;
+        QProcess p;
+        p.start(QStringLiteral("unshare"), namespaces + args);
+        QVERIFY(p.waitForFinished(60000));
+        out = p.readAllStandardOutput();
+        err = QString::fromLocal8Bit(p.readAllStandardError());
+        if (out.contains("saida="))
+            break;
+    }
     if (!out.contains("saida="))
         QSKIP(qPrintable(QStringLiteral("no private mount namespace here: ") + err));
 
