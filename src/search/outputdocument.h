@@ -24,8 +24,10 @@ constexpr const char *mapLink = "Talhao_local.html";
 
 // Windows-1252 bytes; a character the code page cannot hold becomes "?".
 QByteArray toWindows1252(const QString &text);
-// Writes every line followed by CR LF, in Windows-1252, replacing the file whole.
-// A failure throws store::Error "Cannot create file "%s". %s" and leaves any earlier file as it was.
+// Writes every line followed by CR LF, in Windows-1252, replacing the file whole once every byte
+// is on the disk (through services().documents). A failed write, flush, sync or rename throws
+// store::Error "Cannot create file "%s". %s" with the system's reason and leaves any earlier
+// file as it was.
 void save(const LineBuffer &buffer, const QString &fileName);
 // Hands the bare file name to the desktop opener.
 void open(const QString &fileName);
@@ -53,8 +55,9 @@ QString headerLine(const QString &heading);
 } // namespace html
 
 namespace csv {
-// A value as a spreadsheet reads it: quoted when it holds ";", a quote, CR or LF,
-// an apostrophe before what would otherwise run as a formula.
+// A value as a spreadsheet reads it: quoted when it holds ";", a quote, CR or LF, an apostrophe
+// before what would otherwise run as a formula ("=", "+", "-", "@", TAB or CR first, or a
+// formula sign behind leading line breaks and tabs).
 QString field(const QString &value);
 } // namespace csv
 
