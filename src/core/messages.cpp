@@ -171,34 +171,6 @@ QString databaseCannotCreate(const QString &file, const QString &why)
     return QStringLiteral("Não foi possível criar \"%1\": %2").arg(file, why);
 }
 
-QString backupFailed(const QString &destination, const QString &why)
-{
-    return QStringLiteral("A cópia para \"%1\" falhou: %2").arg(destination, why);
-}
-
-QString verifyIntegrityLine(const QString &line) { return QStringLiteral("Integridade: %1").arg(line); }
-
-QString verifyForeignObject(const QString &object)
-{
-    return QStringLiteral("O arquivo traz %1, que não faz parte do TERRAL; o programa se recusa a abri-lo.")
-        .arg(object);
-}
-
-QString verifyTableMissing(const QString &table) { return QStringLiteral("A tabela %1 não existe.").arg(table); }
-
-QString verifyColumnMissing(const QString &table, const QString &column, int position)
-{
-    return QStringLiteral("Tabela %1: falta a coluna %2 (posição %3).").arg(table, column).arg(position);
-}
-
-QString verifyColumnMisplaced(const QString &table, int position, const QString &column, const QString &found)
-{
-    return QStringLiteral("Tabela %1: na posição %2 deveria estar a coluna %3, mas está %4.")
-        .arg(table)
-        .arg(position)
-        .arg(column, found);
-}
-
 // ---- Record machinery
 
 QString deleteRecordQuestion() { return QStringLiteral("Delete record?"); }
@@ -233,6 +205,38 @@ QString manualMissing(const QString &file)
 QString unknownSearchField(const QString &choice)
 {
     return QStringLiteral("O campo \"%1\" não faz parte desta pesquisa. Escolha um dos campos da lista.").arg(choice);
+}
+
+QString seasonCopyTargetMissing() { return QStringLiteral("Informe a safra de destino."); }
+
+QString seasonCopySameSeason(const QString &season)
+{
+    return QStringLiteral("A safra de destino \"%1\" é a própria safra de origem. Nada foi copiado.").arg(season);
+}
+
+QString seasonCopyKeysExist(const QString &target, const QStringList &keys)
+{
+    return QStringLiteral("A safra \"%1\" já tem estas lavouras (talhão / cultura), que não serão substituídas. "
+                          "Nada foi copiado.\n  %2")
+        .arg(target, keys.join(QStringLiteral("\n  ")));
+}
+
+QString seasonCopyNothing(const QString &source)
+{
+    return QStringLiteral("A safra \"%1\" não tem lavouras que atendam aos filtros. Nada foi copiado.").arg(source);
+}
+
+QString seasonCopyYears(const QString &text)
+{
+    return QStringLiteral("Número de anos inválido: \"%1\". Use um número inteiro de 0 a 100.").arg(text);
+}
+
+QString seasonCopyDone(int plantings, int inputs, const QString &target)
+{
+    return QStringLiteral("%1 lavoura(s) e %2 insumo(s) copiados para a safra \"%3\", com a situação \"Planejado\".")
+        .arg(plantings)
+        .arg(inputs)
+        .arg(target);
 }
 
 // ---- Command-line tools: terral-cli
@@ -273,6 +277,13 @@ QString unknownReportKind(const QString &kind, const QStringList &kinds)
     return QStringLiteral("Tipo de relatório desconhecido: \"%1\". Nenhum arquivo foi gravado. Use um destes, "
                           "escrito exatamente assim (com as mesmas maiúsculas e minúsculas):\n  %2")
         .arg(kind, kinds.join(QStringLiteral("\n  ")));
+}
+
+QString economicsFormatMissing() { return QStringLiteral("Informe o formato com --formato: csv, html ou pdf."); }
+
+QString unknownEconomicsFormat(const QString &format)
+{
+    return QStringLiteral("Formato desconhecido: \"%1\". Use csv, html ou pdf.").arg(format);
 }
 
 // ---- Command-line tools: terral-db

@@ -38,12 +38,6 @@ QString strayJournal(const QString &file, const QString &journal);
 QString recoveryNeedsWriting(const QString &file, const QString &journal);
 QString databaseExists(const QString &file);
 QString databaseCannotCreate(const QString &file, const QString &why);
-QString backupFailed(const QString &destination, const QString &why);
-QString verifyIntegrityLine(const QString &line);
-QString verifyForeignObject(const QString &object);
-QString verifyTableMissing(const QString &table);
-QString verifyColumnMissing(const QString &table, const QString &column, int position);
-QString verifyColumnMisplaced(const QString &table, int position, const QString &column, const QString &found);
 
 // ---- Record machinery (fixed English texts)
 QString deleteRecordQuestion();  // "Delete record?"
@@ -63,6 +57,13 @@ QString pictureCannotShow(const QString &plot, const QString &file, const QStrin
 
 // ---- Documents, search and reports
 QString unknownSearchField(const QString &choice);
+// Season economics and the season copy
+QString seasonCopyTargetMissing();
+QString seasonCopySameSeason(const QString &season);
+QString seasonCopyKeysExist(const QString &target, const QStringList &keys);
+QString seasonCopyNothing(const QString &source);
+QString seasonCopyYears(const QString &text);
+QString seasonCopyDone(int plantings, int inputs, const QString &target);
 
 // ---- Command-line tools
 // terral-db: checking a file
@@ -98,6 +99,8 @@ QString searchFormatMissing();
 QString searchTextWithoutField();
 QString reportKindMissing();
 QString unknownReportKind(const QString &kind, const QStringList &kinds);
+QString economicsFormatMissing();
+QString unknownEconomicsFormat(const QString &format);
 
 // ---- Help and installation
 QString manualMissing(const QString &file);

@@ -84,7 +84,9 @@ std::pair<QString, QString> constrainedColumn(const QString &engineText)
     return {m.captured(1).toUpper(), m.captured(2).toUpper()};
 }
 
-Error errorFor(int code, const QString &engineText, const QString &path, const QString &sql)
+} // namespace
+
+Error engineError(int code, const QString &engineText, const QString &path, const QString &sql)
 {
     const QString file = displayPath(path);
     using C = Error::Code;
@@ -121,8 +123,6 @@ Error errorFor(int code, const QString &engineText, const QString &path, const Q
     }
     return Error(C::General, msg::databaseRefused(engineText), sql);
 }
-
-} // namespace
 
 // ---- Statement
 
@@ -346,7 +346,7 @@ std::unique_ptr<Database> Database::open(const QString &path)
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                    writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        const Error e = errorFor(db ? sqlite3_extended_errcode(db) : rc,
+        const Error e = engineError(db ? sqlite3_extended_errcode(db) : rc,
                                  db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
                                  path, QString());
         sqlite3_close_v2(db);
@@ -424,7 +424,7 @@ void Database::exec(const QString &sql)
 
 Error Database::lastError(const QString &sql) const
 {
-    return errorFor(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), m_path, sql);
+    return engineError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), m_path, sql);
 }
 
 void Database::fail(const QString &sql) const { throw lastError(sql); }
@@ -508,105 +508,6 @@ void Database::checkForeignObjects()
     const QStringList found = foreignObjects(*this);
     if (!found.isEmpty())
         throw Error(Error::Code::NotOurs, msg::foreignSchemaObjects(displayPath(m_path), found));
-}
-
-void Database::backupTo(const QString &destination)
-{
-    const QString shown = displayPath(destination);
-    sqlite3 *dest = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(destination).constData(), &dest,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
-        sqlite3_close_v2(dest);
-        throw Error(Error::Code::Io, msg::databaseCannotCreate(shown, why));
-    }
-    secure(dest);
-    sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_backup *b = sqlite3_backup_init(dest, "main", m_db, "main");
-    int rc = SQLITE_OK;
-    if (b) {
-        // All pages in one step, under one read of the source: a writer cannot make it start over.
-        int waits = 0;
-        do {
-            rc = sqlite3_backup_step(b, -1);
-            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 100)
-                sqlite3_sleep(50);
-            else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                break;
-        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-        sqlite3_backup_finish(b);
-    }
-    const int code = sqlite3_extended_errcode(dest);
-    const QString engineText = QString::fromUtf8(sqlite3_errmsg(dest));
-    sqlite3_close_v2(dest);
-    if (!b || rc != SQLITE_DONE) {
-        const int why = rc != SQLITE_OK && rc != SQLITE_DONE ? rc : code;
-        throw Error(Error::Code::Io, msg::backupFailed(shown, errorFor(why, engineText, destination, {}).message()));
-    }
-}
-
-QStringList Database::verify(const QString &path)
-{
-    QByteArray header;
-    try {
-        header = checkHeader(path);
-    } catch (const Error &e) {
-        return {e.message()};
-    }
-    QStringList problems;
-    try {
-        checkCompanions(path, header);
-    } catch (const Error &e) {
-        // The stray file is named, and the check goes on without opening the database: SQLite
-        // would apply it.
-        return {e.message()};
-    }
-    // What a read-only connection may create beside the file goes when the check ends.
-    QStringList leftovers;
-    for (const char *suffix : {"-wal", "-shm"})
-        if (!QFileInfo::exists(path + QLatin1String(suffix)))
-            leftovers << path + QLatin1String(suffix);
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        problems << errorFor(db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN,
-                             QString::fromUtf8(sqlite3_errmsg(db)), path, {}).message();
-        sqlite3_close_v2(db);
-    } else {
-        Database d(db, path);
-        secure(db);
-        try {
-            Statement check(d, QStringLiteral("PRAGMA integrity_check"));
-            while (check.step()) {
-                const QString line = check.value(0).s;
-                if (line != QLatin1String("ok"))
-                    problems << msg::verifyIntegrityLine(line);
-            }
-            for (const Table &t : schema::tables()) {
-                Statement info(d, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
-                QStringList found;
-                while (info.step())
-                    found << info.value(1).s.toUpper();
-                if (found.isEmpty()) {
-                    problems << msg::verifyTableMissing(QLatin1String(t.name));
-                    continue;
-                }
-                for (size_t i = 0; i < t.columns.size(); ++i) {
-                    const QString want = QLatin1String(t.columns[i].name);
-                    if (int(i) >= found.size())
-                        problems << msg::verifyColumnMissing(QLatin1String(t.name), want, int(i) + 1);
-                    else if (found[int(i)] != want)
-                        problems << msg::verifyColumnMisplaced(QLatin1String(t.name), int(i) + 1, want, found[int(i)]);
-                }
-            }
-            for (const QString &object : foreignObjects(d))
-                problems << msg::verifyForeignObject(object);
-        } catch (const Error &e) {
-            problems << e.message();
-        }
-    }
-    for (const QString &f : std::as_const(leftovers))
-        QFile::remove(f);
-    return problems;
 }
 
 } // namespace store

@@ -14,6 +14,9 @@ namespace store {
 
 class Database;
 
+// SQLite's failure code and text as the error a person reads, naming the file at path.
+Error engineError(int code, const QString &engineText, const QString &path, const QString &sql = {});
+
 // A prepared statement. Errors carry the statement's text.
 class Statement
 {
@@ -106,12 +109,6 @@ public:
     // A column the file declares NOT NULL: a post must give it a value.
     bool isRequired(const Table &table, int column) const;
     [[noreturn]] void fail(const QString &sql) const;
-    // Consistent copy through the backup API, safe while the file is in use.
-    void backupTo(const QString &destination);
-
-    // Problems of a file: the file itself, what lies beside it, integrity and schema, one line
-    // each. Empty when sound. Changes nothing and leaves nothing behind.
-    static QStringList verify(const QString &path);
 
 private:
     Database(sqlite3 *db, QString path);

@@ -1,5 +1,6 @@
 #include "databasefile.h"
 #include "core/messages.h"
+#include "database.h"
 #include "schema.h"
 #include "storeerror.h"
 #include <QDir>
@@ -142,29 +143,19 @@ int waitForGap(void *timer, int tries)
     return 1;
 }
 
-// The settings every connection gets: a received file cannot run code through its schema.
+// The store's settings, with a busy wait of its own: a check or a copy beside a program that
+// posts without pause must find a gap between its commits.
 void applySafeSettings(sqlite3 *db, QElapsedTimer *started)
 {
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    Database::applySafetySettings(db);
     sqlite3_busy_handler(db, waitForGap, started);
 }
 
 QString reason(int code, const QString &file)
 {
-    switch (code & 0xff) {
-    case SQLITE_FULL: return msg::diskFull(file);
-    case SQLITE_IOERR: return msg::ioError(file);
-    case SQLITE_READONLY: return msg::databaseReadOnly(file);
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return msg::databaseDamaged(file);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return msg::databaseBusy();
-    case SQLITE_CANTOPEN: return msg::cannotCreateIn(QFileInfo(file).absolutePath());
-    default: return QString::fromUtf8(sqlite3_errstr(code));
-    }
+    if ((code & 0xff) == SQLITE_CANTOPEN)
+        return msg::cannotCreateIn(QFileInfo(file).absolutePath());
+    return engineError(code, QString::fromUtf8(sqlite3_errstr(code)), file).message();
 }
 
 class Connection

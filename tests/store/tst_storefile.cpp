@@ -1,4 +1,5 @@
 #include "core/messages.h"
+#include "databasefile.h"
 #include "fixture.h"
 #include "store.h"
 #include "storeerror.h"
@@ -180,11 +181,11 @@ void TstStoreFile::refusedFileIsLeftUntouched()
 void TstStoreFile::verifyNamesTriggersAndViews()
 {
     WorkFolder w;
-    QCOMPARE(Database::verify(w.file(dbName)), QStringList());
+    QCOMPARE(databasefile::inspect(w.file(dbName)).problems, QStringList());
     w.exec(QStringLiteral("CREATE TRIGGER limpa AFTER INSERT ON TRL090 BEGIN DELETE FROM TRL080; END;"
                           "CREATE VIEW resumo AS SELECT * FROM TRL090"));
     const auto before = filesIn(w.path());
-    const QStringList problems = Database::verify(w.file(dbName));
+    const QStringList problems = databasefile::inspect(w.file(dbName)).problems;
     QCOMPARE(problems.size(), 2);
     QVERIFY2(problems[0].contains(QLatin1String("gatilho (trigger) \"limpa\"")), qPrintable(problems[0]));
     QVERIFY2(problems[1].contains(QStringLiteral("visão (view) \"resumo\"")), qPrintable(problems[1]));
@@ -204,7 +205,7 @@ void TstStoreFile::fifoIsRefusedWithoutHanging()
             if (e.code() != Error::Code::NotOurs || !e.message().contains(QStringLiteral("não é um arquivo comum")))
                 return e.message();
         }
-        const QStringList problems = Database::verify(path);
+        const QStringList problems = databasefile::inspect(path).problems;
         if (problems.size() != 1 || !problems[0].contains(QStringLiteral("não é um arquivo comum")))
             return QStringLiteral("verify: ") + problems.join(QLatin1Char('|'));
         return QString();
@@ -250,7 +251,7 @@ void TstStoreFile::interruptedPostIsUndoneAndStrayJournalRefused()
         QCOMPARE(e.code(), Error::Code::NotOurs);
         QVERIFY2(e.message().contains(QStringLiteral("que não pertence a ele")), qPrintable(e.message()));
     }
-    QVERIFY(Database::verify(other).join(QLatin1Char('\n')).contains(QStringLiteral("que não pertence a ele")));
+    QVERIFY(databasefile::inspect(other).problems.join(QLatin1Char('\n')).contains(QStringLiteral("trazido com outra cópia")));
     QCOMPARE(filesIn(otherDir.path()), otherBefore);
 
     // Beside its own file it is applied: the unacknowledged post is gone, the file is whole.
@@ -368,9 +369,9 @@ void TstStoreFile::readOnlyPlaceBrowsesAndRefusesChanges()
                 return QStringLiteral("the cursor changed");
         }
         seasons.refresh();
-        const QStringList problems = Database::verify(path);
-        if (!problems.isEmpty())
-            return QStringLiteral("verify: ") + problems.join(QLatin1Char('|'));
+        const databasefile::Inspection found = databasefile::inspect(path);
+        if (!found.problems.isEmpty() || !found.readOnly)
+            return QStringLiteral("verify: ") + found.problems.join(QLatin1Char('|'));
         return QString();
     });
     chmod(folder.constData(), 0700);
