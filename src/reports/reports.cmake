@@ -25,3 +25,9 @@ add_library(terral_economics STATIC
   reports/economicsdocuments.h reports/economicsdocuments.cpp
 )
 target_link_libraries(terral_economics PUBLIC terral_reports Qt6::Core)
+
+# The printable economics document: needs fonts, so a QGuiApplication.
+add_library(terral_economicsprint STATIC
+  reports/economicsprint.h reports/economicsprint.cpp
+)
+target_link_libraries(terral_economicsprint PUBLIC terral_economics Qt6::Gui)

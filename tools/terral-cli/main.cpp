@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 static void usage(FILE *to)
 {
@@ -11,7 +12,8 @@ static void usage(FILE *to)
                "Executado na pasta de trabalho, onde está TERRAL.mdb.\n\n"
                "Comandos:\n"
                "  pesquisa   grava o resultado de uma pesquisa como REL_EXCEL.CSV ou REL_HTML.HTML\n"
-               "  relatorio  grava um relatório como REL_HTML.HTML\n\n"
+               "  relatorio  grava um relatório como REL_HTML.HTML\n"
+               "  economia   grava a economia da safra como REL_ECONOMIA.CSV, .HTML ou .PDF\n\n"
                "Opções:\n"
                "  -h, --help     Mostra esta ajuda.\n"
                "  -v, --version  Mostra a versão.\n\n"
@@ -21,6 +23,8 @@ static void usage(FILE *to)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "economia") == 0)
+        return runEconomiaApplication(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("terral-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TERRAL_VERSION));

@@ -1,0 +1,416 @@
+#include "economicsprint.h"
+#include "core/messages.h"
+#include "services.h"
+#include "storeerror.h"
+#include "value.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace terral::economics {
+
+namespace {
+
+const QColor navy(0, 0, 128);
+const QColor kindColors[InputKindCount] = {QColor(0x4E, 0x8F, 0x3A), QColor(0x2F, 0x6E, 0xBA), QColor(0xC0, 0x50, 0x4D),
+                                           QColor(0x80, 0x64, 0xA2)};
+const QColor stageColors[StageCount] = {QColor(0xA6, 0xB8, 0xD0), QColor(0xF0, 0xA0, 0x30), QColor(0x3C, 0x8D, 0x50)};
+
+QString categoryOf(const Line &l, bool severalSeasons)
+{
+    QString name = l.kind == Line::Planting ? l.plot + QLatin1Char(' ') + l.crop : l.crop;
+    return severalSeasons ? name + QStringLiteral(" (") + l.season + QLatin1Char(')') : name;
+}
+
+double valueOf(const Line &l, Figure f) { return l.figures[size_t(f)].value_or(0); }
+
+} // namespace
+
+QList<ChartData> charts(const std::vector<Line> &lines)
+{
+    bool severalSeasons = false;
+    for (const Line &l : lines)
+        if (l.kind == Line::SeasonTotal && &l != &lines.back())
+            severalSeasons = true;
+
+    ChartData byKind{QStringLiteral("Custos por cultura, por tipo (R$)"), {}, {}, true, {}};
+    ChartData byStage{QStringLiteral("Custos por cultura, por situação (R$)"), {}, {}, true, {}};
+    const char *kinds[] = {"Sementes", "Fertilizantes", "Defensivos", "Óleo Diesel"};
+    for (int k = 0; k < InputKindCount; ++k)
+        byKind.series << ChartSeries{QString::fromUtf8(kinds[k]), kindColors[k], {}};
+    const char *stages[] = {"Planejado", "Comprometido", "Realizado"};
+    for (int s = 0; s < StageCount; ++s)
+        byStage.series << ChartSeries{QString::fromUtf8(stages[s]), stageColors[s], {}};
+
+    ChartData revenue{QStringLiteral("Receita estimada e realizada contra o custo, por lavoura (R$)"), {}, {}, false, {}};
+    revenue.series << ChartSeries{QStringLiteral("Receita estimada"), QColor(0xA6, 0xB8, 0xD0), {}}
+                   << ChartSeries{QStringLiteral("Receita realizada"), QColor(0x3C, 0x8D, 0x50), {}}
+                   << ChartSeries{QStringLiteral("Custo total"), QColor(0xC0, 0x50, 0x4D), {}};
+    ChartData yield{QStringLiteral("Produtividade por lavoura (sc/ha)"), {}, {}, false, {}};
+    yield.series << ChartSeries{QStringLiteral("Estimada"), QColor(0xA6, 0xB8, 0xD0), {}}
+                 << ChartSeries{QStringLiteral("Realizada"), QColor(0x3C, 0x8D, 0x50), {}}
+                 << ChartSeries{QStringLiteral("Equilíbrio"), QColor(0xC0, 0x50, 0x4D), {}};
+
+    int plantings = 0;
+    for (const Line &l : lines) {
+        if (l.kind == Line::CropSubtotal) {
+            byKind.categories << categoryOf(l, severalSeasons);
+            byStage.categories << categoryOf(l, severalSeasons);
+            for (int k = 0; k < InputKindCount; ++k)
+                byKind.series[k].values << valueOf(l, Figure(CostSeeds + k));
+            for (int s = 0; s < StageCount; ++s)
+                byStage.series[s].values << valueOf(l, Figure(CostPlanned + s));
+        } else if (l.kind == Line::Planting) {
+            if (++plantings > chartPlantingLimit)
+                continue;
+            revenue.categories << categoryOf(l, severalSeasons);
+            yield.categories << categoryOf(l, severalSeasons);
+            revenue.series[0].values << valueOf(l, EstimatedRevenue);
+            revenue.series[1].values << valueOf(l, RealisedRevenue);
+            revenue.series[2].values << valueOf(l, CostTotal);
+            yield.series[0].values << valueOf(l, EstimatedYield);
+            yield.series[1].values << valueOf(l, RealisedYield);
+            yield.series[2].values << valueOf(l, BreakEvenSacksPerHectare);
+        }
+    }
+    if (plantings > chartPlantingLimit) {
+        const QString note = QStringLiteral("Mostradas as primeiras %1 de %2 lavouras; use os filtros para ver as outras.")
+                                 .arg(chartPlantingLimit)
+                                 .arg(plantings);
+        revenue.note = note;
+        yield.note = note;
+    }
+    return {byKind, byStage, revenue, yield};
+}
+
+namespace {
+
+QFont font(double points, bool bold = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+// The value axis: a round step so that about five lines cover the range.
+double niceStep(double range)
+{
+    if (range <= 0)
+        return 1;
+    const double raw = range / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (raw <= m * magnitude)
+            return m * magnitude;
+    return 10 * magnitude;
+}
+
+void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
+{
+    p.save();
+    p.setFont(font(10, true));
+    p.setPen(navy);
+    p.drawText(QRectF(area.left(), area.top(), area.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, c.title);
+    p.setFont(font(7));
+    // Legend on the title's line, right-aligned.
+    const QFontMetricsF fm(p.font());
+    double x = area.right();
+    for (qsizetype i = c.series.size() - 1; i >= 0; --i) {
+        const double w = fm.horizontalAdvance(c.series[i].name);
+        x -= w;
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x, area.top(), w, 16), Qt::AlignVCenter, c.series[i].name);
+        x -= 12;
+        p.fillRect(QRectF(x, area.top() + 4, 8, 8), c.series[i].color);
+        x -= 10;
+    }
+    QRectF plot(area.left() + 60, area.top() + 22, area.width() - 62, area.height() - 22 - 70);
+    if (!c.note.isEmpty())
+        plot.setBottom(plot.bottom() - 12);
+    if (c.categories.isEmpty()) {
+        p.setPen(Qt::gray);
+        p.drawText(plot, Qt::AlignCenter, QStringLiteral("Nenhuma lavoura atende aos filtros."));
+        p.restore();
+        return;
+    }
+    double low = 0, high = 0;
+    for (int i = 0; i < c.categories.size(); ++i) {
+        double up = 0, down = 0;
+        for (const ChartSeries &s : c.series) {
+            const double v = s.values.value(i);
+            if (c.stacked)
+                (v >= 0 ? up : down) += v;
+            else if (v >= 0)
+                up = std::max(up, v);
+            else
+                down = std::min(down, v);
+        }
+        high = std::max(high, up);
+        low = std::min(low, down);
+    }
+    const double step = niceStep(high - low);
+    high = std::ceil(high / step) * step;
+    low = std::floor(low / step) * step;
+    if (high == low)
+        high = low + step;
+    const auto yOf = [&](double v) { return plot.bottom() - (v - low) / (high - low) * plot.height(); };
+    p.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0.5));
+    for (double v = low; v <= high + step / 2; v += step) {
+        const double y = yOf(v);
+        p.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0.5));
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(area.left(), y - 6, 56, 12), Qt::AlignRight | Qt::AlignVCenter,
+                   store::valuetext::locale().toString(v, 'f', step < 1 ? 1 : 0));
+    }
+    const double slot = plot.width() / c.categories.size();
+    const int bars = c.stacked ? 1 : int(c.series.size());
+    const double barWidth = slot * 0.8 / bars;
+    for (int i = 0; i < c.categories.size(); ++i) {
+        const double left = plot.left() + i * slot + slot * 0.1;
+        double up = 0, down = 0;
+        for (int s = 0; s < c.series.size(); ++s) {
+            const double v = c.series[s].values.value(i);
+            double from = 0, to = v;
+            if (c.stacked) {
+                from = v >= 0 ? up : down;
+                to = from + v;
+                (v >= 0 ? up : down) = to;
+            }
+            const double bx = c.stacked ? left : left + s * barWidth;
+            p.fillRect(QRectF(QPointF(bx, yOf(std::max(from, to))), QPointF(bx + barWidth, yOf(std::min(from, to)))),
+                       c.series[s].color);
+        }
+        // Category names stand upright under their bars, never cut: smaller when long.
+        p.save();
+        p.translate(left + slot * 0.4, plot.bottom() + 3);
+        p.rotate(-90);
+        QFont f = font(6.5);
+        const double room = 66;
+        const double width = QFontMetricsF(f).horizontalAdvance(c.categories[i]);
+        if (width > room)
+            f.setPointSizeF(6.5 * room / width);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(-room, -5, room, 10), Qt::AlignRight | Qt::AlignVCenter, c.categories[i]);
+        p.restore();
+    }
+    p.setPen(QPen(Qt::black, 0.7));
+    p.drawLine(QPointF(plot.left(), yOf(0)), QPointF(plot.right(), yOf(0)));
+    if (!c.note.isEmpty()) {
+        p.setPen(navy);
+        p.drawText(QRectF(area.left(), area.bottom() - 12, area.width(), 12), Qt::AlignLeft | Qt::AlignVCenter, c.note);
+    }
+    p.restore();
+}
+
+// One band of the table: Safra, Talhão, Cultura and some of the figures.
+struct Band {
+    std::vector<int> columns; // positions in fields()
+    std::vector<double> widths;
+    double fontSize;
+};
+
+Band layoutBand(std::vector<int> columns, const std::vector<QStringList> &rows, double available)
+{
+    const double base = 7.5;
+    const QFontMetricsF plain(font(base)), bold(font(base, true));
+    Band b{std::move(columns), {}, base};
+    double total = 0;
+    for (int c : b.columns) {
+        double w = 0;
+        // Headings wrap at their spaces; the widest word decides.
+        for (const QString &word : columnHeadings()[c].split(QLatin1Char(' ')))
+            w = std::max(w, bold.horizontalAdvance(word));
+        for (const QStringList &r : rows)
+            w = std::max(w, bold.horizontalAdvance(r[c]));
+        b.widths.push_back(w + 6);
+        total += w + 6;
+    }
+    if (total > available) {
+        const double scale = available / total;
+        b.fontSize = base * scale;
+        for (double &w : b.widths)
+            w *= scale;
+    }
+    return b;
+}
+
+class PdfComposer
+{
+public:
+    PdfComposer(const std::vector<Line> &lines, const Heading &heading) : m_lines(lines), m_heading(heading)
+    {
+        for (const Line &l : lines)
+            m_rows.push_back(fields(l));
+    }
+
+    QByteArray render()
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        writer.setResolution(72); // one unit, one point
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(28, 28, 28, 28),
+                                         QPageLayout::Point));
+        writer.setTitle(QStringLiteral("Economia da Safra"));
+        writer.setCreator(QStringLiteral("TERRAL - Planejamento de Safra"));
+        m_page = writer.pageLayout().paintRect(QPageLayout::Point);
+        m_page.moveTo(0, 0);
+        m_body = QRectF(0, 44, m_page.width(), m_page.height() - 44 - 18);
+
+        std::vector<int> first{0, 1, 2}, second{0, 1, 2};
+        for (int f = 0; f < FigureCount; ++f)
+            (f <= CostPerHectare ? first : second).push_back(f + 3);
+        m_bands = {layoutBand(first, m_rows, m_page.width()), layoutBand(second, m_rows, m_page.width())};
+
+        int pages = 0;
+        for (const Band &b : m_bands)
+            pages += bandPages(b);
+        const QList<ChartData> all = charts(m_lines);
+        const int chartsPerPage = 2;
+        pages += int((all.size() + chartsPerPage - 1) / chartsPerPage);
+
+        QPainter p(&writer);
+        int page = 0;
+        const auto newPage = [&] {
+            if (page > 0)
+                writer.newPage();
+            ++page;
+            frame(p, page, pages);
+        };
+        for (const Band &b : m_bands) {
+            const int perPage = rowsPerPage(b);
+            const int n = std::max(1, bandPages(b));
+            for (int k = 0; k < n; ++k) {
+                newPage();
+                drawRows(p, b, k * perPage, std::min(int(m_rows.size()), (k + 1) * perPage));
+            }
+        }
+        for (qsizetype i = 0; i < all.size(); i += chartsPerPage) {
+            newPage();
+            const double h = m_body.height() / chartsPerPage;
+            for (qsizetype j = 0; j < chartsPerPage && i + j < all.size(); ++j)
+                drawChart(p, QRectF(m_body.left(), m_body.top() + j * h + 6, m_body.width(), h - 12), all[i + j]);
+        }
+        p.end();
+        out.close();
+        return out.data();
+    }
+
+private:
+    double rowHeight(const Band &b) const { return b.fontSize * 1.55; }
+    double headerHeight(const Band &b) const { return b.fontSize * 1.3 * 3 + 4; }
+    int rowsPerPage(const Band &b) const
+    {
+        return std::max(1, int((m_body.height() - headerHeight(b)) / rowHeight(b)));
+    }
+    int bandPages(const Band &b) const
+    {
+        const int per = rowsPerPage(b);
+        return std::max(1, int((m_rows.size() + size_t(per) - 1) / size_t(per)));
+    }
+
+    void frame(QPainter &p, int page, int pages)
+    {
+        p.setPen(navy);
+        p.setFont(font(14, true));
+        p.drawText(QRectF(0, 0, m_page.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Economia da Safra"));
+        QString farm = m_heading.farm;
+        if (!m_heading.town.isEmpty())
+            farm += (farm.isEmpty() ? QString() : QStringLiteral(" – ")) + m_heading.town;
+        p.setFont(font(10, true));
+        p.drawText(QRectF(0, 0, m_page.width(), 20), Qt::AlignRight | Qt::AlignVCenter, farm);
+        p.setFont(font(8.5));
+        p.drawText(QRectF(0, 22, m_page.width(), 14), Qt::AlignLeft | Qt::AlignVCenter, filterText(m_heading.filters));
+        p.drawText(QRectF(0, 22, m_page.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("Emitido em ") + store::valuetext::formatDate(m_heading.date));
+        p.setPen(QPen(navy, 0.8));
+        p.drawLine(QPointF(0, 39), QPointF(m_page.width(), 39));
+        p.setFont(font(8));
+        p.drawText(QRectF(0, m_page.height() - 14, m_page.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("TERRAL - Planejamento de Safra"));
+        p.drawText(QRectF(0, m_page.height() - 14, m_page.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+    }
+
+    void drawRows(QPainter &p, const Band &b, int from, int to)
+    {
+        const QFont plain = font(b.fontSize), bold = font(b.fontSize, true);
+        double y = m_body.top();
+        double x = 0;
+        p.setFont(bold);
+        for (size_t c = 0; c < b.columns.size(); ++c) {
+            const QRectF cell(x, y, b.widths[c], headerHeight(b));
+            p.fillRect(cell, QColor(0xE4, 0xEC, 0xF4));
+            p.setPen(navy);
+            p.drawText(cell.adjusted(3, 2, -3, -2), Qt::AlignBottom | Qt::AlignHCenter | Qt::TextWordWrap,
+                       columnHeadings()[b.columns[c]]);
+            x += b.widths[c];
+        }
+        y += headerHeight(b);
+        if (m_rows.empty()) {
+            p.setFont(plain);
+            p.drawText(QRectF(0, y + 4, m_page.width(), rowHeight(b)), Qt::AlignLeft,
+                       QStringLiteral("Nenhuma lavoura com data de início atende aos filtros."));
+            return;
+        }
+        for (int r = from; r < to; ++r) {
+            const Line &l = m_lines[size_t(r)];
+            const double total = std::accumulate(b.widths.begin(), b.widths.end(), 0.0);
+            if (l.kind != Line::Planting)
+                p.fillRect(QRectF(0, y, total, rowHeight(b)),
+                           l.kind == Line::SeasonTotal ? QColor(0xE4, 0xEC, 0xF4) : QColor(0xF2, 0xF5, 0xF9));
+            p.setFont(l.kind == Line::Planting ? plain : bold);
+            p.setPen(Qt::black);
+            x = 0;
+            for (size_t c = 0; c < b.columns.size(); ++c) {
+                const int col = b.columns[c];
+                p.drawText(QRectF(x + 3, y, b.widths[c] - 6, rowHeight(b)),
+                           Qt::AlignVCenter | (col < 3 ? Qt::AlignLeft : Qt::AlignRight), m_rows[size_t(r)][col]);
+                x += b.widths[c];
+            }
+            p.setPen(QPen(QColor(0xC8, 0xD0, 0xDC), 0.4));
+            p.drawLine(QPointF(0, y + rowHeight(b)), QPointF(total, y + rowHeight(b)));
+            y += rowHeight(b);
+        }
+    }
+
+    const std::vector<Line> &m_lines;
+    const Heading &m_heading;
+    std::vector<QStringList> m_rows;
+    std::vector<Band> m_bands;
+    QRectF m_page, m_body;
+};
+
+} // namespace
+
+QByteArray renderPdf(const std::vector<Line> &lines, const Heading &heading)
+{
+    return PdfComposer(lines, heading).render();
+}
+
+void writePdf(const std::vector<Line> &lines, const Heading &heading)
+{
+    const QByteArray bytes = renderPdf(lines, heading);
+    const QString name = QString::fromLatin1(pdfFile);
+    const std::unique_ptr<DocumentFile> f = services().documents->create(name);
+    const auto fail = [&] {
+        const QString why = f->errorString();
+        f->cancel();
+        throw store::Error(messages::cannotCreateFile(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()), why));
+    };
+    if (!f->open() || !f->write(bytes.constData(), bytes.size()) || !f->flush() || !f->sync() || !f->commit())
+        fail();
+}
+
+} // namespace terral::economics

@@ -1,0 +1,37 @@
+#pragma once
+#include "economicsdocuments.h"
+#include <QColor>
+#include <QByteArray>
+
+// The printable economics document and the chart figures the page and the PDF share.
+// Needs a QGuiApplication (fonts).
+namespace terral::economics {
+
+struct ChartSeries {
+    QString name;
+    QColor color;
+    QList<double> values; // one per category
+};
+
+struct ChartData {
+    QString title;
+    QStringList categories;
+    QList<ChartSeries> series;
+    bool stacked = false;
+    QString note; // said under the chart when not every planting is drawn
+};
+
+// Per-planting charts draw at most this many plantings, in table order.
+constexpr int chartPlantingLimit = 40;
+
+// Costs per crop stacked by kind, the same by stage, revenue against cost per planting,
+// sc/ha estimated, realised and break-even per planting.
+QList<ChartData> charts(const std::vector<Line> &lines);
+
+// A4 landscape: heading, filters and date on every page, page numbers, the table with its
+// totals (the columns in two bands, each with Safra, Talhão and Cultura) and the charts.
+QByteArray renderPdf(const std::vector<Line> &lines, const Heading &heading);
+// Saved as REL_ECONOMIA.PDF through the document storage; throws store::Error.
+void writePdf(const std::vector<Line> &lines, const Heading &heading);
+
+} // namespace terral::economics

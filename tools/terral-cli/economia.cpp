@@ -1,0 +1,91 @@
+#include "commands.h"
+#include "core/messages.h"
+#include "core/translations.h"
+#include "core/version.h"
+#include "economicsdocuments.h"
+#include "economicsprint.h"
+#include "store.h"
+#include "storeerror.h"
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+
+int runEconomia(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Grava a economia da safra (custos por hectare e por saca, equilíbrio, margem) como REL_ECONOMIA.CSV,\n"
+        "REL_ECONOMIA.HTML ou REL_ECONOMIA.PDF na pasta atual, a partir de TERRAL.mdb na mesma pasta.\n"
+        "Os filtros vazios não são aplicados."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption format(QStringLiteral("formato"), QStringLiteral("csv, html ou pdf."),
+                                    QStringLiteral("formato"));
+    const QCommandLineOption season(QStringLiteral("safra"), QStringLiteral("Filtro de safra."), QStringLiteral("texto"));
+    const QCommandLineOption plot(QStringLiteral("talhao"), QStringLiteral("Filtro de talhão."), QStringLiteral("texto"));
+    const QCommandLineOption crop(QStringLiteral("cultura"), QStringLiteral("Filtro de cultura."),
+                                  QStringLiteral("texto"));
+    parser.addOptions({help, format, season, plot, crop});
+
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::wrongUsage(parser.errorText())));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text = QStringLiteral("Uso: terral-cli economia --formato csv|html|pdf [opções]")
+               + text.mid(text.indexOf(QLatin1Char('\n')));
+        std::fputs(qPrintable(text.replace(QStringLiteral("Options:"), QStringLiteral("Opções:"))), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(terral::messages::unexpectedArgument(parser.positionalArguments().first())));
+        return 2;
+    }
+    if (!parser.isSet(format)) {
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::economicsFormatMissing()));
+        return 2;
+    }
+    const QString kind = parser.value(format);
+    if (kind != QLatin1String("csv") && kind != QLatin1String("html") && kind != QLatin1String("pdf")) {
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownEconomicsFormat(kind)));
+        return 2;
+    }
+
+    const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop), QString()};
+    const char *file = nullptr;
+    try {
+        auto store = store::Store::open();
+        const auto lines = terral::economics::compose(*store, filters);
+        if (kind == QLatin1String("csv")) {
+            terral::economics::writeCsv(lines);
+            file = terral::economics::csvFile;
+        } else if (kind == QLatin1String("html")) {
+            terral::economics::writeHtml(lines, terral::economics::readHeading(*store, filters));
+            file = terral::economics::htmlFile;
+        } else {
+            terral::economics::writePdf(lines, terral::economics::readHeading(*store, filters));
+            file = terral::economics::pdfFile;
+        }
+    } catch (const store::Error &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("Economia da safra gravada em %s\n",
+                qPrintable(QFileInfo(QString::fromLatin1(file)).absoluteFilePath()));
+    return 0;
+}
+
+int runEconomiaApplication(int argc, char **argv)
+{
+    // The PDF is laid out with fonts, which only a GUI application has; it never shows a window,
+    // so it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("terral-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TERRAL_VERSION));
+    terral::installPortugueseTranslations(app);
+    return runEconomia(app.arguments().mid(1));
+}
