@@ -288,35 +288,6 @@ QString unknownEconomicsFormat(const QString &format)
 
 // ---- Command-line tools: terral-db
 
-QString fileNotFound(const QString &file)
-{
-    return QStringLiteral("Não foi possível encontrar o arquivo de banco de dados \"%1\".").arg(file);
-}
-
-QString fileNotRegular(const QString &file)
-{
-    return QStringLiteral("\"%1\" não é um arquivo comum (é uma pasta, um canal ou um dispositivo); "
-                          "um banco de dados do TERRAL é sempre um arquivo comum.")
-        .arg(file);
-}
-
-QString fileCannotRead(const QString &file, const QString &why)
-{
-    return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(file, why);
-}
-
-QString fileIsAccess(const QString &file)
-{
-    return QStringLiteral("O arquivo \"%1\" é um banco de dados do Microsoft Access (Jet). "
-                          "Converta-o para o formato SQLite 3 antes de usá-lo no TERRAL.")
-        .arg(file);
-}
-
-QString fileNotSqlite(const QString &file)
-{
-    return QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite 3.").arg(file);
-}
-
 QString leftoverJournal(const QString &journal)
 {
     return QStringLiteral("Ao lado do banco de dados está o diário \"%1\", deixado por uma gravação interrompida "

@@ -67,11 +67,6 @@ QString seasonCopyDone(int plantings, int inputs, const QString &target);
 
 // ---- Command-line tools
 // terral-db: checking a file
-QString fileNotFound(const QString &file);
-QString fileNotRegular(const QString &file);
-QString fileCannotRead(const QString &file, const QString &why);
-QString fileIsAccess(const QString &file);
-QString fileNotSqlite(const QString &file);
 QString leftoverJournal(const QString &journal);
 QString integrityProblem(const QString &line);
 QString foreignTrigger(const QString &name);

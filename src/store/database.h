@@ -95,6 +95,9 @@ public:
     // The settings every connection to a TERRAL file gets, wherever it is opened: defensive
     // mode, no trusted schema, no triggers or views, FULL sync, the short busy wait.
     static void applySafetySettings(sqlite3 *db);
+    // The file's first 100 bytes, once it is known to be a regular SQLite 3 file; opens nothing
+    // that could block. Throws a NotOurs error naming what the file is instead.
+    static QByteArray checkHeader(const QString &path);
     // Whether the program may write the file and create its journal beside it.
     static bool isWritablePlace(const QString &path);
     // The error for SQLite's last failure on this connection, in the user's words.
@@ -116,7 +119,6 @@ private:
     void checkSchema();
     void checkForeignObjects();
     void useRollbackJournal();
-    static QByteArray checkHeader(const QString &path);
     static void checkCompanions(const QString &path, const QByteArray &header);
 
     sqlite3 *m_db;

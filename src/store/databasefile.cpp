@@ -83,30 +83,15 @@ bool playableLog(const QString &path)
 // database must not hang the caller. Throws when it is not a regular SQLite file.
 Look look(const QString &path)
 {
-    const QString file = shown(path);
+    Look l;
+    l.header = Database::checkHeader(path);
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int why = errno;
-        if (why == ENOENT)
-            throw Error(msg::fileNotFound(file));
-        throw Error(msg::fileCannotRead(file, QString::fromLocal8Bit(std::strerror(why))));
-    }
+    if (fd < 0)
+        throw Error(Error::Code::Io, msg::databaseCannotOpen(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw Error(msg::fileNotRegular(file));
-    Look l;
-    l.header.resize(100);
-    const ssize_t got = ::pread(fd, l.header.data(), 100, 0);
-    l.header.resize(got > 0 ? int(got) : 0);
-    if (!l.header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        if (l.header.mid(4, 15) == "Standard Jet DB" || l.header.mid(4, 15) == "Standard ACE DB")
-            throw Error(msg::fileIsAccess(file));
-        throw Error(msg::fileNotSqlite(file));
-    }
     const QString journal = path + QLatin1String("-journal"), wal = path + QLatin1String("-wal");
     if (playable(journal, journalMark)) {
         l.liveWriter = lockedByOthers(fd, reservedLockByte);
