@@ -23,6 +23,7 @@ target_link_libraries(terral_reportpage PUBLIC terral_reports terral_look)
 add_library(terral_economics STATIC
   reports/seasoneconomics.h reports/seasoneconomics.cpp
   reports/economicsdocuments.h reports/economicsdocuments.cpp
+  reports/seasoncopy.h reports/seasoncopy.cpp
 )
 target_link_libraries(terral_economics PUBLIC terral_reports Qt6::Core)
 

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "databasefile.h"
 #include "demofarm.h"
+#include "seasoncopy.h"
 #include "storeerror.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,6 +45,15 @@ QString usage()
                "                     vez, pela API de backup do SQLite; pode ser usado com o TERRAL\n"
                "                     aberto. A cópia é gravada com um nome temporário na pasta de\n"
                "                     DESTINO e só recebe o nome DESTINO quando está completa.\n"
+               "  copiar-safra ORIGEM DESTINO [--anos N] [--talhao T] [--cultura T]\n"
+               "                     Planeja a safra DESTINO a partir da safra ORIGEM: copia as\n"
+               "                     lavouras de ORIGEM (só as dos talhões e culturas que contêm T,\n"
+               "                     quando informados) com todos os seus insumos, numa única\n"
+               "                     transação. As datas avançam N anos (1 sem a opção; 29/02 passa\n"
+               "                     a 28/02), os insumos ficam \"Planejado\"; custos, quantidades,\n"
+               "                     fornecedores e estimativas são mantidos, os resultados de\n"
+               "                     colheita não são copiados e DESTINO entra na lista de safras.\n"
+               "                     Se DESTINO já tem uma dessas lavouras, nada é copiado.\n"
                "\n"
                "criar, demo e copia nunca substituem um arquivo que já existe.\n"
                "\n"
@@ -125,6 +135,14 @@ int verificar(const QString &path)
     return Failure;
 }
 
+int copiarSafra(const terral::seasoncopy::Request &request)
+{
+    auto db = store::Database::open(databaseFile());
+    const terral::seasoncopy::Outcome done = terral::seasoncopy::copy(*db, request);
+    say(stdout, terral::messages::seasonCopyDone(done.plantings, done.inputs, request.target));
+    return Success;
+}
+
 int copia(const QString &destination)
 {
     store::databasefile::copy(databaseFile(), destination);
@@ -146,7 +164,13 @@ int main(int argc, char **argv)
     const QCommandLineOption scaleOption(QStringLiteral("escala"), QStringLiteral("Fazenda N vezes maior."),
                                          QStringLiteral("N"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Mostra a versão."));
-    parser.addOptions({help, version, scaleOption});
+    const QCommandLineOption yearsOption(QStringLiteral("anos"), QStringLiteral("Anos que as datas avançam."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption plotOption(QStringLiteral("talhao"), QStringLiteral("Filtro de talhão."),
+                                        QStringLiteral("T"));
+    const QCommandLineOption cropOption(QStringLiteral("cultura"), QStringLiteral("Filtro de cultura."),
+                                        QStringLiteral("T"));
+    parser.addOptions({help, version, scaleOption, yearsOption, plotOption, cropOption});
     if (!parser.parse(app.arguments()))
         return wrongUsage(parser.errorText());
     if (parser.isSet(help)) {
@@ -166,14 +190,23 @@ int main(int argc, char **argv)
     const QString command = args.first();
     const QStringList rest = args.mid(1);
     const bool known = command == QLatin1String("criar") || command == QLatin1String("demo")
-                       || command == QLatin1String("verificar") || command == QLatin1String("copia");
+                       || command == QLatin1String("verificar") || command == QLatin1String("copia")
+                       || command == QLatin1String("copiar-safra");
     if (!known)
         return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
     if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
         return wrongUsage(QStringLiteral("A opção --escala vale só para o comando demo."));
+    if (command != QLatin1String("copiar-safra"))
+        for (const QCommandLineOption *o : {&yearsOption, &plotOption, &cropOption})
+            if (parser.isSet(*o))
+                return wrongUsage(QStringLiteral("A opção --%1 vale só para o comando copiar-safra.").arg(o->names().first()));
     if (command == QLatin1String("copia") && (rest.isEmpty() || rest.first().isEmpty()))
         return wrongUsage(terral::messages::copyDestinationMissing());
-    const int allowed = command == QLatin1String("criar") || command == QLatin1String("demo") ? 0 : 1;
+    if (command == QLatin1String("copiar-safra") && rest.size() < 2)
+        return wrongUsage(QStringLiteral("Informe a safra de origem e a de destino: terral-db copiar-safra ORIGEM DESTINO."));
+    const int allowed = command == QLatin1String("criar") || command == QLatin1String("demo")
+                            ? 0
+                            : command == QLatin1String("copiar-safra") ? 2 : 1;
     if (rest.size() > allowed)
         return wrongUsage(QStringLiteral("Argumento inesperado: %1.").arg(rest.at(allowed)));
 
@@ -187,7 +220,23 @@ int main(int argc, char **argv)
                                   .arg(maxScale));
     }
 
+    terral::seasoncopy::Request request;
+    if (command == QLatin1String("copiar-safra")) {
+        request.source = rest.at(0);
+        request.target = rest.at(1);
+        request.plot = parser.value(plotOption);
+        request.crop = parser.value(cropOption);
+        if (parser.isSet(yearsOption)) {
+            bool ok = false;
+            request.years = parser.value(yearsOption).toInt(&ok);
+            if (!ok || request.years < 0 || request.years > 100)
+                return wrongUsage(terral::messages::seasonCopyYears(parser.value(yearsOption)));
+        }
+    }
+
     try {
+        if (command == QLatin1String("copiar-safra"))
+            return copiarSafra(request);
         if (command == QLatin1String("criar"))
             return criar();
         if (command == QLatin1String("demo"))
