@@ -10,7 +10,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 purpose="${1:-}"
 [ $# -gt 0 ] && shift
 
-build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgl-dev)
+build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libgl-dev)
 run_packages=(qt6-image-formats-plugins qt6-translations-l10n xdg-utils)
 case "$purpose" in
   run|test) packages=("${build_packages[@]}" "${run_packages[@]}") ;;

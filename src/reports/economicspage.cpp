@@ -1,0 +1,359 @@
+#include "economicspage.h"
+#include "economicsdocuments.h"
+#include "economicsprint.h"
+#include "look.h"
+#include "seasoncopy.h"
+#include "services.h"
+#include "core/messages.h"
+#include "store.h"
+#include "storeerror.h"
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedBarSeries>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace terral {
+
+namespace {
+
+QComboBox *filterList(QWidget *parent, const char *name)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    // Typed text is a filter used as typed, as on the report page.
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    c->setMinimumWidth(150);
+    return c;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+void fillFromTable(QComboBox *list, store::Store &store, const QString &table)
+{
+    list->clear();
+    store::TableCursor &t = store.table(table);
+    for (t.first(); !t.eof(); t.next())
+        list->addItem(t.text(0));
+    list->setCurrentIndex(-1);
+    list->clearEditText();
+}
+
+} // namespace
+
+SeasonCopyDialog::SeasonCopyDialog(store::Store &store, const QString &source, const QString &plot,
+                                   const QString &crop, QWidget *parent)
+    : QDialog(parent), m_store(store), m_source(source), m_plot(plot), m_crop(crop)
+{
+    setObjectName(QStringLiteral("CopiarSafra"));
+    setWindowTitle(QStringLiteral("Copiar safra"));
+    setWindowModality(Qt::WindowModal);
+    auto *form = new QFormLayout(this);
+    auto *from = new QLabel(source, this);
+    from->setObjectName(QStringLiteral("Copia_Origem"));
+    form->addRow(QStringLiteral("Safra de origem:"), from);
+    m_target = new QLineEdit(this);
+    m_target->setObjectName(QStringLiteral("Copia_Destino"));
+    form->addRow(QStringLiteral("Safra de destino:"), m_target);
+    m_years = new QSpinBox(this);
+    m_years->setObjectName(QStringLiteral("Copia_Anos"));
+    m_years->setRange(0, 100);
+    m_years->setValue(1);
+    form->addRow(QStringLiteral("Avançar as datas em (anos):"), m_years);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("Copia_Resumo"));
+    m_preview->setWordWrap(true);
+    form->addRow(m_preview);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setText(QStringLiteral("Copiar"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_target, &QLineEdit::textChanged, this, &SeasonCopyDialog::updatePreview);
+    updatePreview();
+}
+
+void SeasonCopyDialog::updatePreview()
+{
+    try {
+        const seasoncopy::Outcome o =
+            seasoncopy::preview(m_store.database(), {m_source, m_target->text(), m_years->value(), m_plot, m_crop});
+        QString text = QStringLiteral("Serão copiadas %1 lavoura(s) e %2 insumo(s), com a situação \"Planejado\". "
+                                      "Os resultados de colheita não são copiados.")
+                           .arg(o.plantings)
+                           .arg(o.inputs);
+        if (!o.existing.isEmpty())
+            text += QStringLiteral("\nA safra de destino já tem: ") + o.existing.join(QStringLiteral(", "))
+                    + QStringLiteral(". Nada será copiado.");
+        m_preview->setText(text);
+        m_ok->setEnabled(o.plantings > 0 && o.existing.isEmpty() && !m_target->text().isEmpty());
+    } catch (const store::Error &e) {
+        m_preview->setText(e.message());
+        m_ok->setEnabled(false);
+    }
+}
+
+void SeasonCopyDialog::accept()
+{
+    const QString target = m_target->text();
+    try {
+        const seasoncopy::Outcome o =
+            seasoncopy::copy(m_store.database(), {m_source, target, m_years->value(), m_plot, m_crop});
+        services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target));
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+        return;
+    }
+    QDialog::accept();
+    emit copied(target);
+}
+
+EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("TabSheetEconomia"));
+    setWindowTitle(QStringLiteral("Economia da Safra"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFont(tahoma(11));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    auto *heading = new QLabel(QStringLiteral("Economia da Safra"), this);
+    heading->setObjectName(QStringLiteral("Label_Economia"));
+    heading->setFont(tahoma(27));
+    makeNavy(heading);
+    top->addWidget(heading);
+    top->addStretch();
+    auto *product = new QLabel(QStringLiteral("TERRAL - Planejamento de Safra"), this);
+    product->setFont(tahoma(21));
+    makeNavy(product);
+    top->addWidget(product);
+    layout->addLayout(top);
+
+    auto *filters = new QHBoxLayout;
+    m_season = filterList(this, "Combo_Safra_eco");
+    m_plot = filterList(this, "Combo_Talhao_eco");
+    m_crop = filterList(this, "Combo_Cultura_eco");
+    const struct {
+        const char *caption;
+        QComboBox *list;
+    } lists[] = {{"Safra", m_season}, {"Talhão", m_plot}, {"Cultura", m_crop}};
+    for (const auto &l : lists) {
+        auto *caption = new QLabel(QString::fromUtf8(l.caption), this);
+        makeNavy(caption);
+        filters->addWidget(caption);
+        filters->addWidget(l.list);
+        connect(l.list, &QComboBox::editTextChanged, this, &EconomicsPage::refresh);
+        connect(l.list, &QComboBox::currentIndexChanged, this, &EconomicsPage::refresh);
+    }
+    filters->addStretch();
+    layout->addLayout(filters);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("Tabela_Economia"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setColumnCount(int(economics::columnHeadings().size()));
+    m_table->setHorizontalHeaderLabels(economics::columnHeadings());
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setDefaultSectionSize(96);
+    m_charts = new QTabWidget(this);
+    m_charts->setObjectName(QStringLiteral("Graficos_Economia"));
+    auto *views = new QTabWidget(this);
+    views->setObjectName(QStringLiteral("Abas_Economia"));
+    views->addTab(m_table, QStringLiteral("Tabela"));
+    views->addTab(m_charts, QStringLiteral("Gráficos"));
+    layout->addWidget(views, 1);
+
+    auto *bottom = new QHBoxLayout;
+    auto *back = new ClickLabel(this);
+    back->setObjectName(QStringLiteral("Voltar_Economia"));
+    back->setPixmap(pictureIcon(QStringLiteral(":/img/voltar.svg")).pixmap(46, 46));
+    back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &ClickLabel::clicked, this, &EconomicsPage::backRequested);
+    bottom->addWidget(back);
+    bottom->addStretch();
+    QPushButton *csv = button(this, "Botao_CSV_Economia", QStringLiteral("Planilha (CSV)"),
+                              QStringLiteral("Grava a tabela como REL_ECONOMIA.CSV e abre a planilha"));
+    QPushButton *html = button(this, "Botao_HTML_Economia", QStringLiteral("Página web"),
+                               QStringLiteral("Grava a tabela como REL_ECONOMIA.HTML e abre no navegador"));
+    QPushButton *pdf = button(this, "Botao_PDF_Economia", QStringLiteral("PDF para imprimir"),
+                              QStringLiteral("Grava a tabela e os gráficos como REL_ECONOMIA.PDF (A4)"));
+    QPushButton *copy = button(this, "Botao_Copiar_Safra", QStringLiteral("Copiar safra..."),
+                               QStringLiteral("Planeja outra safra a partir das lavouras da safra escolhida"));
+    for (QPushButton *b : {csv, html, pdf, copy})
+        bottom->addWidget(b);
+    layout->addLayout(bottom);
+    connect(csv, &QPushButton::clicked, this, &EconomicsPage::writeCsv);
+    connect(html, &QPushButton::clicked, this, &EconomicsPage::writeHtml);
+    connect(pdf, &QPushButton::clicked, this, &EconomicsPage::writePdf);
+    connect(copy, &QPushButton::clicked, this, &EconomicsPage::copySeason);
+}
+
+ReportFilters EconomicsPage::filters() const
+{
+    return {m_season->currentText(), m_plot->currentText(), m_crop->currentText(), QString()};
+}
+
+void EconomicsPage::enter()
+{
+    m_entering = true;
+    try {
+        fillFromTable(m_season, m_store, QStringLiteral("TRL100"));
+        fillFromTable(m_plot, m_store, QStringLiteral("TRL080"));
+        fillFromTable(m_crop, m_store, QStringLiteral("TRL090"));
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+    }
+    m_entering = false;
+    refresh();
+}
+
+void EconomicsPage::refresh()
+{
+    if (m_entering)
+        return;
+    try {
+        m_lines = economics::compose(m_store, filters());
+    } catch (const store::Error &e) {
+        m_lines.clear();
+        services().messages->error(e.message());
+    }
+    fillTable();
+    fillCharts();
+}
+
+void EconomicsPage::fillTable()
+{
+    m_table->setUpdatesEnabled(false);
+    m_table->clearContents();
+    m_table->setRowCount(int(m_lines.size()));
+    QFont bold = m_table->font();
+    bold.setBold(true);
+    const QColor subtotal(0xF2, 0xF5, 0xF9), total(0xE4, 0xEC, 0xF4);
+    for (int r = 0; r < int(m_lines.size()); ++r) {
+        const economics::Line &l = m_lines[size_t(r)];
+        const QStringList values = economics::fields(l);
+        for (int c = 0; c < values.size(); ++c) {
+            auto *item = new QTableWidgetItem(values[c]);
+            if (c >= 3)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (l.kind != economics::Line::Planting) {
+                item->setFont(bold);
+                item->setBackground(l.kind == economics::Line::SeasonTotal ? total : subtotal);
+            }
+            m_table->setItem(r, c, item);
+        }
+    }
+    m_table->setUpdatesEnabled(true);
+}
+
+void EconomicsPage::fillCharts()
+{
+    const int current = m_charts->currentIndex();
+    while (m_charts->count() > 0) {
+        QWidget *w = m_charts->widget(0);
+        m_charts->removeTab(0);
+        delete w;
+    }
+    for (const economics::ChartData &data : economics::charts(m_lines)) {
+        auto *chart = new QChart;
+        QAbstractBarSeries *series = data.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                                  : static_cast<QAbstractBarSeries *>(new QBarSeries);
+        for (const economics::ChartSeries &s : data.series) {
+            auto *set = new QBarSet(s.name);
+            set->setColor(s.color);
+            for (double v : s.values)
+                *set << v;
+            series->append(set);
+        }
+        chart->addSeries(series);
+        auto *categories = new QBarCategoryAxis;
+        categories->append(data.categories);
+        chart->addAxis(categories, Qt::AlignBottom);
+        series->attachAxis(categories);
+        auto *values = new QValueAxis;
+        values->setLabelFormat(QStringLiteral("%.0f"));
+        chart->addAxis(values, Qt::AlignLeft);
+        series->attachAxis(values);
+        chart->setTitle(data.note.isEmpty() ? data.title : data.title + QLatin1Char('\n') + data.note);
+        chart->legend()->setAlignment(Qt::AlignBottom);
+        auto *view = new QChartView(chart);
+        view->setRenderHint(QPainter::Antialiasing);
+        QString tab = data.title.section(QLatin1Char('('), 0, 0).trimmed();
+        m_charts->addTab(view, tab);
+    }
+    if (current >= 0 && current < m_charts->count())
+        m_charts->setCurrentIndex(current);
+}
+
+void EconomicsPage::writeCsv()
+{
+    try {
+        economics::writeCsv(m_lines);
+        document::open(QString::fromLatin1(economics::csvFile));
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+    }
+}
+
+void EconomicsPage::writeHtml()
+{
+    try {
+        economics::writeHtml(m_lines, economics::readHeading(m_store, filters()));
+        document::open(QString::fromLatin1(economics::htmlFile));
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+    }
+}
+
+void EconomicsPage::writePdf()
+{
+    try {
+        economics::writePdf(m_lines, economics::readHeading(m_store, filters()));
+        document::open(QString::fromLatin1(economics::pdfFile));
+    } catch (const store::Error &e) {
+        services().messages->error(e.message());
+    }
+}
+
+void EconomicsPage::copySeason()
+{
+    auto *dialog = new SeasonCopyDialog(m_store, m_season->currentText(), m_plot->currentText(),
+                                        m_crop->currentText(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SeasonCopyDialog::copied, this, [this](const QString &target) {
+        enter();
+        m_season->setEditText(target);
+    });
+    dialog->show();
+}
+
+} // namespace terral

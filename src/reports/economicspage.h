@@ -1,0 +1,75 @@
+#pragma once
+#include "reportkinds.h"
+#include "seasoneconomics.h"
+#include <QDialog>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+class QPushButton;
+
+namespace store { class Store; }
+
+namespace terral {
+
+// Asks for the season to write, shows what will be copied and copies on OK.
+class SeasonCopyDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SeasonCopyDialog(store::Store &store, const QString &source, const QString &plot, const QString &crop,
+                     QWidget *parent);
+    void accept() override;
+
+signals:
+    void copied(const QString &target);
+
+private:
+    void updatePreview();
+    store::Store &m_store;
+    QString m_source, m_plot, m_crop;
+    QLineEdit *m_target;
+    QSpinBox *m_years;
+    QLabel *m_preview;
+    QPushButton *m_ok;
+};
+
+// "Economia da Safra": what each planting, crop and season costs and earns, with charts.
+class EconomicsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EconomicsPage(store::Store &store, QWidget *parent = nullptr);
+    // Entry from the main menu: the filter lists refilled and emptied, the figures recomputed.
+    void enter();
+    ReportFilters filters() const;
+    const std::vector<economics::Line> &lines() const { return m_lines; }
+
+public slots:
+    void refresh();
+    void writeCsv();
+    void writeHtml();
+    void writePdf();
+    void copySeason();
+
+signals:
+    void backRequested();
+
+private:
+    void fillTable();
+    void fillCharts();
+    store::Store &m_store;
+    QComboBox *m_season;
+    QComboBox *m_plot;
+    QComboBox *m_crop;
+    QTableWidget *m_table;
+    QTabWidget *m_charts;
+    std::vector<economics::Line> m_lines;
+    bool m_entering = false;
+};
+
+} // namespace terral

@@ -1,0 +1,229 @@
+#include "economicsdocuments.h"
+#include "economicspage.h"
+#include "fixture.h"
+#include "services.h"
+#include "store.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace terral;
+
+namespace {
+
+class RecordingOpener : public DesktopOpener
+{
+public:
+    void open(const QString &target) override { opened << target; }
+    QStringList opened;
+};
+
+class RecordingMessages : public Messages
+{
+public:
+    void error(const QString &text) override { errors << text; }
+    void inform(const QString &text) override { informs << text; }
+    bool confirm(const QString &, const QString &) override { return false; }
+    Answer ask(const QString &) override { return Cancel; }
+    QStringList errors, informs;
+};
+
+} // namespace
+
+class TestEconomicsPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void entryShowsEveryPlanting();
+    void typedFiltersFollow_data();
+    void typedFiltersFollow();
+    void documentButtons_data();
+    void documentButtons();
+    void copyThroughTheDialog();
+    void backTile();
+
+private:
+    template <typename T>
+    T *child(const char *name, QObject *in = nullptr)
+    {
+        T *w = (in ? in : m_page.get())->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QStringList firstColumns()
+    {
+        auto *t = child<QTableWidget>("Tabela_Economia");
+        QStringList out;
+        for (int r = 0; r < t->rowCount(); ++r)
+            out << t->item(r, 0)->text() + QLatin1Char('/') + t->item(r, 1)->text() + QLatin1Char('/')
+                       + t->item(r, 2)->text();
+        return out;
+    }
+
+    std::unique_ptr<testsupport::WorkFolder> m_work;
+    std::unique_ptr<testsupport::LocaleGuard> m_locale;
+    std::unique_ptr<store::Store> m_store;
+    std::unique_ptr<EconomicsPage> m_page;
+    RecordingOpener *m_opener = nullptr;
+    RecordingMessages *m_messages = nullptr;
+};
+
+void TestEconomicsPage::init()
+{
+    m_work = std::make_unique<testsupport::WorkFolder>();
+    m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR());
+    auto o = std::make_unique<RecordingOpener>();
+    m_opener = o.get();
+    services().opener = std::move(o);
+    auto m = std::make_unique<RecordingMessages>();
+    m_messages = m.get();
+    services().messages = std::move(m);
+    m_work->exec("INSERT INTO TRL100 VALUES ('2023/24'), ('2024/25');"
+                 "INSERT INTO TRL080 (CODTAL, ARETAL) VALUES ('T01', 10), ('T02', 20);"
+                 "INSERT INTO TRL090 VALUES ('Soja'), ('Milho');"
+                 "INSERT INTO TRL140 VALUES ('2023/24','2023-09-15','T01','Soja','2024-02-20',100,50);"
+                 "INSERT INTO TRL140 VALUES ('2023/24','2023-09-20','T02','Milho','2024-02-20',300,20);"
+                 "INSERT INTO TRL140 VALUES ('2024/25','2024-09-15','T02','Soja','2025-02-20',10,5);"
+                 "INSERT INTO TRL150 (CODSFR, CODTAL, DESCUL, CUSSEM, SITPLA) VALUES "
+                 "('2023/24','T01','Soja',1000,'Plantado'), ('2023/24','T01','Soja',500,'Planejado');");
+    m_store = store::Store::open();
+    m_page = std::make_unique<EconomicsPage>(*m_store);
+    m_page->resize(1000, 700);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->enter();
+}
+
+void TestEconomicsPage::cleanup()
+{
+    m_page.reset();
+    m_store.reset();
+    m_locale.reset();
+    m_work.reset();
+}
+
+void TestEconomicsPage::entryShowsEveryPlanting()
+{
+    QCOMPARE(child<QComboBox>("Combo_Safra_eco")->count(), 2);
+    QCOMPARE(child<QComboBox>("Combo_Safra_eco")->currentText(), QString());
+    QCOMPARE(firstColumns(), (QStringList{"2023/24/T02/Milho", "2023/24//Subtotal Milho", "2023/24/T01/Soja",
+                                          "2023/24//Subtotal Soja", "2023/24//Total", "2024/25/T02/Soja",
+                                          "2024/25//Subtotal Soja", "2024/25//Total"}));
+    auto *t = child<QTableWidget>("Tabela_Economia");
+    QCOMPARE(t->horizontalHeaderItem(12)->text(), QStringLiteral("Custo por ha"));
+    QCOMPARE(t->item(2, 11)->text(), QStringLiteral("1500,00")); // Custo Total of T01 Soja
+    QCOMPARE(t->item(2, 12)->text(), QStringLiteral("150,00"));
+    QCOMPARE(child<QTabWidget>("Graficos_Economia")->count(), 4);
+}
+
+void TestEconomicsPage::typedFiltersFollow_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("season") << QByteArray("Combo_Safra_eco") << "24/"
+                            << QStringList{"2024/25/T02/Soja", "2024/25//Subtotal Soja", "2024/25//Total"};
+    QTest::newRow("crop in another case") << QByteArray("Combo_Cultura_eco") << "MIL"
+                                          << QStringList{"2023/24/T02/Milho", "2023/24//Subtotal Milho", "2023/24//Total"};
+    QTest::newRow("nothing") << QByteArray("Combo_Talhao_eco") << "T9" << QStringList{};
+}
+
+void TestEconomicsPage::typedFiltersFollow()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, rows);
+    auto *combo = child<QComboBox>(list.constData());
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(combo->lineEdit(), typed);
+    QCOMPARE(firstColumns(), rows);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+    QCOMPARE(firstColumns().size(), 8);
+}
+
+void TestEconomicsPage::documentButtons_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("csv") << QByteArray("Botao_CSV_Economia") << QString::fromLatin1(economics::csvFile);
+    QTest::newRow("html") << QByteArray("Botao_HTML_Economia") << QString::fromLatin1(economics::htmlFile);
+    QTest::newRow("pdf") << QByteArray("Botao_PDF_Economia") << QString::fromLatin1(economics::pdfFile);
+}
+
+void TestEconomicsPage::documentButtons()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QString, file);
+    auto *season = child<QComboBox>("Combo_Safra_eco");
+    QTest::mouseClick(season->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(season->lineEdit(), QStringLiteral("2023"));
+    QTest::mouseClick(child<QPushButton>(button.constData()), Qt::LeftButton);
+    QCOMPARE(m_opener->opened, QStringList{file});
+    QVERIFY(m_messages->errors.isEmpty());
+    const QByteArray written = m_work->read(file);
+    if (file.endsWith(QLatin1String("CSV"))) {
+        LineBuffer b;
+        economics::composeCsv(economics::compose(*m_store, {QStringLiteral("2023"), {}, {}, {}}), b);
+        QCOMPARE(b.size(), 6);
+        QCOMPARE(written, (b.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    } else if (file.endsWith(QLatin1String("HTML"))) {
+        QVERIFY(written.contains("Safra: 2023 \xb7"));
+        QVERIFY(!written.contains("2024/25"));
+    } else {
+        QVERIFY(written.startsWith("%PDF-"));
+    }
+}
+
+void TestEconomicsPage::copyThroughTheDialog()
+{
+    auto *season = child<QComboBox>("Combo_Safra_eco");
+    QTest::mouseClick(season->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(season->lineEdit(), QStringLiteral("2023/24"));
+    QTest::mouseClick(child<QPushButton>("Botao_Copiar_Safra"), Qt::LeftButton);
+    auto *dialog = child<QDialog>("CopiarSafra");
+    QVERIFY(dialog->isVisible());
+    auto *target = child<QLineEdit>("Copia_Destino", dialog);
+    QTest::keyClicks(target, QStringLiteral("2024/25"));
+    // The target already has T02 Soja only under 2024/25 — not a key of 2023/24, so it may copy.
+    QVERIFY2(child<QLabel>("Copia_Resumo", dialog)->text().startsWith(
+                 QStringLiteral("Serão copiadas 2 lavoura(s) e 2 insumo(s)")),
+             qPrintable(child<QLabel>("Copia_Resumo", dialog)->text()));
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(m_messages->informs.size(), 1);
+    QVERIFY(m_messages->errors.isEmpty());
+    QCOMPARE(season->currentText(), QStringLiteral("2024/25"));
+    QCOMPARE(firstColumns(), (QStringList{"2024/25/T02/Milho", "2024/25//Subtotal Milho", "2024/25/T01/Soja",
+                                          "2024/25/T02/Soja", "2024/25//Subtotal Soja", "2024/25//Total"}));
+    // A second copy finds the keys there and cannot be confirmed.
+    QTest::mouseClick(child<QPushButton>("Botao_Copiar_Safra"), Qt::LeftButton);
+    QDialog *second = nullptr;
+    for (QDialog *d : m_page->findChildren<QDialog *>(QStringLiteral("CopiarSafra")))
+        if (d->isVisible())
+            second = d;
+    QVERIFY(second);
+    QTest::keyClicks(child<QLineEdit>("Copia_Destino", second), QStringLiteral("2024/25"));
+    QTest::keyClick(child<QLineEdit>("Copia_Destino", second), Qt::Key_Return);
+    QVERIFY(second->isVisible());
+    QVERIFY(child<QLabel>("Copia_Resumo", second)->text().contains(QStringLiteral("Nada será copiado")));
+}
+
+void TestEconomicsPage::backTile()
+{
+    QSignalSpy back(m_page.get(), &EconomicsPage::backRequested);
+    QTest::mouseClick(child<QWidget>("Voltar_Economia"), Qt::LeftButton);
+    QCOMPARE(back.count(), 1);
+}
+
+QTEST_MAIN(TestEconomicsPage)
+#include "tst_economicspage.moc"
