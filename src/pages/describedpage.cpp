@@ -8,6 +8,7 @@
 #include "store.h"
 #include "storeerror.h"
 #include "tablecursor.h"
+#include <QApplication>
 #include <QGridLayout>
 #include "look.h"
 #include <QLabel>
@@ -253,15 +254,41 @@ bool DescribedPage::settleRefusedRecords()
     return true;
 }
 
+bool DescribedPage::writeTypedTexts()
+{
+    // As leaving a control does: what is typed becomes the record's pending values, and a text
+    // the column refuses keeps the user here to correct it.
+    for (QWidget *g : m_grids)
+        if (!static_cast<RecordGrid *>(g)->writeCellEditor())
+            return false;
+    if (!m_cursor)
+        return true;
+    try {
+        m_cursor->updateRecord();
+    } catch (const store::Error &e) {
+        reportError(e, this);
+        return false;
+    }
+    return true;
+}
+
+void DescribedPage::hideEvent(QHideEvent *event)
+{
+    // A hidden control must not keep the focus: keys typed on the next page would reach it.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    RecordPage::hideEvent(event);
+}
+
 void DescribedPage::Image12Click()
 {
-    if (settleRefusedRecords())
+    if (writeTypedTexts() && settleRefusedRecords())
         emit backRequested();
 }
 
 void DescribedPage::searchTileClick()
 {
-    if (settleRefusedRecords())
+    if (writeTypedTexts() && settleRefusedRecords())
         emit searchRequested(m_description.searchContext);
 }
 

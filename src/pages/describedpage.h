@@ -39,6 +39,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // Writes what is typed in the page's fields and cells into its record; false, with the
+    // refusal shown, when a column refuses it.
+    bool writeTypedTexts();
     // Before the page is left: a pending record that the database refused is posted again or
     // dropped, on the user's answer. False when the user stays on the page.
     bool settleRefusedRecords();
