@@ -9,7 +9,7 @@ add_library(terral_app STATIC
   app/uterral.h app/uterral.cpp
 )
 target_include_directories(terral_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
-target_link_libraries(terral_app PUBLIC terral_pages terral_searchpage terral_reportpage Qt6::Widgets Qt6::Svg)
+target_link_libraries(terral_app PUBLIC terral_pages terral_searchpage terral_reportpage terral_economicspage Qt6::Widgets Qt6::Svg)
 
 # The program.
 add_executable(terral app/main.cpp)

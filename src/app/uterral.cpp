@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "recordpage.h"
 #include "reportpage.h"
+#include "economicspage.h"
 #include "searchpage.h"
 #include "services.h"
 #include "session.h"
@@ -78,6 +79,10 @@ TForm_TERRAL::TForm_TERRAL(store::Store &store, QWidget *parent)
     m_report = new ReportPage(store, PageControl1);
     connect(m_report, &ReportPage::backRequested, this, &TForm_TERRAL::Image12Click);
     m_pages << m_search << m_report;
+    // Beside the thirteen pages of the page set, not one of them; Limpatelas hides it too.
+    m_economics = new EconomicsPage(store, PageControl1);
+    m_economics->setGeometry(PageControl1->rect());
+    connect(m_economics, &EconomicsPage::backRequested, this, &TForm_TERRAL::Image12Click);
 
     for (int i = 0; i < m_pages.size(); ++i) {
         QWidget *p = m_pages[i];
@@ -133,6 +138,8 @@ void TForm_TERRAL::buildMenu(QWidget *menu)
          &TForm_TERRAL::Image9Click},
         {"Panel5", "Image10", "resultado", {281, 276}, "Resultado da Lavoura", &TForm_TERRAL::Image10Click},
         {"Panel6", "Image11", "relatorios", {349, 339}, "Relatórios Gerais", &TForm_TERRAL::Image11Click},
+        {"Panel_Economia", "Image_Economia", "economia", {418, 339},
+         "Economia da Safra: custo por hectare e por saca, equilíbrio e margem", &TForm_TERRAL::economicsTileClick},
     };
     for (const Tile &t : tiles) {
         Picture *picture = addTile(menu, t.panel, t.picture,
@@ -149,6 +156,8 @@ void TForm_TERRAL::Limpatelas()
 {
     for (QWidget *p : m_pages)
         p->setVisible(false);
+    if (m_economics)
+        m_economics->setVisible(false);
 }
 
 void TForm_TERRAL::showOnly(QWidget *page)
@@ -194,6 +203,12 @@ void TForm_TERRAL::Image11Click()
 {
     showOnly(m_report);
     m_report->enter();
+}
+
+void TForm_TERRAL::economicsTileClick()
+{
+    showOnly(m_economics);
+    m_economics->enter();
 }
 
 void TForm_TERRAL::Image4Click()

@@ -8,6 +8,7 @@ namespace terral {
 
 class RecordPage;
 class ReportPage;
+class EconomicsPage;
 class SearchPage;
 class TForm_Senha;
 
@@ -49,6 +50,7 @@ public slots:
     void Image9Click();
     void Image10Click();
     void Image11Click();
+    void economicsTileClick(); // "Economia da Safra"
     void Image4Click();
     void Label77Click();
     void Image12Click();
@@ -71,6 +73,7 @@ private:
     QList<RecordPage *> m_recordPages;
     SearchPage *m_search = nullptr;
     ReportPage *m_report = nullptr;
+    EconomicsPage *m_economics = nullptr;
     TForm_Senha *m_senha = nullptr;
     bool m_showQueued = false;
     bool m_formShown = false;

@@ -34,10 +34,8 @@ add_library(terral_economicsprint STATIC
 target_link_libraries(terral_economicsprint PUBLIC terral_economics Qt6::Gui)
 
 # The economics page, with its charts.
-find_package(Qt6 QUIET COMPONENTS Charts)
-if(TARGET Qt6::Charts)
-  add_library(terral_economicspage STATIC
-    reports/economicspage.h reports/economicspage.cpp
-  )
-  target_link_libraries(terral_economicspage PUBLIC terral_economicsprint terral_look Qt6::Charts)
-endif()
+find_package(Qt6 REQUIRED COMPONENTS Charts)
+add_library(terral_economicspage STATIC
+  reports/economicspage.h reports/economicspage.cpp
+)
+target_link_libraries(terral_economicspage PUBLIC terral_economicsprint terral_look Qt6::Charts)
