@@ -225,13 +225,10 @@ bool DescribedPage::settleRefusedRecords()
 {
     // The page's own tables and those behind its lookup lists: a refusal reported here is the
     // user's to settle here, or it would be posted again behind the user's back on other pages.
-    QList<store::TableCursor *> tables;
-    if (m_cursor)
-        tables << m_cursor;
-    for (QWidget *g : m_grids)
-        tables << &static_cast<RecordGrid *>(g)->cursor();
+    QList<store::TableCursor *> tables = ownTables();
     for (LookupList *list : findChildren<LookupList *>())
-        tables << &list->listTable();
+        if (!tables.contains(&list->listTable()))
+            tables << &list->listTable();
     for (store::TableCursor *t : tables) {
         if (!holdsRefusedRecord(*t))
             continue;
@@ -280,15 +277,49 @@ void DescribedPage::hideEvent(QHideEvent *event)
     RecordPage::hideEvent(event);
 }
 
+QList<store::TableCursor *> DescribedPage::ownTables() const
+{
+    QList<store::TableCursor *> tables;
+    if (m_cursor)
+        tables << m_cursor;
+    for (QWidget *g : m_grids)
+        if (store::TableCursor *t = &static_cast<RecordGrid *>(g)->cursor(); !tables.contains(t))
+            tables << t;
+    return tables;
+}
+
+bool DescribedPage::postChangedRecords()
+{
+    // Saved here, where a refusal can be read and corrected: a record left pending would be saved
+    // later by whatever walks its table on another page, and refused there, again and again.
+    for (store::TableCursor *t : ownTables()) {
+        if (t->state() == store::TableCursor::Browse || !t->isModified() || holdsRefusedRecord(*t))
+            continue;
+        try {
+            t->post();
+        } catch (const store::Error &e) {
+            noteRefusal(*t, e);
+            reportError(e, this);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DescribedPage::leave()
+{
+    return writeTypedTexts() && postChangedRecords() && settleRefusedRecords();
+}
+
 void DescribedPage::Image12Click()
 {
-    if (writeTypedTexts() && settleRefusedRecords())
+    if (leave())
         emit backRequested();
 }
 
 void DescribedPage::searchTileClick()
 {
-    if (writeTypedTexts() && settleRefusedRecords())
+    if (leave())
         emit searchRequested(m_description.searchContext);
 }
 

@@ -32,7 +32,7 @@ public:
 
     // Each date picker whose column is empty in the current record shows today.
     void enterFromMenu() override;
-    // Every back tile's operation: back to the main menu, touching nothing.
+    // Every back tile's operation: back to the main menu, once what was typed here is saved.
     void Image12Click();
     // The search tile: the search page for this page's search context.
     void searchTileClick();
@@ -43,6 +43,13 @@ protected:
     // Writes what is typed in the page's fields and cells into its record; false, with the
     // refusal shown, when a column refuses it.
     bool writeTypedTexts();
+    // Saves the changed records of the page's own tables; false, with the refusal shown, when the
+    // database refuses one.
+    bool postChangedRecords();
+    // What a back or search tile does first; false when the user stays on the page.
+    bool leave();
+    // The page's table and the tables of its grids.
+    QList<store::TableCursor *> ownTables() const;
     // Before the page is left: a pending record that the database refused is posted again or
     // dropped, on the user's answer. False when the user stays on the page.
     bool settleRefusedRecords();

@@ -1,11 +1,13 @@
-// A record the database refuses: one box where the user is, never posted again behind the user's
-// back, settled by the user when its page is left.
+// Leaving a record page saves what was typed there; a record the database refuses gives one box
+// where the user is, is never posted again behind the user's back, and is settled by the user
+// before its page is left.
 #include "fixture.h"
 #include "recordgrid.h"
 #include "shell_fakes.h"
 #include "tiles.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -81,9 +83,10 @@ private slots:
     void refusedCropReportedOnceInItsGrid();
     void leavingWithRefusedCrop_data();
     void leavingWithRefusedCrop();
-    void otherPageReportsOnceAndPostsNoMore_data();
-    void otherPageReportsOnceAndPostsNoMore();
-    void leavingWithoutRefusalAsksNothing();
+    void typedRepeatedCropStaysOnItsPage_data();
+    void typedRepeatedCropStaysOnItsPage();
+    void leavingSavesTypedEntry();
+    void searchTileSavesTypedPlanting();
 };
 
 void ShellRefusals::refusedCropReportedOnceInItsGrid_data()
@@ -175,60 +178,59 @@ void ShellRefusals::leavingWithRefusedCrop()
     }
 }
 
-void ShellRefusals::otherPageReportsOnceAndPostsNoMore_data()
+void ShellRefusals::typedRepeatedCropStaysOnItsPage_data()
 {
-    QTest::addColumn<QString>("leaveBy");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("pageAfter");
-    QTest::addColumn<int>("cropRowsAfter");
+    QTest::addColumn<QString>("leaveBy"); // how the user tries to leave the plantings page later
 
-    QTest::newRow("back tile, Não") << "Image19" << int(terral::Messages::No) << "TabSheet1" << 2;
-    QTest::newRow("back tile, Cancelar") << "Image19" << int(terral::Messages::Cancel) << "TabSheet6" << 3;
-    QTest::newRow("search tile, Não") << "Image18" << int(terral::Messages::No) << "TabSheet12" << 2;
-    QTest::newRow("search tile, Sim") << "Image18" << int(terral::Messages::Yes) << "TabSheet6" << 3;
+    QTest::newRow("back tile") << "Image19";
+    QTest::newRow("search tile") << "Image18";
 }
 
-// A crop typed in the settings list and left there unsaved (as leaving a page allows) is refused
-// when the plantings page's crop list shows a value: one box there, and moving through the
-// plantings posts it no more. Leaving the plantings page settles it.
-void ShellRefusals::otherPageReportsOnceAndPostsNoMore()
+// A repeated crop typed and left open in its cell: leaving the settings page saves it there, where
+// the refusal can be read; the user stays with it. Once dropped, the pages that walk the crops
+// (the plantings page's crop list, the report page's crop filter, the search) find only stored
+// crops and show no box.
+void ShellRefusals::typedRepeatedCropStaysOnItsPage()
 {
     QFETCH(QString, leaveBy);
-    QFETCH(int, answer);
-    QFETCH(QString, pageAfter);
-    QFETCH(int, cropRowsAfter);
     Farm farm;
     QVERIFY(farm.active());
     farm.typeNewCrop("Soja");
+
+    farm.clickButton("TabSheet3", "Image13");
+
+    QCOMPARE(visiblePages(farm.shell->window), QStringList{"TabSheet3"});
+    QVERIFY(farm.fakes.messages->asked.isEmpty());
+    QCOMPARE(farm.errors().size(), 1);
+    QVERIFY2(farm.errors().first().contains("\"Soja\""), qPrintable(farm.errors().first()));
+    QCOMPARE(farm.crops().state(), TableCursor::Insert);
+    QCOMPARE(farm.crops().text(0), QStringLiteral("Soja"));
+
+    farm.fakes.messages->answer = terral::Messages::No;
     farm.clickButton("TabSheet3", "Image13");
     QCOMPARE(visiblePages(farm.shell->window), QStringList{"TabSheet1"});
-    QVERIFY(farm.fakes.messages->asked.isEmpty());
-    QCOMPARE(farm.crops().state(), TableCursor::Insert);
-    QCOMPARE(farm.errors(), QStringList());
+    QCOMPARE(farm.fakes.messages->asked.size(), 1);
 
     farm.clickMenuTile("Image5");
     for (const char *button : {"nbNext", "nbNext", "nbPrior", "nbLast", "nbFirst"})
         farm.clickButton("TabSheet6", button);
-    QVERIFY2(farm.errors().size() == 1 && farm.errors().first().contains("\"Soja\""),
-             qPrintable(farm.errors().join('|')));
-    QCOMPARE(farm.shell->store->table("TRL140").currentRow(), 0);
-    QCOMPARE(farm.errors().size(), 1);
-    QCOMPARE(farm.crops().state(), TableCursor::Insert);
-
-    farm.fakes.messages->answer = terral::Messages::Answer(answer);
     farm.clickButton("TabSheet6", qPrintable(leaveBy));
+    farm.clickMenuTile("Image11");
 
+    QCOMPARE(farm.errors().size(), 1);
     QCOMPARE(farm.fakes.messages->asked.size(), 1);
-    QCOMPARE(visiblePages(farm.shell->window), QStringList{pageAfter});
-    QCOMPARE(farm.crops().rowCount(), cropRowsAfter);
-    // Sim posts once more where the user is: the one new box is that answer's.
-    QCOMPARE(farm.errors().size(), answer == terral::Messages::Yes ? 2 : 1);
+    auto *cropFilter = farm.page("TabSheet13")->findChild<QComboBox *>("Combo_Cultura_rel");
+    QVERIFY(cropFilter);
+    QStringList offered;
+    for (int i = 0; i < cropFilter->count(); ++i)
+        offered << cropFilter->itemText(i);
+    QCOMPARE(offered, (QStringList{"Soja", "Milho"}));
     QCOMPARE(stored("TRL090", "DESCUL"), (QStringList{"Soja", "Milho"}));
 }
 
-// A record that was never refused is left pending, as leaving a page always did, with the text
-// still open in its cell.
-void ShellRefusals::leavingWithoutRefusalAsksNothing()
+// A new crop typed and left open in its cell is saved when the page is left, not later by
+// whatever walks the crops on another page.
+void ShellRefusals::leavingSavesTypedEntry()
 {
     Farm farm;
     QVERIFY(farm.active());
@@ -238,11 +240,31 @@ void ShellRefusals::leavingWithoutRefusalAsksNothing()
 
     QCOMPARE(visiblePages(farm.shell->window), QStringList{"TabSheet1"});
     QVERIFY(farm.fakes.messages->asked.isEmpty());
-    QCOMPARE(farm.crops().state(), TableCursor::Insert);
-    QCOMPARE(farm.crops().text(0), QStringLiteral("Trigo"));
+    QCOMPARE(farm.errors(), QStringList());
+    QCOMPARE(farm.crops().state(), TableCursor::Browse);
+    QCOMPARE(stored("TRL090", "DESCUL"), (QStringList{"Soja", "Milho", "Trigo"}));
     // Keys typed on the menu reach no control of the hidden page.
     const QWidget *focus = QApplication::focusWidget();
     QVERIFY(!focus || focus->isVisible());
+}
+
+// The search tile saves the planting typed here before the search page can walk the plantings.
+void ShellRefusals::searchTileSavesTypedPlanting()
+{
+    Farm farm;
+    QVERIFY(farm.active());
+    farm.clickMenuTile("Image5");
+    QWidget *estimate = farm.page("TabSheet6")->findChild<QWidget *>("DBEdit16");
+    QVERIFY(estimate);
+    QTest::mouseClick(estimate, Qt::LeftButton);
+    QTest::keyClicks(estimate, "120");
+
+    farm.clickButton("TabSheet6", "Image18");
+
+    QCOMPARE(visiblePages(farm.shell->window), QStringList{"TabSheet12"});
+    QCOMPARE(farm.shell->store->table("TRL140").state(), TableCursor::Browse);
+    QCOMPARE(stored("TRL140", "ESTSAC"), (QStringList{"120", "", ""}));
+    QCOMPARE(farm.errors(), QStringList());
 }
 
 QTEST_MAIN(ShellRefusals)
