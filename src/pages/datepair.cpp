@@ -203,7 +203,14 @@ int DatePicker::sectionIndexAtCursor() const
 
 void DatePicker::showTyping()
 {
-    lineEdit()->setText(m_typing->text(date(), dateOrder().separator));
+    // Half a date is not for the date edit to read: it would correct "31/02" into another date,
+    // show that and even take it as its own.
+    QLineEdit *edit = lineEdit();
+    const QSignalBlocker quiet(edit);
+    const QValidator *corrector = edit->validator();
+    edit->setValidator(nullptr);
+    edit->setText(m_typing->text(date(), dateOrder().separator));
+    edit->setValidator(corrector);
 }
 
 void DatePicker::stopTyping()
@@ -216,7 +223,7 @@ void DatePicker::commitTyping()
 {
     if (!m_typing)
         return;
-    const QString typed = lineEdit()->text();
+    const QString typed = m_typing->text(date(), dateOrder().separator);
     const auto typedDate = m_typing->date(date());
     stopTyping();
     if (!typedDate)

@@ -817,12 +817,20 @@ void TestBoundControls::typedDateIsStored()
         else
             QTest::keyClicks(p.picker, QString(c));
     }
+    if (stored.isEmpty()) // shown as typed, not corrected into another date
+        QCOMPARE(p.picker->findChild<QLineEdit *>()->text(), typed);
     if (ending == QLatin1String("Return"))
         QTest::keyClick(p.picker, Qt::Key_Return);
     else if (ending == QLatin1String("Tab"))
         QTest::keyClick(p.picker, Qt::Key_Tab);
     else
         p.nav->click(ending == QLatin1String("post") ? RecordNavigator::Post : RecordNavigator::Next);
+    if (stored.isEmpty()) {
+        // Refused as typed, and nothing else took its place: not in the picker, not in the record.
+        QCOMPARE(f.messages->errors, QStringList{QStringLiteral("'%1' is not a valid date").arg(typed)});
+        QCOMPARE(p.picker->date(), QDate(2024, 3, 1));
+        QCOMPARE(plantings.text(QStringLiteral("DATINI")), QStringLiteral("01/03/2024"));
+    }
     if (plantings.state() != TableCursor::Browse && stored.isEmpty())
         plantings.cancel();
     else if (plantings.state() != TableCursor::Browse)
