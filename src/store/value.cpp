@@ -47,7 +47,7 @@ DateShape shapeFor(const QLocale &loc)
     QString f = loc.dateFormat(QLocale::ShortFormat);
     if (!f.contains(QLatin1String("yyyy")))
         f.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
-    DateShape s{f, QLatin1Char('/'), {'d', 'M', 'y'}};
+    DateShape s{f, QLatin1Char('/'), {'d', 'M', 'y'}, {}};
     int n = 0;
     for (int i = 0; i < f.size(); ++i) {
         const QChar c = f.at(i);

@@ -29,7 +29,7 @@ private slots:
 static const Column number{"CUSSEM", Kind::Number, 0};
 static const Column count{"NRSAPL", Kind::Count, 0};
 static const Column date{"DATINI", Kind::Date, 0};
-static const Column text{"CODTAL", Kind::Text, 5};
+static const Column textColumn{"CODTAL", Kind::Text, 5};
 
 void TstValueText::numberReading_data()
 {
@@ -129,7 +129,7 @@ void TstValueText::refusedTexts()
     QFETCH(QString, input);
     QFETCH(QString, message);
     LocaleGuard g{testsupport::ptBR()};
-    const Column *cols[] = {&number, &count, &date, &text};
+    const Column *cols[] = {&number, &count, &date, &textColumn};
     try {
         valuetext::parse(*cols[which], input);
         QFAIL("the text was accepted");
