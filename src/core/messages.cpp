@@ -286,6 +286,11 @@ QString unknownEconomicsFormat(const QString &format)
     return QStringLiteral("Formato desconhecido: \"%1\". Use csv, html ou pdf.").arg(format);
 }
 
+QString unknownReportFormat(const QString &format)
+{
+    return QStringLiteral("Formato desconhecido: \"%1\". Use html ou pdf.").arg(format);
+}
+
 // ---- Command-line tools: terral-db
 
 QString leftoverJournal(const QString &journal)

@@ -96,6 +96,7 @@ QString reportKindMissing();
 QString unknownReportKind(const QString &kind, const QStringList &kinds);
 QString economicsFormatMissing();
 QString unknownEconomicsFormat(const QString &format);
+QString unknownReportFormat(const QString &format);
 
 // ---- Help and installation
 QString manualMissing(const QString &file);

@@ -1,11 +1,8 @@
 #include "economicsprint.h"
-#include "core/messages.h"
-#include "services.h"
+#include "printframe.h"
 #include "storeerror.h"
 #include "value.h"
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
@@ -92,14 +89,7 @@ QList<ChartData> charts(const std::vector<Line> &lines)
 
 namespace {
 
-QFont font(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using print::font;
 
 // The value axis: a round step so that about five lines cover the range.
 double niceStep(double range)
@@ -245,28 +235,27 @@ Band layoutBand(std::vector<int> columns, const std::vector<QStringList> &rows, 
     return b;
 }
 
+print::PageHeading frameOf(const Heading &h)
+{
+    QString farm = h.farm;
+    if (!h.town.isEmpty())
+        farm += (farm.isEmpty() ? QString() : QStringLiteral(" – ")) + h.town;
+    return {QStringLiteral("Economia da Safra"), farm, filterText(h.filters), h.date};
+}
+
 class PdfComposer
 {
 public:
-    PdfComposer(const std::vector<Line> &lines, const Heading &heading) : m_lines(lines), m_heading(heading)
+    PdfComposer(const std::vector<Line> &lines, const Heading &heading) : m_lines(lines), m_frame(frameOf(heading))
     {
         for (const Line &l : lines)
             m_rows.push_back(fields(l));
     }
 
-    QByteArray render()
+    void render(QPdfWriter &writer)
     {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&out);
-        writer.setResolution(72); // one unit, one point
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(28, 28, 28, 28),
-                                         QPageLayout::Point));
-        writer.setTitle(QStringLiteral("Economia da Safra"));
-        writer.setCreator(QStringLiteral("TERRAL - Planejamento de Safra"));
-        m_page = writer.pageLayout().paintRect(QPageLayout::Point);
-        m_page.moveTo(0, 0);
-        m_body = QRectF(0, 44, m_page.width(), m_page.height() - 44 - 18);
+        m_page = print::setUpA4(writer, m_frame.title);
+        m_body = print::bodyOf(m_page);
 
         std::vector<int> first{0, 1, 2}, second{0, 1, 2};
         for (int f = 0; f < FigureCount; ++f)
@@ -303,8 +292,6 @@ public:
                 drawChart(p, QRectF(m_body.left(), m_body.top() + j * h + 6, m_body.width(), h - 12), all[i + j]);
         }
         p.end();
-        out.close();
-        return out.data();
     }
 
 private:
@@ -320,28 +307,7 @@ private:
         return std::max(1, int((m_rows.size() + size_t(per) - 1) / size_t(per)));
     }
 
-    void frame(QPainter &p, int page, int pages)
-    {
-        p.setPen(navy);
-        p.setFont(font(14, true));
-        p.drawText(QRectF(0, 0, m_page.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Economia da Safra"));
-        QString farm = m_heading.farm;
-        if (!m_heading.town.isEmpty())
-            farm += (farm.isEmpty() ? QString() : QStringLiteral(" – ")) + m_heading.town;
-        p.setFont(font(10, true));
-        p.drawText(QRectF(0, 0, m_page.width(), 20), Qt::AlignRight | Qt::AlignVCenter, farm);
-        p.setFont(font(8.5));
-        p.drawText(QRectF(0, 22, m_page.width(), 14), Qt::AlignLeft | Qt::AlignVCenter, filterText(m_heading.filters));
-        p.drawText(QRectF(0, 22, m_page.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("Emitido em ") + store::valuetext::formatDate(m_heading.date));
-        p.setPen(QPen(navy, 0.8));
-        p.drawLine(QPointF(0, 39), QPointF(m_page.width(), 39));
-        p.setFont(font(8));
-        p.drawText(QRectF(0, m_page.height() - 14, m_page.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("TERRAL - Planejamento de Safra"));
-        p.drawText(QRectF(0, m_page.height() - 14, m_page.width(), 14), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("Página %1 de %2").arg(page).arg(pages));
-    }
+    void frame(QPainter &p, int page, int pages) { print::drawFrame(p, m_page, m_frame, page, pages); }
 
     void drawRows(QPainter &p, const Band &b, int from, int to)
     {
@@ -386,7 +352,7 @@ private:
     }
 
     const std::vector<Line> &m_lines;
-    const Heading &m_heading;
+    const print::PageHeading m_frame;
     std::vector<QStringList> m_rows;
     std::vector<Band> m_bands;
     QRectF m_page, m_body;
@@ -396,21 +362,18 @@ private:
 
 QByteArray renderPdf(const std::vector<Line> &lines, const Heading &heading)
 {
-    return PdfComposer(lines, heading).render();
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&out);
+        PdfComposer(lines, heading).render(writer);
+    }
+    return out.data();
 }
 
 void writePdf(const std::vector<Line> &lines, const Heading &heading)
 {
-    const QByteArray bytes = renderPdf(lines, heading);
-    const QString name = QString::fromLatin1(pdfFile);
-    const std::unique_ptr<DocumentFile> f = services().documents->create(name);
-    const auto fail = [&] {
-        const QString why = f->errorString();
-        f->cancel();
-        throw store::Error(messages::cannotCreateFile(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()), why));
-    };
-    if (!f->open() || !f->write(bytes.constData(), bytes.size()) || !f->flush() || !f->sync() || !f->commit())
-        fail();
+    print::savePdf(QString::fromLatin1(pdfFile), [&](QPdfWriter &writer) { PdfComposer(lines, heading).render(writer); });
 }
 
 } // namespace terral::economics

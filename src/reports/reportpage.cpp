@@ -1,6 +1,7 @@
 #include "reportpage.h"
 #include "reportframe.h"
 #include "reportkinds.h"
+#include "reportprint.h"
 #include "look.h"
 #include "services.h"
 #include "store.h"
@@ -108,28 +109,36 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     mp.setColor(QPalette::Base, Qt::white);
     m_description->setPalette(mp);
 
-    m_generate = new QFrame(this);
-    m_generate->setObjectName(QStringLiteral("Panel29"));
-    m_generate->setFrameShape(QFrame::Panel);
-    m_generate->setFrameShadow(QFrame::Raised);
-    m_generate->setGeometry(570, 466, 160, 40);
-    m_generate->setCursor(Qt::PointingHandCursor);
-    m_generate->setAutoFillBackground(true);
-    QPalette gp = m_generate->palette();
-    gp.setColor(QPalette::Window, QColor(0xE4, 0xEC, 0xF4));
-    m_generate->setPalette(gp);
-    m_generate->setToolTip(QStringLiteral("Gerar Relatório conforme filtros"));
-    m_generate->installEventFilter(this);
-    auto *caption = new QLabel(QStringLiteral("Gerar Relatório"), m_generate);
-    caption->setTextFormat(Qt::PlainText);
-    caption->setObjectName(QStringLiteral("Label155"));
-    caption->setFont(tahoma(13, true));
-    QPalette cp = caption->palette();
-    cp.setColor(QPalette::WindowText, navy);
-    caption->setPalette(cp);
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setGeometry(m_generate->rect());
-    passClicksThrough(caption);
+    const auto tile = [this](const char *name, const char *captionName, const QString &text, const QString &hint,
+                             int x) {
+        auto *panel = new QFrame(this);
+        panel->setObjectName(QLatin1String(name));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Raised);
+        panel->setGeometry(x, 466, 160, 40);
+        panel->setCursor(Qt::PointingHandCursor);
+        panel->setAutoFillBackground(true);
+        QPalette gp = panel->palette();
+        gp.setColor(QPalette::Window, QColor(0xE4, 0xEC, 0xF4));
+        panel->setPalette(gp);
+        panel->setToolTip(hint);
+        panel->installEventFilter(this);
+        auto *caption = new QLabel(text, panel);
+        caption->setTextFormat(Qt::PlainText);
+        caption->setObjectName(QLatin1String(captionName));
+        caption->setFont(tahoma(13, true));
+        QPalette cp = caption->palette();
+        cp.setColor(QPalette::WindowText, navy);
+        caption->setPalette(cp);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setGeometry(panel->rect());
+        passClicksThrough(caption);
+        return panel;
+    };
+    m_generate = tile("Panel29", "Label155", QStringLiteral("Gerar Relatório"),
+                      QStringLiteral("Gerar Relatório conforme filtros"), 570);
+    m_generatePdf = tile("GerarPdf", "LabelGerarPdf", QStringLiteral("Gerar PDF"),
+                         QStringLiteral("Gerar o relatório em PDF, em folhas A4, conforme filtros"), 400);
 
     auto *backTile = new QFrame(this);
     backTile->setObjectName(QStringLiteral("Panel28"));
@@ -171,6 +180,8 @@ bool ReportPage::eventFilter(QObject *watched, QEvent *event)
         if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint())) {
             if (watched == m_generate)
                 Panel29Click();
+            else if (watched == m_generatePdf)
+                generatePdf();
             else if (watched == m_back)
                 emit backRequested();
             return true;
@@ -223,12 +234,16 @@ void ReportPage::ComboBox_RelClick()
         m_description->appendPlainText(line);
 }
 
-void ReportPage::Panel29Click()
+ReportFilters ReportPage::filters() const
 {
-    const ReportFilters filters{m_season->currentText(), m_plot->currentText(), m_crop->currentText(),
-                                m_supplier->text()};
+    return {m_season->currentText(), m_plot->currentText(), m_crop->currentText(), m_supplier->text()};
+}
+
+void ReportPage::generate(void (*write)(store::Store &, LineBuffer &, const QString &, const ReportFilters &,
+                                        OpenDocument))
+{
     try {
-        generateReport(m_store, m_buffer, m_kind->currentText(), filters);
+        write(m_store, m_buffer, m_kind->currentText(), filters(), OpenDocument::Yes);
     } catch (const store::Error &e) {
         services().messages->error(e.message());
         return;
@@ -238,5 +253,9 @@ void ReportPage::Panel29Click()
         c->clearEditText();
     }
 }
+
+void ReportPage::Panel29Click() { generate(&generateReport); }
+
+void ReportPage::generatePdf() { generate(&generateReportPdf); }
 
 } // namespace terral

@@ -1,5 +1,6 @@
 #pragma once
 #include "outputdocument.h"
+#include "reportframe.h"
 #include <QWidget>
 
 class QComboBox;
@@ -29,6 +30,8 @@ public slots:
     void ComboBox_RelClick();
     // "Gerar Relatório": writes and opens REL_HTML.HTML for the current kind and filters.
     void Panel29Click();
+    // "Gerar PDF": the same report and filters as REL_RELATORIO.PDF, A4 pages for printing.
+    void generatePdf();
 
 signals:
     void backRequested(); // the back tile Image35
@@ -38,6 +41,8 @@ protected:
 
 private:
     void fillFilterList(QComboBox *list, const QString &table);
+    ReportFilters filters() const;
+    void generate(void (*write)(store::Store &, LineBuffer &, const QString &, const ReportFilters &, OpenDocument));
 
     store::Store &m_store;
     LineBuffer m_buffer;
@@ -49,6 +54,7 @@ private:
     QLabel *m_indicators[4];
     QPlainTextEdit *m_description;
     QFrame *m_generate;
+    QFrame *m_generatePdf;
     QLabel *m_back;
 };
 

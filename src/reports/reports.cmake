@@ -13,12 +13,6 @@ add_library(terral_reports STATIC
 target_include_directories(terral_reports PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reports)
 target_link_libraries(terral_reports PUBLIC terral_search Qt6::Core)
 
-# The report page (TabSheet13).
-add_library(terral_reportpage STATIC
-  reports/reportpage.h reports/reportpage.cpp
-)
-target_link_libraries(terral_reportpage PUBLIC terral_reports terral_look)
-
 # Season economics without a window: the figures, their documents and the season copy.
 add_library(terral_economics STATIC
   reports/seasoneconomics.h reports/seasoneconomics.cpp
@@ -27,11 +21,25 @@ add_library(terral_economics STATIC
 )
 target_link_libraries(terral_economics PUBLIC terral_reports Qt6::Core)
 
-# The printable economics document: needs fonts, so a QGuiApplication.
+# Printed pages (the frame every page carries, the reports laid out on A4): need fonts, so a
+# QGuiApplication.
+add_library(terral_reportprint STATIC
+  reports/printframe.h reports/printframe.cpp
+  reports/reportprint.h reports/reportprint.cpp
+)
+target_link_libraries(terral_reportprint PUBLIC terral_economics Qt6::Gui)
+
+# The report page (TabSheet13).
+add_library(terral_reportpage STATIC
+  reports/reportpage.h reports/reportpage.cpp
+)
+target_link_libraries(terral_reportpage PUBLIC terral_reportprint terral_look)
+
+# The printable economics document.
 add_library(terral_economicsprint STATIC
   reports/economicsprint.h reports/economicsprint.cpp
 )
-target_link_libraries(terral_economicsprint PUBLIC terral_economics Qt6::Gui)
+target_link_libraries(terral_economicsprint PUBLIC terral_reportprint)
 
 # The economics page, with its charts.
 find_package(Qt6 REQUIRED COMPONENTS Charts)

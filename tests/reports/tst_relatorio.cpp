@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "reportframe.h"
 #include "reportkinds.h"
+#include "reportprint.h"
 #include "core/version.h"
 #include "store.h"
 #include <QFile>
@@ -27,6 +28,9 @@ private slots:
     void failureLeavesTheFile();
     void fullDiskLeavesTheFile_data();
     void fullDiskLeavesTheFile();
+    void pdf_data();
+    void pdf();
+    void unknownFormatIsAUsageError();
     void help();
     void unknownKindIsAUsageError_data();
     void unknownKindIsAUsageError();
@@ -177,10 +181,38 @@ void TestRelatorio::fullDiskLeavesTheFile()
     QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), (QStringList{"REL_HTML.HTML", "TERRAL.mdb"}));
 }
 
+// The same layout as the page's "Gerar PDF", however the format is spelt; the web page untouched.
+void TestRelatorio::pdf_data()
+{
+    QTest::addColumn<QStringList>("format");
+    QTest::newRow("separate value") << QStringList{"--formato", "pdf"};
+    QTest::newRow("joined value") << QStringList{"--formato=pdf"};
+}
+
+void TestRelatorio::pdf()
+{
+    QFETCH(QStringList, format);
+    QCOMPARE(run(QStringList{"--tipo", reportkind::seasonResult} + format), 0);
+    const QString file = m_work->file(QString::fromLatin1(reportPdfFile));
+    QVERIFY2(m_out.contains(QFileInfo(file).absoluteFilePath().toUtf8()), m_out.constData());
+    const QByteArray pdf = m_work->read(QString::fromLatin1(reportPdfFile));
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.contains("/MediaBox [0 0 842.000000 595.000000]"));
+    QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
+}
+
+void TestRelatorio::unknownFormatIsAUsageError()
+{
+    QCOMPARE(run({"--tipo", reportkind::seasonResult, "--formato", "xls"}), 2);
+    QVERIFY2(QString::fromUtf8(m_err).contains(QStringLiteral("Formato desconhecido: \"xls\". Use html ou pdf.")),
+             m_err.constData());
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), QStringList{"TERRAL.mdb"});
+}
+
 void TestRelatorio::help()
 {
     QCOMPARE(run({"--help"}), 0);
-    for (const char *option : {"--tipo", "--safra", "--talhao", "--cultura", "--fornecedor"})
+    for (const char *option : {"--tipo", "--safra", "--talhao", "--cultura", "--fornecedor", "--formato"})
         QVERIFY2(m_out.contains(option), option);
     QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
     // Without a kind there is nothing to compose: a usage error, not an empty document.

@@ -83,6 +83,10 @@ private slots:
     void failureKeepsTheFilters();
     void failedSaveIsReported_data();
     void failedSaveIsReported();
+    void pdfButton_data();
+    void pdfButton();
+    void failedPdfSaveIsReported_data();
+    void failedPdfSaveIsReported();
     void backTile();
 
 private:
@@ -157,6 +161,8 @@ void TestReportPage::captions_data()
         QTest::newRow(indicator) << indicator << "<<";
     QTest::newRow("generate caption") << "Label155" << "Gerar Relatório";
     QTest::newRow("generate hint") << "Panel29" << "Gerar Relatório conforme filtros";
+    QTest::newRow("pdf caption") << "LabelGerarPdf" << "Gerar PDF";
+    QTest::newRow("pdf hint") << "GerarPdf" << "Gerar o relatório em PDF, em folhas A4, conforme filtros";
     QTest::newRow("back caption") << "Label146" << "Voltar";
     QTest::newRow("back hint") << "Image35" << "Volta ao Fluxo do Processo";
 }
@@ -450,6 +456,82 @@ void TestReportPage::failedSaveIsReported()
                                        .arg(full, QString::fromLocal8Bit(std::strerror(error)))});
     QCOMPARE(m_opened, QStringList());
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("antes\r\n"));
+    QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
+}
+
+// Every kind, clicked as the user clicks: an A4 PDF of the picked kind and filters, opened; the
+// web page is not touched; the filters are emptied as "Gerar Relatório" empties them.
+void TestReportPage::pdfButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const ReportKind &k : reportKinds())
+        QTest::newRow(k.name.toUtf8()) << k.name;
+}
+
+void TestReportPage::pdfButton()
+{
+    QFETCH(QString, kind);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), kind);
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+
+    QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_opened, QStringList{"REL_RELATORIO.PDF"});
+    const QByteArray pdf = m_work->read("REL_RELATORIO.PDF");
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.contains("/MediaBox [0 0 842.000000 595.000000]")); // A4 landscape, in points
+    QVERIFY(pdf.endsWith("%%EOF\n"));
+    QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
+    QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QString());
+    QCOMPARE(child<QComboBox>("ComboBox_Rel")->currentText(), kind);
+}
+
+// The PDF goes to the disk as it is laid out: a disk full at any write, or failing its flush,
+// sync or rename, gives one error box, opens nothing and keeps the earlier PDF and the filters.
+void TestReportPage::failedPdfSaveIsReported_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("full at the first write") << int(FailingDocuments::Write) << ENOSPC << qint64(0);
+    QTest::newRow("full after some pages") << int(FailingDocuments::Write) << ENOSPC << qint64(3000);
+    QTest::newRow("full at the flush") << int(FailingDocuments::Flush) << ENOSPC << qint64(0);
+    QTest::newRow("I/O error at the sync") << int(FailingDocuments::Sync) << EIO << qint64(0);
+    QTest::newRow("I/O error at the rename") << int(FailingDocuments::Commit) << EIO << qint64(0);
+}
+
+void TestReportPage::failedPdfSaveIsReported()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(qint64, room);
+    {
+        QFile earlier(m_work->file("REL_RELATORIO.PDF"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes");
+    }
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::seasonResult);
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+
+    FailingDocuments disk(FailingDocuments::Step(step), error, room);
+    QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+
+    const QString full = QFileInfo(m_work->file("REL_RELATORIO.PDF")).absoluteFilePath();
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Cannot create file \"%1\". %2")
+                                       .arg(full, QString::fromLocal8Bit(std::strerror(error)))});
+    QCOMPARE(m_opened, QStringList());
+    QCOMPARE(m_work->read("REL_RELATORIO.PDF"), QByteArray("antes"));
     QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
 }
 

@@ -1,14 +1,11 @@
 #include "commands.h"
 #include "core/messages.h"
-#include "core/translations.h"
-#include "core/version.h"
 #include "economicsdocuments.h"
 #include "economicsprint.h"
 #include "store.h"
 #include "storeerror.h"
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <cstdio>
 
 int runEconomia(const QStringList &arguments)
@@ -75,17 +72,4 @@ int runEconomia(const QStringList &arguments)
     std::printf("Economia da safra gravada em %s\n",
                 qPrintable(QFileInfo(QString::fromLatin1(file)).absoluteFilePath()));
     return 0;
-}
-
-int runEconomiaApplication(int argc, char **argv)
-{
-    // The PDF is laid out with fonts, which only a GUI application has; it never shows a window,
-    // so it needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("terral-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TERRAL_VERSION));
-    terral::installPortugueseTranslations(app);
-    return runEconomia(app.arguments().mid(1));
 }

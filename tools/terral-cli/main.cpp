@@ -3,8 +3,10 @@
 #include "core/translations.h"
 #include "core/version.h"
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 static void usage(FILE *to)
 {
@@ -12,7 +14,7 @@ static void usage(FILE *to)
                "Executado na pasta de trabalho, onde está TERRAL.mdb.\n\n"
                "Comandos:\n"
                "  pesquisa   grava o resultado de uma pesquisa como REL_EXCEL.CSV ou REL_HTML.HTML\n"
-               "  relatorio  grava um relatório como REL_HTML.HTML\n"
+               "  relatorio  grava um relatório como REL_HTML.HTML ou REL_RELATORIO.PDF\n"
                "  economia   grava a economia da safra como REL_ECONOMIA.CSV, .HTML ou .PDF\n\n"
                "Opções:\n"
                "  -h, --help     Mostra esta ajuda.\n"
@@ -21,11 +23,35 @@ static void usage(FILE *to)
                to);
 }
 
+// A PDF is laid out with fonts, which only a GUI application has: economia (any format, as
+// before) and relatorio --formato pdf.
+static bool needsFonts(int argc, char **argv)
+{
+    if (argc < 2)
+        return false;
+    if (std::strcmp(argv[1], "economia") == 0)
+        return true;
+    if (std::strcmp(argv[1], "relatorio") != 0)
+        return false;
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--formato=pdf") == 0
+            || (std::strcmp(argv[i], "--formato") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "pdf") == 0))
+            return true;
+    return false;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "economia") == 0)
-        return runEconomiaApplication(argc, argv);
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (needsFonts(argc, argv)) {
+        // It never shows a window, so it needs no display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("terral-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TERRAL_VERSION));
     // The command-line parser's own errors then read in Portuguese too.
@@ -44,6 +70,8 @@ int main(int argc, char **argv)
         return runPesquisa(rest);
     if (args[1] == QLatin1String("relatorio"))
         return runRelatorio(rest);
+    if (args[1] == QLatin1String("economia"))
+        return runEconomia(rest);
     std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownCommand(args[1])));
     usage(stderr);
     return 2;

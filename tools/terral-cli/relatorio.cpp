@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "core/messages.h"
 #include "reportframe.h"
+#include "reportprint.h"
 #include "store.h"
 #include "storeerror.h"
 #include <QCommandLineParser>
@@ -21,7 +22,8 @@ int runRelatorio(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Grava um relatório como REL_HTML.HTML na pasta atual, a partir de TERRAL.mdb na mesma pasta.\n"
+        "Grava um relatório como REL_HTML.HTML (ou, com --formato pdf, REL_RELATORIO.PDF em folhas A4) na pasta\n"
+        "atual, a partir de TERRAL.mdb na mesma pasta.\n"
         "Os filtros vazios não são aplicados; o fornecedor vale só para as solicitações."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
     const QCommandLineOption kind(QStringLiteral("tipo"),
@@ -34,7 +36,9 @@ int runRelatorio(const QStringList &arguments)
                                   QStringLiteral("texto"));
     const QCommandLineOption supplier(QStringLiteral("fornecedor"), QStringLiteral("Filtro de fornecedor."),
                                       QStringLiteral("texto"));
-    parser.addOptions({help, kind, season, plot, crop, supplier});
+    const QCommandLineOption format(QStringLiteral("formato"), QStringLiteral("html (o padrão) ou pdf."),
+                                    QStringLiteral("formato"), QStringLiteral("html"));
+    parser.addOptions({help, kind, season, plot, crop, supplier, format});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::wrongUsage(parser.errorText())));
@@ -62,17 +66,27 @@ int runRelatorio(const QStringList &arguments)
         return 2;
     }
 
+    const bool pdf = parser.value(format) == QLatin1String("pdf");
+    if (!pdf && parser.value(format) != QLatin1String("html")) {
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownReportFormat(parser.value(format))));
+        return 2;
+    }
+
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop),
                                         parser.value(supplier)};
     try {
         auto store = store::Store::open();
         terral::LineBuffer buffer;
-        terral::generateReport(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
+        if (pdf)
+            terral::generateReportPdf(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
+        else
+            terral::generateReport(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
     } catch (const store::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
     std::printf("Relatório gravado em %s\n",
-                qPrintable(QFileInfo(QString::fromLatin1(terral::document::html)).absoluteFilePath()));
+                qPrintable(QFileInfo(QString::fromLatin1(pdf ? terral::reportPdfFile : terral::document::html))
+                               .absoluteFilePath()));
     return 0;
 }

@@ -1,0 +1,436 @@
+#include "reportprint.h"
+#include "economicsdocuments.h"
+#include "reportkinds.h"
+#include "store.h"
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace terral {
+
+namespace {
+
+// What each line of a report's web page means to the layout. The composers write these exact
+// lines; anything else is content.
+enum class Role { Content, TableStart, TableEnd, RowStart, RowEnd, CellStart, CellEnd, Break, BigType, TypeEnd, Ignored };
+
+Role roleOf(const QString &line)
+{
+    if (line.isEmpty())
+        return Role::Ignored;
+    if (line == QLatin1String("   <td valign=top >"))
+        return Role::CellStart;
+    if (line == QLatin1String("   </td>"))
+        return Role::CellEnd;
+    if (line == QLatin1String(" <tr>"))
+        return Role::RowStart;
+    if (line == QLatin1String("</tr> "))
+        return Role::RowEnd;
+    if (line == QLatin1String("<BR>"))
+        return Role::Break;
+    if (line == QLatin1String("<Font Size = 5>"))
+        return Role::BigType;
+    if (line == QLatin1String("</Font>"))
+        return Role::TypeEnd;
+    if (line == QLatin1String("<Font Size = 2>") || line == QLatin1String("<B><U>")
+        || line == QLatin1String("</B></U>"))
+        return Role::Ignored;
+    if (line.startsWith(QLatin1String("<table")))
+        return Role::TableStart;
+    if (line == QLatin1String("</table>"))
+        return Role::TableEnd;
+    return Role::Content;
+}
+
+// The text a browser shows for a content line: tags dropped, entities read, white space collapsed.
+QString shownText(const QString &line)
+{
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('<')) {
+            const qsizetype end = line.indexOf(QLatin1Char('>'), i);
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == QLatin1Char('&')) {
+            static const struct {
+                QLatin1String entity;
+                QChar shown;
+            } entities[] = {{QLatin1String("&nbsp;"), QLatin1Char(' ')},
+                            {QLatin1String("&amp;"), QLatin1Char('&')},
+                            {QLatin1String("&lt;"), QLatin1Char('<')},
+                            {QLatin1String("&gt;"), QLatin1Char('>')}};
+            bool known = false;
+            for (const auto &e : entities)
+                if (QStringView(line).mid(i).startsWith(e.entity)) {
+                    out += e.shown;
+                    i += e.entity.size() - 1;
+                    known = true;
+                    break;
+                }
+            if (!known)
+                out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out.simplified();
+}
+
+struct Cell {
+    QString text;
+    bool bold = false;
+    bool underlined = false;
+};
+
+// A piece laid out as a whole: a table row, a line of text outside the tables, or a break.
+struct Block {
+    enum Kind { Row, Paragraph, Break };
+    Kind kind = Row;
+    bool big = false;
+    std::vector<Cell> cells;
+};
+
+// Reads the report's lines and hands each block to `take` as soon as it is complete.
+template <typename Take>
+void forEachBlock(const LineBuffer &buffer, Take &&take)
+{
+    Block row;
+    Cell cell;
+    bool inRow = false, inCell = false, big = false;
+    for (const QString &line : buffer.lines()) {
+        switch (roleOf(line)) {
+        case Role::RowStart:
+            inRow = true;
+            row.cells.clear();
+            break;
+        case Role::RowEnd:
+            if (inRow)
+                take(row);
+            inRow = false;
+            break;
+        case Role::CellStart:
+            inCell = true;
+            cell = Cell();
+            break;
+        case Role::CellEnd:
+            if (inCell) {
+                cell.text = cell.text.simplified();
+                row.cells.push_back(cell);
+            }
+            inCell = false;
+            break;
+        case Role::Break:
+            if (!inCell)
+                take(Block{Block::Break, false, {}});
+            break;
+        case Role::BigType: big = true; break;
+        case Role::TypeEnd: big = false; break;
+        case Role::TableStart:
+        case Role::TableEnd:
+        case Role::Ignored: break;
+        case Role::Content: {
+            const bool bold = line.contains(QLatin1String("<B>"));
+            const QString text = shownText(line);
+            if (inCell) {
+                cell.text += QLatin1Char(' ') + text;
+                cell.bold = cell.bold || bold;
+                cell.underlined = cell.underlined || line.contains(QLatin1String("<U>"));
+            } else if (!text.isEmpty()) {
+                take(Block{Block::Paragraph, big, {Cell{text, bold || big, false}}});
+            }
+            break;
+        }
+        }
+    }
+}
+
+constexpr double tableType = 8;      // points, as "Font Size = 2" reads on paper
+constexpr double paragraphType = 9;
+constexpr double titleType = 16;
+constexpr double smallestType = 5;
+constexpr double cellPadding = 3;    // left and right of a cell's text
+constexpr double rowPadding = 1;     // above and below a row's texts
+
+class ReportLayout
+{
+public:
+    ReportLayout(const LineBuffer &buffer, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
+                 const std::function<void()> &nextPage)
+        : m_buffer(buffer), m_heading(heading), m_painter(painter), m_page(page), m_body(print::bodyOf(page)),
+          m_nextPage(nextPage)
+    {
+        fitColumns();
+        makeTypes();
+    }
+
+    int run()
+    {
+        m_pages = walk(false);
+        walk(true);
+        return m_pages;
+    }
+
+private:
+    struct Type {
+        QFont font;
+        QFontMetricsF metrics;
+        double lineSpacing;
+    };
+
+    Type makeType(double points, bool bold, bool underlined = false) const
+    {
+        QFont f = print::font(points, bold);
+        f.setUnderline(underlined);
+        const QFontMetricsF m(f, m_painter.device());
+        return {f, m, m.lineSpacing()};
+    }
+
+    // Fonts and their metrics are costly to make; a report has only these.
+    void makeTypes()
+    {
+        m_types.clear();
+        for (int underlined = 0; underlined < 2; ++underlined)
+            for (int bold = 0; bold < 2; ++bold)
+                m_types.push_back(makeType(m_tableType, bold, underlined));
+        m_types.push_back(makeType(paragraphType, false));
+        m_types.push_back(makeType(paragraphType, true));
+        m_types.push_back(makeType(titleType, true));
+    }
+
+    // Every table of the report shares the column widths: the plantings' tables then line up.
+    void fitColumns()
+    {
+        const QFont plain = print::font(tableType), bold = print::font(tableType, true);
+        const QFontMetricsF plainMetrics(plain, m_painter.device()), boldMetrics(bold, m_painter.device());
+        std::vector<double> natural, shortest;
+        forEachBlock(m_buffer, [&](const Block &b) {
+            if (b.kind != Block::Row)
+                return;
+            if (natural.size() < b.cells.size()) {
+                natural.resize(b.cells.size(), 0);
+                shortest.resize(b.cells.size(), 0);
+            }
+            for (size_t c = 0; c < b.cells.size(); ++c) {
+                const QFontMetricsF &m = b.cells[c].bold ? boldMetrics : plainMetrics;
+                const QString &text = b.cells[c].text;
+                const double whole = m.horizontalAdvance(text);
+                natural[c] = std::max(natural[c], whole);
+                if (whole > shortest[c]) // only then can a word be the widest yet
+                    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        shortest[c] = std::max(shortest[c], m.horizontalAdvance(word));
+            }
+        });
+        const double room = m_page.width() - 2 * cellPadding * double(natural.size());
+        double naturalSum = 0, shortestSum = 0;
+        for (size_t c = 0; c < natural.size(); ++c) {
+            naturalSum += natural[c];
+            shortestSum += shortest[c];
+        }
+        m_tableType = tableType;
+        std::vector<double> text = natural;
+        if (naturalSum > room) {
+            if (shortestSum <= room) {
+                // Every column gets its longest word; what is left goes where texts are longer.
+                const double spare = room - shortestSum, wanted = naturalSum - shortestSum;
+                for (size_t c = 0; c < text.size(); ++c)
+                    text[c] = shortest[c] + spare * (natural[c] - shortest[c]) / wanted;
+            } else {
+                const double scale = std::max(0.0, room) / shortestSum;
+                m_tableType = std::max(smallestType, tableType * scale);
+                for (size_t c = 0; c < text.size(); ++c)
+                    text[c] = shortest[c] * scale;
+            }
+        }
+        m_columns.clear();
+        for (double w : text)
+            m_columns.push_back(w + 2 * cellPadding);
+    }
+
+    // The lines a text takes at `width`, breaking at spaces, or inside a word too long for it.
+    int lineCount(const QString &text, const Type &t, double width) const
+    {
+        if (text.isEmpty() || t.metrics.horizontalAdvance(text) <= width)
+            return 1;
+        QTextLayout layout(text, t.font, m_painter.device());
+        return layOut(layout, width, 0);
+    }
+
+    static int layOut(QTextLayout &layout, double width, double lineSpacing)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int n = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, n * lineSpacing));
+            ++n;
+        }
+        layout.endLayout();
+        return std::max(1, n);
+    }
+
+    const Type &blockType(const Block &b, const Cell &c) const
+    {
+        if (b.kind == Block::Row)
+            return m_types[size_t((c.underlined ? 2 : 0) + (c.bold ? 1 : 0))];
+        if (b.kind == Block::Paragraph)
+            return m_types[b.big ? 6 : c.bold ? 5 : 4];
+        return m_types[0];
+    }
+
+    double cellWidth(const Block &b, size_t c) const
+    {
+        if (b.kind == Block::Paragraph)
+            return m_page.width() - 2 * cellPadding;
+        return c < m_columns.size() ? m_columns[c] - 2 * cellPadding : 0;
+    }
+
+    double padding(const Block &b) const { return b.kind == Block::Row ? rowPadding : b.big ? 4 : 1; }
+
+    double height(const Block &b, double &lineSpacing) const
+    {
+        if (b.kind == Block::Break) {
+            lineSpacing = m_types[0].lineSpacing;
+            return lineSpacing;
+        }
+        int lines = 1;
+        lineSpacing = 0;
+        for (size_t c = 0; c < b.cells.size(); ++c) {
+            const Type &t = blockType(b, b.cells[c]);
+            lineSpacing = std::max(lineSpacing, t.lineSpacing);
+            lines = std::max(lines, lineCount(b.cells[c].text, t, cellWidth(b, c)));
+        }
+        if (lineSpacing == 0)
+            lineSpacing = m_types[0].lineSpacing;
+        return lines * lineSpacing + 2 * padding(b);
+    }
+
+    void paint(const Block &b, double top, double lineSpacing)
+    {
+        double x = 0;
+        for (size_t c = 0; c < b.cells.size(); ++c) {
+            const Cell &cell = b.cells[c];
+            const double width = cellWidth(b, c);
+            if (!cell.text.isEmpty()) {
+                const Type &t = blockType(b, cell);
+                const QPointF at(x + cellPadding, top + padding(b));
+                m_painter.setFont(t.font);
+                m_painter.setPen(b.kind == Block::Row ? Qt::black : QColor(0, 0, 128));
+                if (t.metrics.horizontalAdvance(cell.text) <= width) {
+                    m_painter.drawText(QRectF(at, QSizeF(width, lineSpacing)), Qt::AlignLeft | Qt::AlignVCenter,
+                                       cell.text);
+                } else {
+                    QTextLayout layout(cell.text, t.font, m_painter.device());
+                    layOut(layout, width, lineSpacing);
+                    layout.draw(&m_painter, at);
+                }
+            }
+            x += width + 2 * cellPadding;
+        }
+    }
+
+    // Lays out (and with `draw`, paints) every page; returns how many there are.
+    int walk(bool draw)
+    {
+        int page = 0;
+        double y = m_body.top();
+        const auto newPage = [&] {
+            if (page > 0 && draw)
+                m_nextPage();
+            ++page;
+            if (draw)
+                print::drawFrame(m_painter, m_page, m_heading, page, m_pages);
+            y = m_body.top();
+        };
+        newPage();
+        forEachBlock(m_buffer, [&](const Block &b) {
+            double lineSpacing = 0;
+            const double h = height(b, lineSpacing);
+            if (b.kind == Block::Break && y == m_body.top())
+                return; // no gap at the top of a page
+            if (y + h > m_body.bottom() && y > m_body.top())
+                newPage();
+            if (h <= m_body.height()) {
+                if (draw)
+                    paint(b, y, lineSpacing);
+                y += h;
+                return;
+            }
+            // Taller than a page: cut between its lines, a page's worth at a time.
+            const double pad = padding(b);
+            const double perPage = std::max(1.0, std::floor((m_body.height() - pad) / lineSpacing)) * lineSpacing;
+            double shown = 0;
+            for (bool first = true; shown < h; first = false) {
+                if (!first)
+                    newPage();
+                const double slice = std::min(h - shown, first ? pad + perPage : perPage);
+                if (draw) {
+                    m_painter.save();
+                    m_painter.setClipRect(QRectF(0, m_body.top(), m_page.width(), slice));
+                    paint(b, m_body.top() - shown, lineSpacing);
+                    m_painter.restore();
+                }
+                shown += slice;
+                y = m_body.top() + slice;
+            }
+        });
+        return page;
+    }
+
+    const LineBuffer &m_buffer;
+    const print::PageHeading &m_heading;
+    QPainter &m_painter;
+    const QRectF m_page, m_body;
+    const std::function<void()> &m_nextPage;
+    std::vector<double> m_columns;
+    std::vector<Type> m_types;
+    double m_tableType = tableType;
+    int m_pages = 0;
+};
+
+} // namespace
+
+print::PageHeading reportHeading(store::Store &store, const QString &kind, const ReportFilters &filters)
+{
+    const economics::Heading h = economics::readHeading(store, filters);
+    QString farm = h.farm;
+    if (!h.town.isEmpty())
+        farm += (farm.isEmpty() ? QString() : QStringLiteral(" – ")) + h.town;
+    QString shown = economics::filterText(filters);
+    const ReportKind *k = findReportKind(kind);
+    if (k && k->usesSupplier)
+        shown += QStringLiteral(" · Fornecedor: ") + (filters.supplier.isEmpty() ? QStringLiteral("todos") : filters.supplier);
+    return {kind, farm, shown, h.date};
+}
+
+int paintReport(const LineBuffer &buffer, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
+                const std::function<void()> &nextPage)
+{
+    return ReportLayout(buffer, heading, painter, page, nextPage).run();
+}
+
+void generateReportPdf(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters,
+                       OpenDocument open)
+{
+    composeReport(store, buffer, kind, filters);
+    const print::PageHeading heading = reportHeading(store, kind, filters);
+    const QString file = QString::fromLatin1(reportPdfFile);
+    print::savePdf(file, [&](QPdfWriter &writer) {
+        const QRectF page = print::setUpA4(writer, kind);
+        QPainter painter(&writer);
+        paintReport(buffer, heading, painter, page, [&] { writer.newPage(); });
+    });
+    if (open == OpenDocument::Yes)
+        document::open(file);
+}
+
+} // namespace terral
