@@ -1,4 +1,5 @@
 #include "economicspage.h"
+#include "value.h"
 #include "economicsdocuments.h"
 #include "economicsprint.h"
 #include "look.h"
@@ -300,9 +301,17 @@ void EconomicsPage::fillCharts()
         chart->addAxis(categories, Qt::AlignBottom);
         series->attachAxis(categories);
         auto *values = new QValueAxis;
-        values->setLabelFormat(QStringLiteral("%.0f"));
         chart->addAxis(values, Qt::AlignLeft);
         series->attachAxis(values);
+        // Round steps from a round start, labelled as the user writes numbers ("1.500.000").
+        const economics::ValueScale scale = economics::valueScale(data);
+        values->setRange(scale.low, scale.high);
+        values->setTickType(QValueAxis::TicksDynamic);
+        values->setTickAnchor(scale.low);
+        values->setTickInterval(scale.step);
+        values->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals()));
+        chart->setLocale(store::valuetext::locale());
+        chart->setLocalizeNumbers(true);
         chart->setTitle(data.note.isEmpty() ? data.title : data.title + QLatin1Char('\n') + data.note);
         chart->legend()->setAlignment(Qt::AlignBottom);
         auto *view = new QChartView(chart);

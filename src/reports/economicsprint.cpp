@@ -104,6 +104,39 @@ double niceStep(double range)
     return 10 * magnitude;
 }
 
+} // namespace
+
+int ValueScale::decimals() const
+{
+    return step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9)) + (std::fmod(step * 10, 1) > 1e-9 ? 1 : 0);
+}
+
+ValueScale valueScale(const ChartData &c)
+{
+    double low = 0, high = 0;
+    for (int i = 0; i < c.categories.size(); ++i) {
+        double up = 0, down = 0;
+        for (const ChartSeries &s : c.series) {
+            const double v = s.values.value(i);
+            if (c.stacked)
+                (v >= 0 ? up : down) += v;
+            else if (v >= 0)
+                up = std::max(up, v);
+            else
+                down = std::min(down, v);
+        }
+        high = std::max(high, up);
+        low = std::min(low, down);
+    }
+    const double step = niceStep(high - low);
+    ValueScale scale{std::floor(low / step) * step, std::ceil(high / step) * step, step};
+    if (scale.high == scale.low)
+        scale.high = scale.low + step;
+    return scale;
+}
+
+namespace {
+
 void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
 {
     p.save();
@@ -132,26 +165,8 @@ void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
         p.restore();
         return;
     }
-    double low = 0, high = 0;
-    for (int i = 0; i < c.categories.size(); ++i) {
-        double up = 0, down = 0;
-        for (const ChartSeries &s : c.series) {
-            const double v = s.values.value(i);
-            if (c.stacked)
-                (v >= 0 ? up : down) += v;
-            else if (v >= 0)
-                up = std::max(up, v);
-            else
-                down = std::min(down, v);
-        }
-        high = std::max(high, up);
-        low = std::min(low, down);
-    }
-    const double step = niceStep(high - low);
-    high = std::ceil(high / step) * step;
-    low = std::floor(low / step) * step;
-    if (high == low)
-        high = low + step;
+    const ValueScale scale = valueScale(c);
+    const double low = scale.low, high = scale.high, step = scale.step;
     const auto yOf = [&](double v) { return plot.bottom() - (v - low) / (high - low) * plot.height(); };
     p.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0.5));
     for (double v = low; v <= high + step / 2; v += step) {
@@ -160,7 +175,7 @@ void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(Qt::black);
         p.drawText(QRectF(area.left(), y - 6, 56, 12), Qt::AlignRight | Qt::AlignVCenter,
-                   store::valuetext::locale().toString(v, 'f', step < 1 ? 1 : 0));
+                   store::valuetext::locale().toString(v, 'f', scale.decimals()));
     }
     const double slot = plot.width() / c.categories.size();
     const int bars = c.stacked ? 1 : int(c.series.size());

@@ -28,6 +28,14 @@ constexpr int chartPlantingLimit = 40;
 // sc/ha estimated, realised and break-even per planting.
 QList<ChartData> charts(const std::vector<Line> &lines);
 
+// A chart's value axis: from `low` to `high` in steps of `step`, all round numbers (1, 2, 2.5 or 5
+// times a power of ten), zero among them, about five steps over the drawn bars.
+struct ValueScale {
+    double low = 0, high = 1, step = 1;
+    int decimals() const; // what the labels need to tell the steps apart
+};
+ValueScale valueScale(const ChartData &chart);
+
 // A4 landscape: heading, filters and date on every page, page numbers, the table with its
 // totals (the columns in two bands, each with Safra, Talhão and Cultura) and the charts.
 QByteArray renderPdf(const std::vector<Line> &lines, const Heading &heading);

@@ -1,9 +1,12 @@
 #include "economicsdocuments.h"
+#include "economicsprint.h"
 #include "economicspage.h"
 #include "fixture.h"
 #include "services.h"
 #include "store.h"
 #include <QApplication>
+#include <QChartView>
+#include <QValueAxis>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +53,9 @@ private slots:
     void documentButtons();
     void copyThroughTheDialog();
     void backTile();
+    void valueScales_data();
+    void valueScales();
+    void chartAxesAreRoundAndPortuguese();
 
 private:
     template <typename T>
@@ -223,6 +229,70 @@ void TestEconomicsPage::backTile()
     QSignalSpy back(m_page.get(), &EconomicsPage::backRequested);
     QTest::mouseClick(child<QWidget>("Voltar_Economia"), Qt::LeftButton);
     QCOMPARE(back.count(), 1);
+}
+
+void TestEconomicsPage::valueScales_data()
+{
+    QTest::addColumn<bool>("stacked");
+    QTest::addColumn<QList<QList<double>>>("series"); // each series' values, one per category
+    QTest::addColumn<QList<double>>("scale");         // low, high, step
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("an odd total") << false << QList<QList<double>>{{2802760}} << QList<double>{0, 3000000, 1000000} << 0;
+    QTest::newRow("a loss") << false << QList<QList<double>>{{-1234.5, 8000}} << QList<double>{-2000, 8000, 2000} << 0;
+    QTest::newRow("stacked sums") << true << QList<QList<double>>{{100, 200}, {50, 0}, {25, 30}}
+                                  << QList<double>{0, 250, 50} << 0;
+    QTest::newRow("tenths") << false << QList<QList<double>>{{0.3, 0.72}} << QList<double>{0, 0.8, 0.2} << 1;
+    QTest::newRow("quarters") << false << QList<QList<double>>{{1.2}} << QList<double>{0, 1.25, 0.25} << 2;
+    QTest::newRow("nothing drawn") << false << QList<QList<double>>{{}} << QList<double>{0, 1, 1} << 0;
+}
+
+void TestEconomicsPage::valueScales()
+{
+    QFETCH(bool, stacked);
+    QFETCH(QList<QList<double>>, series);
+    QFETCH(QList<double>, scale);
+    economics::ChartData chart;
+    chart.stacked = stacked;
+    for (const QList<double> &values : series) {
+        chart.series << economics::ChartSeries{QStringLiteral("s"), Qt::black, values};
+        while (chart.categories.size() < values.size())
+            chart.categories << QString::number(chart.categories.size());
+    }
+    const economics::ValueScale got = economics::valueScale(chart);
+    QCOMPARE(got.low, scale[0]);
+    QCOMPARE(got.high, scale[1]);
+    QCOMPARE(got.step, scale[2]);
+    QTEST(got.decimals(), "decimals");
+}
+
+// The axes the page draws: round steps from a round start, numbers in the user's way of writing them.
+void TestEconomicsPage::chartAxesAreRoundAndPortuguese()
+{
+    const QList<QChartView *> views = m_page->findChildren<QChartView *>();
+    QCOMPARE(views.size(), 4);
+    for (QChartView *view : views) {
+        QChart *chart = view->chart();
+        QVERIFY(chart->localizeNumbers());
+        QCOMPARE(chart->locale(), testsupport::ptBR());
+        const QList<QAbstractAxis *> axes = chart->axes(Qt::Vertical);
+        QCOMPARE(axes.size(), 1);
+        auto *values = qobject_cast<QValueAxis *>(axes.first());
+        QVERIFY(values);
+        QCOMPARE(values->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(values->tickAnchor(), values->min());
+        const double steps = (values->max() - values->min()) / values->tickInterval();
+        QCOMPARE(steps, std::round(steps));
+    }
+    // Revenue against cost: the largest bar is Milho's 300 sacks at R$ 20, 6000.
+    QChart *revenue = nullptr;
+    for (QChartView *view : views)
+        if (view->chart()->title().startsWith(QStringLiteral("Receita")))
+            revenue = view->chart();
+    QVERIFY(revenue);
+    auto *values = qobject_cast<QValueAxis *>(revenue->axes(Qt::Vertical).first());
+    QCOMPARE(values->min(), 0.0);
+    QCOMPARE(values->max(), 6000.0);
+    QCOMPARE(values->tickInterval(), 2000.0);
 }
 
 QTEST_MAIN(TestEconomicsPage)
