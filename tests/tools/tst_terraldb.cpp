@@ -133,6 +133,9 @@ private slots:
     void copiaFails();
     void copiaAndVerificarWhileAnotherProgramPosts();
 
+    void copiarSafra_data();
+    void copiarSafra();
+
 private:
     std::unique_ptr<WorkFolder> m_demoFolder;
     QString m_demo; // a demo farm made once, only read
@@ -541,6 +544,103 @@ void TstTerralDb::copiaAndVerificarWhileAnotherProgramPosts()
         QCOMPARE(plots.mid(0, previous.size()), previous);
         previous = plots;
     }
+}
+
+// A season of two plantings, one with inputs in every situation and a harvest, and a target
+// season that already holds the Milho planting of T02.
+static const char *seasonFixture =
+    "INSERT INTO TRL100 VALUES ('2023/24'), ('2024/25');"
+    "INSERT INTO TRL140 VALUES ('2023/24','2023-09-15','T01','Soja','2024-02-29',100,50);"
+    "INSERT INTO TRL140 VALUES ('2023/24','2023-10-01','T02','Milho','2024-03-10',300,20);"
+    "INSERT INTO TRL140 VALUES ('2024/25','2024-10-01','T02','Milho','2025-03-10',280,21);"
+    "INSERT INTO TRL150 (CODSFR, DATINI, CODTAL, DESCUL, CUSSEM, SITPLA, FORSEM) VALUES "
+    "('2023/24','2023-09-15','T01','Soja',1200.5,'Plantado','Coop');"
+    "INSERT INTO TRL160 (CODSFR, DATAPL, CODTAL, DESCUL, CUSFER, SITPLA) VALUES "
+    "('2023/24','2023-09-10','T01','Soja',800,'Cancelado'), ('2023/24','2023-10-01','T02','Milho',950,'Recebido');"
+    "INSERT INTO TRL200 (CODSFR, CODTAL, DESCUL, QTDSAC, PERSAC) VALUES ('2023/24','T01','Soja',80,52.5);";
+
+// terral-db copiar-safra as a user runs it: what it says, its exit status, and what the file holds
+// after it; a refusal or a usage error leaves the file byte for byte.
+void TstTerralDb::copiarSafra_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QStringList>("said");   // texts the output (or the errors) must hold
+    QTest::addColumn<QStringList>("copied"); // the target's plantings afterwards, "plot|crop|start|harvest"
+    QTest::addColumn<QStringList>("inputs"); // the target's inputs afterwards, "table plot crop date situation cost"
+    const QStringList untouched{"T02|Milho|2024-10-01|2025-03-10"};
+    QTest::newRow("one plot, a year on")
+        << QStringList{"copiar-safra", "2023/24", "2025/26", "--talhao", "T01"} << 0
+        << QStringList{"1 lavoura(s) e 2 insumo(s) copiados para a safra \"2025/26\""}
+        << QStringList{"T01|Soja|2024-09-15|2025-02-28"}
+        << QStringList{"TRL150 T01 Soja 2024-09-15 Planejado 1200.5", "TRL160 T01 Soja 2024-09-10 Planejado 800.0"};
+    QTest::newRow("whole season, two years on")
+        << QStringList{"copiar-safra", "2023/24", "2025/26", "--anos", "2"} << 0
+        << QStringList{"2 lavoura(s) e 3 insumo(s) copiados para a safra \"2025/26\""}
+        << QStringList{"T01|Soja|2025-09-15|2026-02-28", "T02|Milho|2025-10-01|2026-03-10"}
+        << QStringList{"TRL150 T01 Soja 2025-09-15 Planejado 1200.5", "TRL160 T01 Soja 2025-09-10 Planejado 800.0",
+                       "TRL160 T02 Milho 2025-10-01 Planejado 950.0"};
+    QTest::newRow("a planting already there")
+        << QStringList{"copiar-safra", "2023/24", "2024/25"} << 1
+        << QStringList{"A safra \"2024/25\" já tem estas lavouras", "  T02 / Milho", "Nada foi copiado."} << untouched
+        << QStringList{};
+    QTest::newRow("nothing matches the filters")
+        << QStringList{"copiar-safra", "2023/24", "2024/25", "--cultura", "Trigo"} << 1
+        << QStringList{"não tem lavouras que atendam aos filtros"} << untouched << QStringList{};
+    QTest::newRow("into itself") << QStringList{"copiar-safra", "2023/24", "2023/24"} << 1
+                                 << QStringList{"é a própria safra de origem"} << untouched << QStringList{};
+    QTest::newRow("no target") << QStringList{"copiar-safra", "2023/24"} << 2
+                               << QStringList{"Informe a safra de origem e a de destino"} << untouched << QStringList{};
+    QTest::newRow("years not a number") << QStringList{"copiar-safra", "2023/24", "2025/26", "--anos", "um"} << 2
+                                        << QStringList{"Número de anos inválido: \"um\""} << untouched << QStringList{};
+    QTest::newRow("too many years") << QStringList{"copiar-safra", "2023/24", "2025/26", "--anos", "101"} << 2
+                                    << QStringList{"Número de anos inválido: \"101\""} << untouched << QStringList{};
+    QTest::newRow("a third season") << QStringList{"copiar-safra", "2023/24", "2025/26", "2026/27"} << 2
+                                    << QStringList{"Argumento inesperado: 2026/27."} << untouched << QStringList{};
+    QTest::newRow("plot filter on another command") << QStringList{"verificar", "--talhao", "T01"} << 2
+                                                    << QStringList{"vale só para o comando copiar-safra"} << untouched
+                                                    << QStringList{};
+}
+
+void TstTerralDb::copiarSafra()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exit);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, copied);
+    QFETCH(QStringList, inputs);
+    WorkFolder w;
+    w.exec(QLatin1String(seasonFixture));
+    const QByteArray before = w.read(database);
+    const QString target = args.size() > 2 ? args[2] : QString();
+
+    const Run r = terralDb(args);
+
+    QCOMPARE(r.exit, exit);
+    for (const QString &text : said)
+        QVERIFY2((exit == 0 ? r.out : r.err).contains(text), qPrintable(r.all()));
+    if (exit != 0) {
+        QCOMPARE(w.read(database), before);
+        return;
+    }
+    Raw raw(w.file(database));
+    QStringList plantings;
+    for (const QString &row : raw.rows(QStringLiteral("SELECT CODTAL, DESCUL, DATINI, DATCOL FROM TRL140 WHERE CODSFR = '%1' "
+                                                      "ORDER BY CODTAL").arg(target)))
+        plantings << QString(row).remove(QRegularExpression(QStringLiteral("\\d+:")));
+    QCOMPARE(plantings, copied);
+    QStringList planned;
+    for (const char *sql : {"SELECT 'TRL150', CODTAL, DESCUL, DATINI, SITPLA, CUSSEM FROM TRL150",
+                            "SELECT 'TRL160', CODTAL, DESCUL, DATAPL, SITPLA, CUSFER FROM TRL160"})
+        for (const QString &row :
+             raw.rows(QLatin1String(sql) + QStringLiteral(" WHERE CODSFR = '%1' ORDER BY CODTAL, 4").arg(target)))
+            planned << QString(row).remove(QRegularExpression(QStringLiteral("\\d+:"))).replace(QLatin1Char('|'), QLatin1Char(' '));
+    QCOMPARE(planned, inputs);
+    // The season is listed once, the harvest stays behind, the source season is as it was.
+    QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM TRL100 WHERE CODSFR = '%1'").arg(target)), 1);
+    QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM TRL200 WHERE CODSFR = '%1'").arg(target)), 0);
+    QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM TRL140 WHERE CODSFR = '2023/24'")), 2);
+    QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM TRL160 WHERE CODSFR = '2023/24' AND SITPLA = 'Cancelado'")), 1);
 }
 
 QTEST_GUILESS_MAIN(TstTerralDb)
