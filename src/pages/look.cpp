@@ -37,10 +37,39 @@ void makeNavy(QWidget *w)
     w->setPalette(p);
 }
 
+ClickFilter::ClickFilter(QWidget *widget, std::function<void()> onClick)
+    : QObject(widget), m_onClick(std::move(onClick))
+{
+    widget->installEventFilter(this);
+}
+
+bool ClickFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    // The second press of a double click is a press like the first.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        const bool click = m_pressed && release->button() == Qt::LeftButton
+                           && static_cast<QWidget *>(watched)->rect().contains(release->position().toPoint());
+        m_pressed = false;
+        if (click)
+            m_onClick();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 Picture::Picture(const QString &resource, QWidget *parent)
     : QWidget(parent), m_resource(resource), m_renderer(new QSvgRenderer(resource, this))
 {
     m_renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
+    ClickFilter::install(this);
 }
 
 void Picture::paintEvent(QPaintEvent *)
@@ -50,43 +79,8 @@ void Picture::paintEvent(QPaintEvent *)
     m_renderer->render(&p, QRectF(rect()));
 }
 
-void Picture::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
+ClickLabel::ClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent) { ClickFilter::install(this); }
 
-void Picture::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click)
-        emit clicked();
-}
-
-void ClickLabel::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
-
-void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click)
-        emit clicked();
-}
-
-void ClickPanel::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
-
-void ClickPanel::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click)
-        emit clicked();
-}
+ClickPanel::ClickPanel(QWidget *parent) : QFrame(parent) { ClickFilter::install(this); }
 
 } // namespace terral

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QWidget>
+#include <functional>
 
 class QSvgRenderer;
 
@@ -21,6 +22,27 @@ QFont tahoma(int pixelSize, bool bold = false);
 // A label in the pages' navy.
 void makeNavy(QWidget *w);
 
+// Makes a widget emit clicks: a left press, then a left release over the widget; a release
+// dragged off it is no click. It takes the widget's presses and releases, which go no further.
+class ClickFilter : public QObject
+{
+public:
+    template <typename Widget>
+    static void install(Widget *widget)
+    {
+        new ClickFilter(widget, [widget] { emit widget->clicked(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ClickFilter(QWidget *widget, std::function<void()> onClick);
+
+    std::function<void()> m_onClick;
+    bool m_pressed = false;
+};
+
 // A picture stretched over its whole area; a click on it emits clicked().
 class Picture : public QWidget
 {
@@ -34,13 +56,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString m_resource;
     QSvgRenderer *m_renderer;
-    bool m_pressed = false;
 };
 
 // A caption that can be clicked.
@@ -48,17 +67,11 @@ class ClickLabel : public QLabel
 {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit ClickLabel(QWidget *parent = nullptr) : ClickLabel(QString(), parent) {}
+    explicit ClickLabel(const QString &text, QWidget *parent = nullptr);
 
 signals:
     void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool m_pressed = false;
 };
 
 // A panel that can be clicked (as a button that takes no focus).
@@ -66,17 +79,10 @@ class ClickPanel : public QFrame
 {
     Q_OBJECT
 public:
-    using QFrame::QFrame;
+    explicit ClickPanel(QWidget *parent = nullptr);
 
 signals:
     void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool m_pressed = false;
 };
 
 } // namespace terral
