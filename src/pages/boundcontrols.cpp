@@ -145,6 +145,18 @@ void BoundControl::write(const QString &text)
     m_typed = false;
 }
 
+void BoundControl::writeChoice(QComboBox *self, int index)
+{
+    if (index < 0)
+        return;
+    try {
+        write(self->itemText(index));
+    } catch (const store::Error &e) {
+        reportError(e, self);
+        showRecord();
+    }
+}
+
 bool focusLeaves(Qt::FocusReason reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
@@ -298,7 +310,7 @@ FixedItemList::FixedItemList(store::TableCursor &cursor, const QString &column, 
     if (cursor.column(this->column()).kind == store::Kind::Text && cursor.width(this->column()) > 0)
         lineEdit()->setMaxLength(cursor.width(this->column()));
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { userChanged(this); });
-    connect(this, qOverload<int>(&QComboBox::activated), this, &FixedItemList::choose);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { writeChoice(this, index); });
     bind(this);
 }
 
@@ -309,18 +321,6 @@ void FixedItemList::showRecord()
     setEditText(text);
     lineEdit()->setCursorPosition(0);
     m_typed = false;
-}
-
-void FixedItemList::choose(int index)
-{
-    if (index < 0)
-        return;
-    try {
-        write(itemText(index));
-    } catch (const store::Error &e) {
-        reportError(e, this);
-        showRecord();
-    }
 }
 
 void FixedItemList::focusOutEvent(QFocusEvent *event)
@@ -356,7 +356,7 @@ LookupList::LookupList(store::TableCursor &cursor, const QString &column, store:
         rebuild();
         select();
     });
-    connect(this, qOverload<int>(&QComboBox::activated), this, &LookupList::choose);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { writeChoice(this, index); });
     bind(this);
 }
 
@@ -470,18 +470,6 @@ void LookupList::wheelEvent(QWheelEvent *event)
 {
     if (!wheelStepsIgnored(this, event))
         QComboBox::wheelEvent(event);
-}
-
-void LookupList::choose(int index)
-{
-    if (index < 0)
-        return;
-    try {
-        write(itemText(index));
-    } catch (const store::Error &e) {
-        reportError(e, this);
-        showRecord();
-    }
 }
 
 } // namespace terral

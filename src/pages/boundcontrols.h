@@ -57,6 +57,9 @@ protected:
     void focusLost(QWidget *self, Qt::FocusReason reason);
     // Writes `text` into the column; throws store::Error when refused.
     void write(const QString &text);
+    // Writes the item the user chose from the drop-down; a refusal is shown and the record shown
+    // again, so the list does not keep a choice that was not stored.
+    void writeChoice(QComboBox *self, int index);
     // Whether a focus change of this reason means the user left the control.
     static bool leaves(Qt::FocusReason reason) { return focusLeaves(reason); }
 
@@ -111,9 +114,6 @@ public:
 protected:
     void focusOutEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-
-private:
-    void choose(int index);
 };
 
 // A drop-down of the values of the same-named column of another table, one item per row, in
@@ -135,7 +135,6 @@ protected:
 private:
     void rebuild();
     void select();
-    void choose(int index);
     QString itemAt(int row) const;
     void listRowInserted(int row);
     void listRowRemoved(int row);
