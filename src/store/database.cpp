@@ -1,6 +1,7 @@
 #include "database.h"
 #include "core/messages.h"
 #include "dialect.h"
+#include "sqlitevalue.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,18 +17,6 @@ namespace {
 
 QString displayPath(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
-Value readValue(sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::real(sqlite3_value_double(v));
-    case SQLITE_NULL: return Value::null();
-    default:
-        return Value::text(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
-                                             sqlite3_value_bytes(v)));
-    }
-}
-
 // terral_like(value, kind, pattern): LIKE on the value text.
 void likeOnValueText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -37,7 +26,7 @@ void likeOnValueText(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const char *k = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
     const Kind kind = k && *k ? Kind(*k) : Kind::Text;
-    const QString text = valuetext::format(kind, readValue(argv[0]));
+    const QString text = valuetext::format(kind, readSqliteValue(argv[0]).toValue());
     if (text.isEmpty()) {
         sqlite3_result_int(ctx, 0);
         return;
@@ -181,17 +170,7 @@ int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 
-Value Statement::value(int i) const
-{
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER: return Value::integer(sqlite3_column_int64(m_stmt, i));
-    case SQLITE_FLOAT: return Value::real(sqlite3_column_double(m_stmt, i));
-    case SQLITE_NULL: return Value::null();
-    default:
-        return Value::text(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
-                                             sqlite3_column_bytes(m_stmt, i)));
-    }
-}
+Value Statement::value(int i) const { return readSqliteColumn(m_stmt, i).toValue(); }
 
 // ---- Transaction
 

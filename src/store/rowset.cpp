@@ -1,5 +1,5 @@
 #include "rowset.h"
-#include <sqlite3.h>
+#include "sqlitevalue.h"
 
 namespace store {
 
@@ -24,28 +24,20 @@ bool RowSet::readAll(sqlite3_stmt *stmt, bool firstRowReady, int rowidColumn, in
     while (ready) {
         m_rowids.push_back(rowidColumn >= 0 ? sqlite3_column_int64(stmt, rowidColumn) : 0);
         for (int c = first; c < n; ++c) {
+            const SqliteValue v = readSqliteColumn(stmt, c);
             Cell x;
             x.off = 0;
             x.len = 0;
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                x.type = Value::Integer;
-                x.i = sqlite3_column_int64(stmt, c);
-                break;
-            case SQLITE_FLOAT:
-                x.type = Value::Real;
-                x.d = sqlite3_column_double(stmt, c);
-                break;
-            case SQLITE_NULL:
-                x.type = Value::Null;
-                break;
-            default: {
-                const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                x.type = Value::Text;
-                x.len = quint32(sqlite3_column_bytes(stmt, c));
+            x.type = v.type;
+            switch (v.type) {
+            case Value::Null: break;
+            case Value::Integer: x.i = v.integer; break;
+            case Value::Real: x.d = v.real; break;
+            case Value::Text:
+                x.len = quint32(v.bytes);
                 x.off = m_arena.size();
-                m_arena.append(t, x.len);
-            }
+                m_arena.append(v.text, x.len);
+                break;
             }
             m_cells.push_back(x);
         }

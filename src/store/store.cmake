@@ -3,6 +3,7 @@ add_library(terral_store STATIC
   store/schema.h store/schema.cpp
   store/value.h store/value.cpp
   store/dialect.h store/dialect.cpp
+  store/sqlitevalue.h
   store/rowset.h store/rowset.cpp
   store/database.h store/database.cpp
   store/databasefile.h store/databasefile.cpp
