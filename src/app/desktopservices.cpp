@@ -84,12 +84,6 @@ public:
     }
 };
 
-class SystemClock : public Clock
-{
-public:
-    QDate today() override { return QDate::currentDate(); }
-};
-
 class PictureDialog : public FileChooser
 {
 public:
@@ -138,7 +132,7 @@ void installDesktopServices()
     Services &s = services();
     s.opener = std::make_unique<ShellOpener>();
     s.messages = std::make_unique<MessageBoxes>();
-    s.clock = std::make_unique<SystemClock>();
+    s.clock = systemClock();
     s.files = std::make_unique<PictureDialog>();
 }
 

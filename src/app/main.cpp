@@ -1,5 +1,6 @@
 #include "application.h"
 #include "desktopservices.h"
+#include "services.h"
 #include "core/translations.h"
 #include "core/version.h"
 #include <cstdio>
@@ -7,10 +8,9 @@
 
 namespace {
 
-constexpr const char *usage =
-    "Uso: terral [--version] [--help]\n"
-    "\n"
-    "TERRAL - Planejamento de Safra. Abre o banco de dados \"TERRAL.mdb\" da pasta atual;\n"
+// The help, from just after the program's title.
+constexpr const char *helpAfterTitle =
+    ". Abre o banco de dados \"TERRAL.mdb\" da pasta atual;\n"
     "inicie o programa na pasta que guarda o banco de dados.\n"
     "\n"
     "Opções:\n"
@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
+            std::printf("Uso: terral [--version] [--help]\n\n%s%s", terral::applicationTitle, helpAfterTitle);
             return 0;
         }
     }

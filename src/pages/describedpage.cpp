@@ -123,7 +123,7 @@ void DescribedPage::buildLayout()
     auto *header = new QHBoxLayout;
     header->addWidget(caption(m_description.heading, tahoma(22, true), this));
     header->addStretch();
-    header->addWidget(caption(QString::fromUtf8(productTitle), tahoma(14, true), this), 0, Qt::AlignTop);
+    header->addWidget(caption(QString::fromUtf8(applicationTitle), tahoma(14, true), this), 0, Qt::AlignTop);
     if (m_search)
         header->addWidget(m_search, 0, Qt::AlignTop);
     root->addLayout(header);

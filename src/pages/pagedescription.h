@@ -62,7 +62,6 @@ struct PageDescription {
 const QList<PageDescription> &pageDescriptions();
 const PageDescription *pageDescription(const QString &name);
 
-constexpr const char *productTitle = "TERRAL - Planejamento de Safra";
 constexpr const char *backCaption = "Voltar";
 constexpr const char *backHint = "Volta ao Fluxo do Processo";
 constexpr const char *gridStep = "2o Passo - Manutenção de Registros";

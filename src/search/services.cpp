@@ -114,10 +114,12 @@ public:
 };
 } // namespace
 
+std::unique_ptr<Clock> systemClock() { return std::make_unique<SystemClock>(); }
+
 Services &services()
 {
     static Services s{std::make_unique<NoOpener>(), std::make_unique<StderrMessages>(),
-                      std::make_unique<SystemClock>(), std::make_unique<NoFiles>(),
+                      systemClock(), std::make_unique<NoFiles>(),
                       std::make_unique<DiskDocuments>()};
     return s;
 }

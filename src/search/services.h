@@ -39,6 +39,9 @@ public:
     virtual QDate today() = 0;
 };
 
+// The clock that reads the system date.
+std::unique_ptr<Clock> systemClock();
+
 class FileChooser
 {
 public:
