@@ -217,33 +217,25 @@ void SearchPage::DBGrid_PESDblClick()
     }
 }
 
-void SearchPage::Image32Click()
+void SearchPage::exportDocument(void (SearchExport::*write)(const SearchContext &, LineBuffer &),
+                                const char *fileName)
 {
     const SearchContext *c = currentContext();
     if (!c)
         return;
     try {
-        SearchExport(m_store).writeCsv(*c, m_lines);
+        SearchExport exporter(m_store);
+        (exporter.*write)(*c, m_lines);
     } catch (const store::Error &e) {
         services().messages->error(e.message());
         return;
     }
-    document::open(QString::fromLatin1(document::csv));
+    document::open(QString::fromLatin1(fileName));
 }
 
-void SearchPage::Image34Click()
-{
-    const SearchContext *c = currentContext();
-    if (!c)
-        return;
-    try {
-        SearchExport(m_store).writeHtml(*c, m_lines);
-    } catch (const store::Error &e) {
-        services().messages->error(e.message());
-        return;
-    }
-    document::open(QString::fromLatin1(document::html));
-}
+void SearchPage::Image32Click() { exportDocument(&SearchExport::writeCsv, document::csv); }
+
+void SearchPage::Image34Click() { exportDocument(&SearchExport::writeHtml, document::html); }
 
 void SearchPage::Image33Click()
 {

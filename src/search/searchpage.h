@@ -13,6 +13,7 @@ namespace terral {
 
 struct SearchContext;
 class ResultModel;
+class SearchExport;
 
 // The search page, TabSheet12 of the main window's page set.
 class SearchPage : public QWidget
@@ -47,6 +48,8 @@ private:
     void applyGrid(const SearchContext &context, bool afterSearch);
     void syncGridToResult();
     void deleteCurrentRow();
+    // Writes the current context's export with `write` and hands the file `fileName` to the desktop.
+    void exportDocument(void (SearchExport::*write)(const SearchContext &, LineBuffer &), const char *fileName);
 
     store::Store &m_store;
     QString m_context;
