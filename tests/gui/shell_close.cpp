@@ -89,7 +89,7 @@ void ShellClose::prompt()
 
     QCOMPARE(fakes.messages->asked,
              QStringList{QString::fromUtf8(terral::unsavedQuestion)});
-    QCOMPARE(fakes.messages->errors.size(), errors);
+    QCOMPARE(fakes.messages->shownErrors().size(), errors);
     QCOMPARE(shell.window.isVisible(), !closed);
     QCOMPARE(stored(table, column), storedAfter);
     if (!closed) {
@@ -172,7 +172,7 @@ void ShellClose::refusedTextStillAsks()
     QCOMPARE(shell.window.close(), closed);
 
     QCOMPARE(fakes.messages->asked, QStringList{QString::fromUtf8(terral::unsavedQuestion)});
-    QCOMPARE(fakes.messages->errors.size(), errorBoxes);
+    QCOMPARE(fakes.messages->shownErrors().size(), errorBoxes);
     QCOMPARE(areaEdit->text(), area);
     QCOMPARE(stored("TRL080", "LOCTAL"), QStringList{"Beira-rio"});
     QCOMPARE(plots.state(), closed ? store::TableCursor::Browse : store::TableCursor::Edit);

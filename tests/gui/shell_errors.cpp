@@ -1,5 +1,6 @@
 // The application's error box: its text rule and errors that escape event handlers.
 #include "application.h"
+#include "fakes.h"
 #include "services.h"
 #include "storeerror.h"
 #include <QDir>
@@ -9,14 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct RecordingMessages : terral::Messages {
-    QStringList errors;
-    void error(const QString &text) override { errors << terral::errorBoxText(text); }
-    void inform(const QString &) override {}
-    bool confirm(const QString &, const QString &) override { return false; }
-    Answer ask(const QString &) override { return Cancel; }
-};
 
 // A widget whose handler fails part-way, as a tile handler does when the data layer refuses.
 class FailingWidget : public QWidget
@@ -56,13 +49,13 @@ private slots:
     void startWithoutDatabase();
 
 private:
-    RecordingMessages *m_messages = nullptr;
+    testsupport::FakeMessages *m_messages = nullptr;
 };
 
 void ShellErrors::init()
 {
-    m_messages = new RecordingMessages;
-    terral::services().messages.reset(m_messages);
+    // The services keep the fakes; the test keeps a look at the messages.
+    m_messages = testsupport::Fakes().messages;
 }
 
 void ShellErrors::boxText_data()
@@ -114,14 +107,14 @@ void ShellErrors::uncaughtErrors()
     if (!shown.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not accepted"));
     QTest::mousePress(&w, Qt::LeftButton);
-    QCOMPARE(m_messages->errors, shown);
+    QCOMPARE(m_messages->shownErrors(), shown);
     QCOMPARE(w.changedBeforeError, 1);
 
     w.kind = FailingWidget::None;
     QTest::mouseRelease(&w, Qt::LeftButton);
     QTest::mousePress(&w, Qt::LeftButton);
     QCOMPARE(w.handled, 2);
-    QCOMPARE(m_messages->errors, shown);
+    QCOMPARE(m_messages->shownErrors(), shown);
 }
 
 void ShellErrors::guardedHandler()
@@ -133,9 +126,9 @@ void ShellErrors::guardedHandler()
     });
     QVERIFY(!ok);
     QCOMPARE(after, 0);
-    QCOMPARE(m_messages->errors, QStringList{"UNIQUE constraint failed: TRL090.DESCUL."});
+    QCOMPARE(m_messages->shownErrors(), QStringList{"UNIQUE constraint failed: TRL090.DESCUL."});
     QVERIFY(terral::guarded([] {}));
-    QCOMPARE(m_messages->errors.size(), 1);
+    QCOMPARE(m_messages->shownErrors().size(), 1);
 }
 
 // No "TERRAL.mdb" in the working folder: the data layer's error, status 1, no window, no file created.
@@ -148,8 +141,8 @@ void ShellErrors::startWithoutDatabase()
     QDir::setCurrent(previous);
 
     QCOMPARE(status, 1);
-    QCOMPARE(m_messages->errors.size(), 1);
-    QVERIFY(m_messages->errors.first().contains("TERRAL.mdb"));
+    QCOMPARE(m_messages->shownErrors().size(), 1);
+    QVERIFY(m_messages->shownErrors().first().contains("TERRAL.mdb"));
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     QVERIFY(QDir(empty.path()).isEmpty());
 }

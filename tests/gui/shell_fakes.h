@@ -1,5 +1,5 @@
 #pragma once
-#include "services.h"
+#include "fakes.h"
 #include "store.h"
 #include "usenhausu.h"
 #include "uterral.h"
@@ -10,36 +10,7 @@
 
 namespace shelltest {
 
-struct FakeOpener : terral::DesktopOpener {
-    QStringList opened;
-    void open(const QString &target) override { opened << target; }
-};
-
-struct FakeMessages : terral::Messages {
-    QStringList errors; // as the error box shows them
-    QStringList informed;
-    QStringList asked;
-    Answer answer = Cancel;
-    void error(const QString &text) override { errors << terral::errorBoxText(text); }
-    void inform(const QString &text) override { informed << text; }
-    bool confirm(const QString &, const QString &) override { return false; }
-    Answer ask(const QString &text) override
-    {
-        asked << text;
-        return answer;
-    }
-};
-
-// Installs fresh fakes for the opener and the messages.
-struct Fakes {
-    FakeOpener *opener = new FakeOpener;
-    FakeMessages *messages = new FakeMessages;
-    Fakes()
-    {
-        terral::services().opener.reset(opener);
-        terral::services().messages.reset(messages);
-    }
-};
+using testsupport::Fakes;
 
 // The login dialog as a person would use it: types into the two edits, then closes it
 // with "Confirmar" (or with the window's close button when nothing is typed).

@@ -17,12 +17,6 @@ using namespace shelltest;
 
 namespace {
 
-// A picture chooser that answers with one path.
-struct ChosenPicture : terral::FileChooser {
-    QString path;
-    QString choosePicture(QWidget *, const QString &) override { return path; }
-};
-
 // Makes the file as another tool could have made it: `column` of `table` declared narrower.
 void narrowColumn(testsupport::WorkFolder &folder, const char *table, const char *column, int width)
 {
@@ -106,10 +100,8 @@ void ShellFields::tooLongTextNamesFieldAsLabelled()
     QFile file(picture);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    auto chooser = std::make_unique<ChosenPicture>();
-    chooser->path = picture;
-    terral::services().files = std::move(chooser);
     Fakes fakes;
+    fakes.files->path = picture;
     Shell shell;
     shell.start();
     QApplication::setActiveWindow(&shell.window);
@@ -128,7 +120,7 @@ void ShellFields::tooLongTextNamesFieldAsLabelled()
         QTest::keyClick(list, Qt::Key_Down); // the first item, as a person picks it from the keyboard
     }
 
-    QCOMPARE(fakes.messages->errors, QStringList{message});
+    QCOMPARE(fakes.messages->shownErrors(), QStringList{message});
     // Refused: the record keeps its empty value.
     QCOMPARE(cursor.text(column), QString());
 }
@@ -147,7 +139,7 @@ void ShellFields::hiddenHistoryDateCheckedWhenShown()
     QApplication::setActiveWindow(&shell.window);
     QVERIFY(QTest::qWaitForWindowActive(&shell.window));
     clickMenuTile(shell, "Image2");
-    QCOMPARE(fakes.messages->errors, QStringList());
+    QCOMPARE(fakes.messages->shownErrors(), QStringList());
     QTest::mouseClick(shell.window.findChild<QWidget *>("TabSheet5")->findChild<QAbstractButton *>("Image16"),
                       Qt::LeftButton);
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet12"});
@@ -158,13 +150,13 @@ void ShellFields::hiddenHistoryDateCheckedWhenShown()
     QTest::mouseClick(search->findChild<QAbstractButton *>("Image34"), Qt::LeftButton);
 
     QCOMPARE(fakes.opener->opened.size(), 2);
-    QCOMPARE(fakes.messages->errors, QStringList());
+    QCOMPARE(fakes.messages->shownErrors(), QStringList());
     QCOMPARE(shell.store->table("TRL085").currentRow(), 2);
 
     QTest::mouseClick(search->findChild<QAbstractButton *>("Image33"), Qt::LeftButton);
 
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet5"});
-    QCOMPARE(fakes.messages->errors, QStringList{"'13/09/2021 17:00:00' is not a valid date."});
+    QCOMPARE(fakes.messages->shownErrors(), QStringList{"'13/09/2021 17:00:00' is not a valid date."});
 }
 
 QTEST_MAIN(ShellFields)

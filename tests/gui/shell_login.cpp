@@ -81,7 +81,7 @@ void ShellLogin::check()
     shell.start();
 
     QCOMPARE(shell.login.shown, asked ? 1 : 0);
-    QCOMPARE(fakes.messages->informed, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(fakes.messages->informs, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(shell.window.isVisible(), message.isEmpty());
     QVERIFY(fakes.messages->asked.isEmpty());
     if (message.isEmpty())

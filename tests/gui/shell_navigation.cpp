@@ -243,7 +243,7 @@ void ShellNavigation::searchTiles()
     QTest::mouseClick(shell.window.searchPage()->findChild<QAbstractButton *>("Image33"), Qt::LeftButton);
     QCOMPARE(visiblePages(shell.window), QStringList{page});
     QVERIFY(shell.window.searchPage()->context().isEmpty());
-    QVERIFY(fakes.messages->errors.isEmpty());
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
 }
 
 void ShellNavigation::menuLinks_data()
@@ -280,8 +280,8 @@ void ShellNavigation::menuLinks()
 
     QCOMPARE(fakes.opener->opened, QStringList{target});
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
-    QVERIFY(fakes.messages->informed.isEmpty());
-    QVERIFY(fakes.messages->errors.isEmpty());
+    QVERIFY(fakes.messages->informs.isEmpty());
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
 }
 
 void ShellNavigation::desktopTarget_data()
@@ -328,18 +328,18 @@ void ShellNavigation::hiddenPlotsPageReadsNoPicture()
     Fakes fakes;
     Shell shell;
     shell.start();
-    QCOMPARE(fakes.messages->errors.join("|"), QString());
+    QCOMPARE(fakes.messages->shownErrors().join("|"), QString());
     store::TableCursor &plots = shell.store->table("TRL080");
     for (int pass = 0; pass < 3; ++pass)
         for (int r = 0; r < plots.rowCount(); ++r)
             plots.moveTo(r);
-    QCOMPARE(fakes.messages->errors, QStringList());
+    QCOMPARE(fakes.messages->shownErrors(), QStringList());
 
     shell.window.Image1Click();
 
-    QCOMPARE(fakes.messages->errors.size(), 1);
-    QVERIFY2(fakes.messages->errors.first().contains("\"T3\"") && fakes.messages->errors.first().contains(damaged),
-             qPrintable(fakes.messages->errors.first()));
+    QCOMPARE(fakes.messages->shownErrors().size(), 1);
+    QVERIFY2(fakes.messages->shownErrors().first().contains("\"T3\"") && fakes.messages->shownErrors().first().contains(damaged),
+             qPrintable(fakes.messages->shownErrors().first()));
 }
 
 void ShellNavigation::versionAndHelpNeedNoWindow_data()

@@ -69,7 +69,7 @@ struct Farm {
             QTest::keyClicks(cell, crop.mid(1));
         return grid;
     }
-    QStringList errors() const { return fakes.messages->errors; }
+    QStringList errors() const { return fakes.messages->shownErrors(); }
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "../documents/failingdocuments.h"
+#include "fakes.h"
 #include "fixture.h"
 #include "searchpage.h"
 #include "searchrun.h"
@@ -21,28 +22,6 @@
 using namespace terral;
 using testsupport::LocaleGuard;
 using testsupport::WorkFolder;
-
-namespace {
-
-struct FakeMessages : Messages {
-    QStringList errors, informs, confirms;
-    bool answer = true;
-    void error(const QString &text) override { errors << text; }
-    void inform(const QString &text) override { informs << text; }
-    bool confirm(const QString &text, const QString &title) override
-    {
-        confirms << title + QLatin1Char('|') + text;
-        return answer;
-    }
-    Answer ask(const QString &) override { return Cancel; }
-};
-
-struct FakeOpener : DesktopOpener {
-    QStringList opened;
-    void open(const QString &target) override { opened << target; }
-};
-
-} // namespace
 
 class TstSearchPage : public QObject
 {
@@ -96,19 +75,17 @@ private:
     std::unique_ptr<store::Store> m_store;
     std::unique_ptr<SearchPage> m_page;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
-    FakeMessages *m_messages = nullptr;
-    FakeOpener *m_opener = nullptr;
+    testsupport::FakeMessages *m_messages = nullptr;
+    testsupport::FakeOpener *m_opener = nullptr;
 };
 
 void TstSearchPage::init()
 {
     m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR());
-    auto messages = std::make_unique<FakeMessages>();
-    m_messages = messages.get();
-    services().messages = std::move(messages);
-    auto opener = std::make_unique<FakeOpener>();
-    m_opener = opener.get();
-    services().opener = std::move(opener);
+    const testsupport::Fakes fakes;
+    m_messages = fakes.messages;
+    m_messages->confirmAnswer = true;
+    m_opener = fakes.opener;
     m_work = std::make_unique<WorkFolder>();
     m_work->exec(QStringLiteral(
         "INSERT INTO TRL140 VALUES ('2024/25', '2024-09-15', 'T02', 'Soja', NULL, 40.0, 250.0);"
@@ -314,7 +291,7 @@ void TstSearchPage::rowMarker()
     QCOMPARE(marks(), (QStringList{"", marker, ""}));
     QTest::mouseClick(tile("Image32"), Qt::LeftButton); // the export walks to the last row
     QCOMPARE(marks(), (QStringList{"", "", marker}));
-    m_messages->answer = true;
+    m_messages->confirmAnswer = true;
     grid()->setFocus();
     QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(marks(), (QStringList{"", marker}));
@@ -469,13 +446,13 @@ void TstSearchPage::ctrlDelete()
     QFETCH(bool, answer);
     QFETCH(QStringList, left);
     start(QStringLiteral("TLavoura"));
-    m_messages->answer = answer;
+    m_messages->confirmAnswer = answer;
     grid()->setFocus();
     grid()->setCurrentIndex(grid()->model()->index(1, 0));
     QTest::keyClick(grid(), Qt::Key_Delete); // without Ctrl: nothing
     QVERIFY(m_messages->confirms.isEmpty());
     QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(m_messages->confirms, QStringList{"Confirm|Delete record?"});
+    QCOMPARE(m_messages->confirms, QStringList{"Confirm: Delete record?"});
     QCOMPARE(column(2), left);
     m_page->enter(QStringLiteral("TLavoura")); // read again from the database
     QCOMPARE(column(2), left);
