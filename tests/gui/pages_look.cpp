@@ -32,8 +32,7 @@ void perform(QWidget *w, Gesture gesture)
         break;
     case Gesture::TwoClicks:
         // A click dragged off does not leave the next click half-pressed or spoil it.
-        QTest::mousePress(w, Qt::LeftButton, {}, inside);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, outside);
+        perform(w, Gesture::DragOff);
         QTest::mouseClick(w, Qt::LeftButton, {}, inside);
         QTest::mouseClick(w, Qt::LeftButton, {}, inside);
         break;
