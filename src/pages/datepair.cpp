@@ -235,6 +235,24 @@ void DatePicker::commitTyping()
     emit picked(*typedDate);
 }
 
+bool DatePicker::event(QEvent *event)
+{
+    // Tab is taken before keyPressEvent, and in the day or month section Qt's date editor then
+    // moves on by reading the half-typed text itself: end the typing first.
+    if (event->type() == QEvent::KeyPress && m_typing) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            try {
+                commitTyping();
+            } catch (const store::Error &e) {
+                reportError(e);
+                return true;
+            }
+        }
+    }
+    return QDateEdit::event(event);
+}
+
 void DatePicker::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();

@@ -794,6 +794,14 @@ void TestBoundControls::typedDateIsStored_data()
     QTest::newRow("before 1900") << "Ctrl+A" << "14/09/1752" << "post" << "";
     QTest::newRow("two-digit year") << "Ctrl+A" << "15/11/22" << "Return" << "";
     QTest::newRow("too many digits") << "Ctrl+A" << "15/11/20221" << "Tab" << "";
+    // Tab in the day or month section moves to the next section in Qt's date editor: it must
+    // still end the typing, not hand the half-read text to the editor.
+    QTest::newRow("click in the day, Tab") << "click in the day" << "15/11/2022" << "Tab" << "15/11/2022";
+    QTest::newRow("double click on the day, Tab") << "double click on the day" << "15/11/2022" << "Tab"
+                                                  << "15/11/2022";
+    QTest::newRow("not a calendar date, Tab from the day") << "click in the day" << "31/02/2022" << "Tab" << "";
+    QTest::newRow("not a calendar date, Shift+Tab") << "double click on the day" << "31/02/2022" << "Backtab"
+                                                    << "";
 }
 
 void TestBoundControls::typedDateIsStored()
@@ -823,6 +831,8 @@ void TestBoundControls::typedDateIsStored()
         QTest::keyClick(p.picker, Qt::Key_Return);
     else if (ending == QLatin1String("Tab"))
         QTest::keyClick(p.picker, Qt::Key_Tab);
+    else if (ending == QLatin1String("Backtab"))
+        QTest::keyClick(p.picker, Qt::Key_Backtab, Qt::ShiftModifier);
     else
         p.nav->click(ending == QLatin1String("post") ? RecordNavigator::Post : RecordNavigator::Next);
     if (stored.isEmpty()) {
