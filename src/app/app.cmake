@@ -5,8 +5,8 @@ add_library(terral_app STATIC
   app/desktopservices.h app/desktopservices.cpp
   app/session.h app/session.cpp
   app/tiles.h app/tiles.cpp
-  app/usenhausu.h app/usenhausu.cpp
-  app/uterral.h app/uterral.cpp
+  app/logindialog.h app/logindialog.cpp
+  app/mainwindow.h app/mainwindow.cpp
 )
 target_include_directories(terral_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
 target_link_libraries(terral_app PUBLIC terral_pages terral_searchpage terral_reportpage terral_economicspage Qt6::Widgets Qt6::Svg)

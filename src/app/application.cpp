@@ -3,8 +3,8 @@
 #include "store.h"
 #include "storeerror.h"
 #include "tiles.h"
-#include "usenhausu.h"
-#include "uterral.h"
+#include "logindialog.h"
+#include "mainwindow.h"
 #include <QIcon>
 
 namespace terral {
@@ -35,11 +35,11 @@ int runProgram()
     if (!guarded([&] { store = store::Store::open(); }))
         return 1;
 
-    TForm_TERRAL Form_TERRAL(*store);
+    MainWindow window(*store);
     // Owned by the main window, so it carries no task-bar button of its own.
-    auto *Form_Senha = new TForm_Senha(&Form_TERRAL);
-    Form_TERRAL.setLoginDialog(Form_Senha);
-    Form_TERRAL.show();
+    auto *login = new LoginDialog(&window);
+    window.setLoginDialog(login);
+    window.show();
     return QApplication::exec();
 }
 

@@ -52,10 +52,10 @@ DescribedPage::DescribedPage(store::Store &store, const PageDescription &descrip
         m_navigator->setObjectName(m_description.navigator);
     }
     m_back = makeTile(m_description.backTile, QStringLiteral(":/img/voltar.svg"), QString::fromUtf8(backHint), 65);
-    connect(m_back, &QToolButton::clicked, this, &DescribedPage::Image12Click);
+    connect(m_back, &QToolButton::clicked, this, &DescribedPage::goBack);
     if (!m_description.searchTile.isEmpty()) {
         m_search = makeTile(m_description.searchTile, QStringLiteral(":/img/pesquisa.svg"), m_description.searchHint, 40);
-        connect(m_search, &QToolButton::clicked, this, &DescribedPage::searchTileClick);
+        connect(m_search, &QToolButton::clicked, this, &DescribedPage::openSearch);
     }
     buildLayout();
     setTabOrderFromDescription();
@@ -311,13 +311,13 @@ bool DescribedPage::leave()
     return writeTypedTexts() && postChangedRecords() && settleRefusedRecords();
 }
 
-void DescribedPage::Image12Click()
+void DescribedPage::goBack()
 {
     if (leave())
         emit backRequested();
 }
 
-void DescribedPage::searchTileClick()
+void DescribedPage::openSearch()
 {
     if (leave())
         emit searchRequested(m_description.searchContext);

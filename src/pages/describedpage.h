@@ -33,9 +33,9 @@ public:
     // Each date picker whose column is empty in the current record shows today.
     void enterFromMenu() override;
     // Every back tile's operation: back to the main menu, once what was typed here is saved.
-    void Image12Click();
+    void goBack(); // Image12Click
     // The search tile: the search page for this page's search context.
-    void searchTileClick();
+    void openSearch();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -58,7 +58,7 @@ struct PageDescription {
     const FieldDescription *field(const QString &control) const;
 };
 
-// The ten record pages, TabSheet2 to TabSheet11, in page order.
+// The catalog: the ten record pages, TabSheet2 to TabSheet11, in page order.
 const QList<PageDescription> &pageDescriptions();
 const PageDescription *pageDescription(const QString &name);
 

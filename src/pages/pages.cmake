@@ -8,13 +8,13 @@ target_link_libraries(terral_look PUBLIC Qt6::Widgets Qt6::Svg)
 
 # The record pages' machinery and the ten record pages.
 add_library(terral_pages STATIC
-  pages/recordpage.h pages/recordpages.cpp
+  pages/recordpage.h pages/pagefactory.cpp
   pages/boundcontrols.h pages/boundcontrols.cpp
   pages/datepair.h pages/datepair.cpp
   pages/recordmodel.h pages/recordmodel.cpp
   pages/recordgrid.h pages/recordgrid.cpp
   pages/recordnavigator.h pages/recordnavigator.cpp
-  pages/pagedescription.h pages/pagedescriptions.cpp
+  pages/pagedescription.h pages/pagecatalog.cpp
   pages/describedpage.h pages/describedpage.cpp
   pages/plotspage.h pages/plotspage.cpp
   pages/maplink.h pages/maplink.cpp

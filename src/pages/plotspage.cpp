@@ -37,7 +37,7 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     tile->setFocusPolicy(Qt::NoFocus);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setToolTip(QStringLiteral("Mapa do Talhão"));
-    connect(tile, &QToolButton::clicked, this, &PlotsPage::Image24Click);
+    connect(tile, &QToolButton::clicked, this, &PlotsPage::choosePicture);
 
     auto *link = new ClickLabel(QStringLiteral("Link no Google Maps"), this);
     link->setObjectName(QStringLiteral("Label92"));
@@ -50,7 +50,7 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     link->setPalette(pal);
     link->setCursor(Qt::PointingHandCursor);
     link->setToolTip(QStringLiteral("Click no Link para abrir o google maps."));
-    connect(link, &ClickLabel::clicked, this, &PlotsPage::Label92Click);
+    connect(link, &ClickLabel::clicked, this, &PlotsPage::openMapLink);
 
     auto *row = new QHBoxLayout;
     row->addWidget(tile);
@@ -61,11 +61,11 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     sideArea()->addStretch();
 
     m_path->setAccessibleName(QStringLiteral("Foto do Talhão"));
-    connect(m_path, &QLineEdit::textChanged, this, &PlotsPage::DBEdit13Change);
+    connect(m_path, &QLineEdit::textChanged, this, &PlotsPage::showPicture);
     // In the main window the page is built before the window and the login are shown: its picture
     // is read when the page is first shown.
     if (isWindow())
-        DBEdit13Change();
+        showPicture();
 }
 
 QString PlotsPage::pictureFilter()
@@ -117,7 +117,7 @@ bool PlotsPage::loadPicture(const QString &path)
     return true;
 }
 
-void PlotsPage::DBEdit13Change()
+void PlotsPage::showPicture()
 {
     // Searches, exports and lookup lists walk the plots behind a hidden page: the picture is
     // read once the page is shown, never for each row walked.
@@ -139,10 +139,10 @@ void PlotsPage::showEvent(QShowEvent *event)
 {
     DescribedPage::showEvent(event);
     if (m_pictureStale || m_shownPath != m_path->text())
-        DBEdit13Change();
+        showPicture();
 }
 
-void PlotsPage::Image24Click()
+void PlotsPage::choosePicture()
 {
     const QString path = services().files->choosePicture(this, pictureFilter());
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -162,11 +162,11 @@ void PlotsPage::Image24Click()
         loadPicture(m_path->text());
 }
 
-void PlotsPage::Label92Click()
+void PlotsPage::openMapLink()
 {
-    maplink::compose(m_memo1, m_latitude->text(), m_longitude->text());
+    maplink::compose(m_mapLink, m_latitude->text(), m_longitude->text());
     try {
-        document::save(m_memo1, QString::fromLatin1(document::mapLink));
+        document::save(m_mapLink, QString::fromLatin1(document::mapLink));
     } catch (const store::Error &e) {
         services().messages->error(e.message());
         return;

@@ -16,13 +16,13 @@ public:
     explicit PlotsPage(store::Store &store, QWidget *parent = nullptr);
 
     // Chooses the plot picture: its path goes into LIKTAL (the record is not posted) and is shown.
-    void Image24Click();
+    void choosePicture(); // Image24Click
     // The picture path's text changed: show that picture, or none when the file does not exist.
-    void DBEdit13Change();
+    void showPicture(); // DBEdit13Change
     // Writes "Talhao_local.html" for the coordinates shown now, typed ones included, and opens it.
-    void Label92Click();
+    void openMapLink(); // Label92Click
 
-    const LineBuffer &mapLinkBuffer() const { return m_memo1; }
+    const LineBuffer &mapLinkBuffer() const { return m_mapLink; }
     // The picture dialog's filter: every format that can be shown, JPEG and bitmap first.
     static QString pictureFilter();
 
@@ -36,7 +36,7 @@ private:
     BoundEdit *m_path;
     BoundEdit *m_latitude;
     BoundEdit *m_longitude;
-    LineBuffer m_memo1;
+    LineBuffer m_mapLink;
     // The path whose picture the box shows; a walk behind the hidden page only marks it stale.
     QString m_shownPath;
     bool m_pictureStale = true;

@@ -103,7 +103,7 @@ void TestPlotsPage::choosePicture()
     QCOMPARE(shownSize(page), QSize(3, 2));
     f.files->path = chosen.isEmpty() ? QString() : f.folder.file(chosen);
 
-    page.Image24Click();
+    page.choosePicture();
 
     TableCursor &plots = db.table(QStringLiteral("TRL080"));
     QCOMPARE(f.files->filters.size(), 1);
@@ -130,7 +130,7 @@ void TestPlotsPage::choosingOnEmptyTableStartsPlot()
     PlotsPage page(db);
     f.files->path = f.folder.file(QStringLiteral("nova.png"));
 
-    page.Image24Click();
+    page.choosePicture();
 
     TableCursor &plots = db.table(QStringLiteral("TRL080"));
     QCOMPARE(plots.state(), TableCursor::Insert);
@@ -161,7 +161,7 @@ void TestPlotsPage::pictureFollowsRecord()
     // A chosen picture goes when the record is cancelled, and the former one comes back.
     plots.first();
     f.files->path = f.folder.file(QStringLiteral("nova.png"));
-    page.Image24Click();
+    page.choosePicture();
     QCOMPARE(shownSize(page), QSize(5, 4));
     plots.cancel();
     QCOMPARE(shownSize(page), QSize(3, 2));
@@ -231,7 +231,7 @@ void TestPlotsPage::mapLinkUnwritableFile()
     PlotsPage page(db);
     QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("Talhao_local.html")));
 
-    page.Label92Click();
+    page.openMapLink();
 
     QCOMPARE(f.messages->errors.size(), 1);
     QVERIFY2(f.messages->errors.first().startsWith(QStringLiteral("Cannot create file \"")),

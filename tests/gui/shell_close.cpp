@@ -160,7 +160,7 @@ void ShellClose::refusedTextStillAsks()
     shell.start();
     QApplication::setActiveWindow(&shell.window);
     QVERIFY(QTest::qWaitForWindowActive(&shell.window));
-    shell.window.Image1Click();
+    shell.window.openPlotsPage();
     auto *areaEdit = shell.window.page(4)->findChild<QLineEdit *>("DBEdit10");
     QVERIFY(areaEdit);
     areaEdit->setFocus();
@@ -188,7 +188,7 @@ void ShellClose::failedLoginClosesWithoutAsking()
     shell.login.user = "bia";
     shell.window.show();
     shell.store->table("TRL090").setText("DESCUL", "Soja");
-    shell.window.FormShow();
+    shell.window.showFirstTime();
 
     QVERIFY(!shell.window.isVisible());
     QVERIFY(fakes.messages->asked.isEmpty());

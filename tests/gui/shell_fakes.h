@@ -1,8 +1,8 @@
 #pragma once
 #include "fakes.h"
 #include "store.h"
-#include "usenhausu.h"
-#include "uterral.h"
+#include "logindialog.h"
+#include "mainwindow.h"
 #include <QLineEdit>
 #include <QStringList>
 #include <QTest>
@@ -14,7 +14,7 @@ using testsupport::Fakes;
 
 // The login dialog as a person would use it: types into the two edits, then closes it
 // with "Confirmar" (or with the window's close button when nothing is typed).
-class ScriptedLogin : public terral::TForm_Senha
+class ScriptedLogin : public terral::LoginDialog
 {
 public:
     QString user;
@@ -31,12 +31,12 @@ public:
         }
         findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(user);
         findChild<QLineEdit *>(QStringLiteral("MaskEdit1"))->setText(password);
-        Panel2Click();
+        confirm();
     }
 };
 
 // Object names of the visible pages of the page set.
-inline QStringList visiblePages(const terral::TForm_TERRAL &window)
+inline QStringList visiblePages(const terral::MainWindow &window)
 {
     QStringList names;
     for (const QWidget *p : window.pages())
@@ -48,14 +48,14 @@ inline QStringList visiblePages(const terral::TForm_TERRAL &window)
 // The main window on a store, shown, its show handler run.
 struct Shell {
     std::unique_ptr<store::Store> store = store::Store::open();
-    terral::TForm_TERRAL window{*store};
+    terral::MainWindow window{*store};
     ScriptedLogin login;
 
     Shell() { window.setLoginDialog(&login); }
     void start()
     {
         window.show();
-        window.FormShow();
+        window.showFirstTime();
     }
 };
 

@@ -105,12 +105,12 @@ void ShellLogin::minimiseAndRestoreDoNotAskAgain()
     shell.window.show();
     QTRY_COMPARE(shell.login.shown, 1);
 
-    shell.window.Image1Click();
+    shell.window.openPlotsPage();
     shell.window.showMinimized();
     QCoreApplication::processEvents();
     shell.window.showNormal();
     QCoreApplication::processEvents();
-    shell.window.FormShow();
+    shell.window.showFirstTime();
 
     QCOMPARE(shell.login.shown, 1);
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet4"});
@@ -118,7 +118,7 @@ void ShellLogin::minimiseAndRestoreDoNotAskAgain()
 
 void ShellLogin::dialogLayout()
 {
-    terral::TForm_Senha dialog;
+    terral::LoginDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Senha de Usuário"));
     QCOMPARE(dialog.size(), QSize(454, 246));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -154,7 +154,7 @@ void ShellLogin::dialogCloses_data()
 void ShellLogin::dialogCloses()
 {
     QFETCH(QString, clicked);
-    terral::TForm_Senha dialog;
+    terral::LoginDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.findChild<QLineEdit *>("Edit1")->setText("ana");
@@ -177,7 +177,7 @@ void ShellLogin::keyboard_data()
 void ShellLogin::keyboard()
 {
     QFETCH(Qt::Key, leave);
-    terral::TForm_Senha dialog;
+    terral::LoginDialog dialog;
     QString focusAtStart;
     QString focusAfterTab;
     bool closedByLeaving = false;

@@ -78,7 +78,7 @@ void ShellNavigation::menuCaptions_data()
                              << QColor(Qt::black);
     QTest::newRow("version") << "Label76" << "Versão Beta 1.01.001 - 08/09/2015" << QPoint(12, 475) << 11
                              << QColor(Qt::yellow);
-    QTest::newRow("web link") << "Label77" << QString::fromUtf8(terral::TForm_TERRAL::webAddress) << QPoint(12, 494)
+    QTest::newRow("web link") << "Label77" << QString::fromUtf8(terral::MainWindow::webAddress) << QPoint(12, 494)
                               << 13 << QColor(Qt::yellow);
 }
 
@@ -173,11 +173,11 @@ void ShellNavigation::backTileKeepsEditedRow()
     shell.start();
     store::TableCursor &plots = shell.store->table("TRL080");
 
-    shell.window.Image1Click();
+    shell.window.openPlotsPage();
     plots.setText("LOCTAL", "Sede");
     emit qobject_cast<terral::RecordPage *>(shell.window.page(4))->backRequested();
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
-    shell.window.Image1Click();
+    shell.window.openPlotsPage();
 
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet4"});
     QCOMPARE(plots.state(), store::TableCursor::Edit);
@@ -191,7 +191,7 @@ void ShellNavigation::searchRoundTrip()
     Shell shell;
     shell.start();
 
-    shell.window.Image1Click();
+    shell.window.openPlotsPage();
     emit qobject_cast<terral::RecordPage *>(shell.window.page(4))->searchRequested("TTalhoes");
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet12"});
     QCOMPARE(shell.window.searchPage()->context(), QStringLiteral("TTalhoes"));
@@ -253,7 +253,7 @@ void ShellNavigation::menuLinks_data()
     QTest::addColumn<Qt::CursorShape>("cursor");
 
     QTest::newRow("help tile") << "Image4" << "TERRAL - Manual do Sistema.pdf" << Qt::WhatsThisCursor;
-    QTest::newRow("web link") << "Label77" << QString::fromUtf8(terral::TForm_TERRAL::webAddress)
+    QTest::newRow("web link") << "Label77" << QString::fromUtf8(terral::MainWindow::webAddress)
                               << Qt::PointingHandCursor;
 }
 
@@ -265,7 +265,7 @@ void ShellNavigation::menuLinks()
     QFETCH(Qt::CursorShape, cursor);
 
     testsupport::WorkFolder folder;
-    QFile manual(folder.file(QString::fromUtf8(terral::TForm_TERRAL::manualFile)));
+    QFile manual(folder.file(QString::fromUtf8(terral::MainWindow::manualFile)));
     QVERIFY(manual.open(QIODevice::WriteOnly));
     manual.close();
     Fakes fakes;
@@ -335,7 +335,7 @@ void ShellNavigation::hiddenPlotsPageReadsNoPicture()
             plots.moveTo(r);
     QCOMPARE(fakes.messages->shownErrors(), QStringList());
 
-    shell.window.Image1Click();
+    shell.window.openPlotsPage();
 
     QCOMPARE(fakes.messages->shownErrors().size(), 1);
     QVERIFY2(fakes.messages->shownErrors().first().contains("\"T3\"") && fakes.messages->shownErrors().first().contains(damaged),

@@ -12,7 +12,7 @@ using namespace shelltest;
 
 namespace {
 
-const QString manualName = QString::fromUtf8(terral::TForm_TERRAL::manualFile);
+const QString manualName = QString::fromUtf8(terral::MainWindow::manualFile);
 
 void writeFile(const QString &path)
 {
@@ -131,7 +131,7 @@ void HelpManual::tileOpensWorkingFolderCopy()
     clickHelpTile(shell);
 
     QCOMPARE(fakes.opener->opened, QStringList{manualName});
-    QCOMPARE(fakes.messages->informed, QStringList{});
+    QCOMPARE(fakes.messages->informs, QStringList{});
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
 }
 
@@ -156,7 +156,7 @@ void HelpManual::tileOpensInstalledCopy()
     clickHelpTile(shell);
 
     QCOMPARE(fakes.opener->opened, QStringList{installed.path()});
-    QCOMPARE(fakes.messages->informed, QStringList{});
+    QCOMPARE(fakes.messages->informs, QStringList{});
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
 }
 
@@ -171,8 +171,8 @@ void HelpManual::tileWithoutManualSaysSo()
     clickHelpTile(shell);
 
     QCOMPARE(fakes.opener->opened, QStringList{});
-    QCOMPARE(fakes.messages->informed, QStringList{terral::messages::manualMissing(manualName)});
-    QVERIFY(fakes.messages->informed.constFirst().contains(manualName));
+    QCOMPARE(fakes.messages->informs, QStringList{terral::messages::manualMissing(manualName)});
+    QVERIFY(fakes.messages->informs.constFirst().contains(manualName));
     QCOMPARE(fakes.messages->errors, QStringList{});
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
 }

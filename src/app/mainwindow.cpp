@@ -1,6 +1,7 @@
-#include "uterral.h"
+#include "mainwindow.h"
 #include "core/manual.h"
 #include "core/messages.h"
+#include "logindialog.h"
 #include "recordpage.h"
 #include "reportpage.h"
 #include "economicspage.h"
@@ -9,7 +10,6 @@
 #include "session.h"
 #include "store.h"
 #include "tiles.h"
-#include "usenhausu.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,7 +42,7 @@ QLabel *menuCaption(QLabel *label, const char *name, QPoint at, int pixels, cons
 
 } // namespace
 
-TForm_TERRAL::TForm_TERRAL(store::Store &store, QWidget *parent)
+MainWindow::MainWindow(store::Store &store, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint),
@@ -59,49 +59,49 @@ TForm_TERRAL::TForm_TERRAL(store::Store &store, QWidget *parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    PageControl1 = new QWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(rect());
+    m_pageSet = new QWidget(this);
+    m_pageSet->setObjectName(QStringLiteral("PageControl1"));
+    m_pageSet->setGeometry(rect());
 
-    auto *menu = new QWidget(PageControl1);
+    auto *menu = new QWidget(m_pageSet);
     menu->setObjectName(QStringLiteral("TabSheet1"));
     m_pages << menu;
 
-    m_recordPages = createRecordPages(store, PageControl1);
+    m_recordPages = createRecordPages(store, m_pageSet);
     for (RecordPage *p : m_recordPages) {
         m_pages << p;
-        connect(p, &RecordPage::backRequested, this, &TForm_TERRAL::Image12Click);
-        connect(p, &RecordPage::searchRequested, this, &TForm_TERRAL::openSearch);
+        connect(p, &RecordPage::backRequested, this, &MainWindow::showMainMenu);
+        connect(p, &RecordPage::searchRequested, this, &MainWindow::openSearch);
     }
 
-    m_search = new SearchPage(store, PageControl1);
-    connect(m_search, &SearchPage::showPage, this, &TForm_TERRAL::showPageNamed);
-    m_report = new ReportPage(store, PageControl1);
-    connect(m_report, &ReportPage::backRequested, this, &TForm_TERRAL::Image12Click);
+    m_search = new SearchPage(store, m_pageSet);
+    connect(m_search, &SearchPage::showPage, this, &MainWindow::showPageNamed);
+    m_report = new ReportPage(store, m_pageSet);
+    connect(m_report, &ReportPage::backRequested, this, &MainWindow::showMainMenu);
     m_pages << m_search << m_report;
-    // Beside the thirteen pages of the page set, not one of them; Limpatelas hides it too.
-    m_economics = new EconomicsPage(store, PageControl1);
-    m_economics->setGeometry(PageControl1->rect());
-    connect(m_economics, &EconomicsPage::backRequested, this, &TForm_TERRAL::Image12Click);
+    // Beside the thirteen pages of the page set, not one of them; hideAllPages hides it too.
+    m_economics = new EconomicsPage(store, m_pageSet);
+    m_economics->setGeometry(m_pageSet->rect());
+    connect(m_economics, &EconomicsPage::backRequested, this, &MainWindow::showMainMenu);
 
     for (int i = 0; i < m_pages.size(); ++i) {
         QWidget *p = m_pages[i];
-        p->setGeometry(PageControl1->rect());
+        p->setGeometry(m_pageSet->rect());
         if (p->windowTitle().isEmpty() && i < int(std::size(pageCaptions)))
             p->setWindowTitle(QString::fromUtf8(pageCaptions[i]));
     }
 
     buildMenu(menu);
-    Limpatelas();
+    hideAllPages();
     menu->setVisible(true);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm_TERRAL::~TForm_TERRAL() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm_TERRAL::buildMenu(QWidget *menu)
+void MainWindow::buildMenu(QWidget *menu)
 {
     auto *background = new Picture(QStringLiteral(":/img/fundo.svg"), menu);
     background->setObjectName(QStringLiteral("Im_BlackGround"));
@@ -113,7 +113,7 @@ void TForm_TERRAL::buildMenu(QWidget *menu)
     auto *link = new ClickLabel(QString::fromUtf8(webAddress), menu);
     menuCaption(link, "Label77", {12, 494}, 13, Qt::yellow, true);
     link->setCursor(Qt::PointingHandCursor);
-    connect(link, &ClickLabel::clicked, this, &TForm_TERRAL::Label77Click);
+    connect(link, &ClickLabel::clicked, this, &MainWindow::openWebsite);
 
     struct Tile {
         const char *panel;
@@ -121,25 +121,28 @@ void TForm_TERRAL::buildMenu(QWidget *menu)
         const char *resource;
         QPoint at;
         const char *hint;
-        void (TForm_TERRAL::*handler)();
+        void (MainWindow::*handler)();
     };
     static const Tile tiles[] = {
-        {"Painel_Empresa", "I_Emp", "emp", {8, 8}, "Cadastro de Propriedade", &TForm_TERRAL::I_EmpClick},
-        {"Panel_Ajuda", "Image4", "ajuda", {76, 8}, "Ajuda do Sistema", &TForm_TERRAL::Image4Click},
+        {"Painel_Empresa", "I_Emp", "emp", {8, 8}, "Cadastro de Propriedade", &MainWindow::openPropertyPage},
+        {"Panel_Ajuda", "Image4", "ajuda", {76, 8}, "Ajuda do Sistema", &MainWindow::openManual},
         {"Panel_Configuracao", "Image3", "configuracao", {8, 76}, "Configurações (Safra, Cultura, Tratamento...)",
-         &TForm_TERRAL::Image3Click},
-        {"Panel_Talhao", "Image1", "talhao", {76, 76}, "Cadastro de Talhões", &TForm_TERRAL::Image1Click},
-        {"Panel_Historico", "Image2", "historico", {144, 76}, "Histórico de Talhões", &TForm_TERRAL::Image2Click},
-        {"Panel_lavoura", "Image5", "lavoura", {145, 142}, "Cadastro de Lavoura", &TForm_TERRAL::Image5Click},
-        {"Panel1", "Image6", "sementes", {212, 207}, "Planejamento de Sementes", &TForm_TERRAL::Image6Click},
-        {"Panel2", "Image7", "fertilizantes", {280, 207}, "Planejamento de Fertilizantes", &TForm_TERRAL::Image7Click},
-        {"Panel3", "Image8", "defensivos", {349, 207}, "Planejamento de Defensivos", &TForm_TERRAL::Image8Click},
+         &MainWindow::openSettingsPage},
+        {"Panel_Talhao", "Image1", "talhao", {76, 76}, "Cadastro de Talhões", &MainWindow::openPlotsPage},
+        {"Panel_Historico", "Image2", "historico", {144, 76}, "Histórico de Talhões",
+         &MainWindow::openPlotHistoryPage},
+        {"Panel_lavoura", "Image5", "lavoura", {145, 142}, "Cadastro de Lavoura", &MainWindow::openPlantingsPage},
+        {"Panel1", "Image6", "sementes", {212, 207}, "Planejamento de Sementes", &MainWindow::openSeedPlanningPage},
+        {"Panel2", "Image7", "fertilizantes", {280, 207}, "Planejamento de Fertilizantes",
+         &MainWindow::openFertilizerPlanningPage},
+        {"Panel3", "Image8", "defensivos", {349, 207}, "Planejamento de Defensivos",
+         &MainWindow::openPesticidePlanningPage},
         {"Panel4", "Image9", "oleo", {418, 207}, "Planejamento de Óleo Diesel e Outras Despesas",
-         &TForm_TERRAL::Image9Click},
-        {"Panel5", "Image10", "resultado", {281, 276}, "Resultado da Lavoura", &TForm_TERRAL::Image10Click},
-        {"Panel6", "Image11", "relatorios", {349, 339}, "Relatórios Gerais", &TForm_TERRAL::Image11Click},
+         &MainWindow::openDieselPlanningPage},
+        {"Panel5", "Image10", "resultado", {281, 276}, "Resultado da Lavoura", &MainWindow::openResultsPage},
+        {"Panel6", "Image11", "relatorios", {349, 339}, "Relatórios Gerais", &MainWindow::openReportsPage},
         {"Panel_Economia", "Image_Economia", "economia", {418, 339},
-         "Economia da Safra: custo por hectare e por saca, equilíbrio e margem", &TForm_TERRAL::economicsTileClick},
+         "Economia da Safra: custo por hectare e por saca, equilíbrio e margem", &MainWindow::openEconomicsPage},
     };
     for (const Tile &t : tiles) {
         Picture *picture = addTile(menu, t.panel, t.picture,
@@ -150,9 +153,9 @@ void TForm_TERRAL::buildMenu(QWidget *menu)
     menu->findChild<Picture *>(QStringLiteral("Image4"))->setCursor(Qt::WhatsThisCursor);
 }
 
-void TForm_TERRAL::setLoginDialog(TForm_Senha *dialog) { m_senha = dialog; }
+void MainWindow::setLoginDialog(LoginDialog *dialog) { m_loginDialog = dialog; }
 
-void TForm_TERRAL::Limpatelas()
+void MainWindow::hideAllPages()
 {
     for (QWidget *p : m_pages)
         p->setVisible(false);
@@ -160,13 +163,13 @@ void TForm_TERRAL::Limpatelas()
         m_economics->setVisible(false);
 }
 
-void TForm_TERRAL::showOnly(QWidget *page)
+void MainWindow::showOnly(QWidget *page)
 {
-    Limpatelas();
+    hideAllPages();
     page->setVisible(true);
 }
 
-void TForm_TERRAL::showPageNamed(const QString &name)
+void MainWindow::showPageNamed(const QString &name)
 {
     for (QWidget *p : m_pages)
         if (p->objectName() == name) {
@@ -175,43 +178,44 @@ void TForm_TERRAL::showPageNamed(const QString &name)
         }
 }
 
-void TForm_TERRAL::enterRecordPage(int number)
+void MainWindow::enterRecordPage(PageId id)
 {
-    RecordPage *p = m_recordPages.value(number - 2);
+    // The record pages follow the main menu in the page set.
+    RecordPage *p = m_recordPages.value(int(id) - int(PageId::Property));
     showOnly(p);
     p->enterFromMenu();
 }
 
-void TForm_TERRAL::openSearch(const QString &context)
+void MainWindow::openSearch(const QString &context)
 {
     showOnly(m_search);
     m_search->enter(context);
 }
 
-void TForm_TERRAL::I_EmpClick() { enterRecordPage(2); }
-void TForm_TERRAL::Image3Click() { enterRecordPage(3); }
-void TForm_TERRAL::Image1Click() { enterRecordPage(4); }
-void TForm_TERRAL::Image2Click() { enterRecordPage(5); }
-void TForm_TERRAL::Image5Click() { enterRecordPage(6); }
-void TForm_TERRAL::Image6Click() { enterRecordPage(7); }
-void TForm_TERRAL::Image7Click() { enterRecordPage(8); }
-void TForm_TERRAL::Image8Click() { enterRecordPage(9); }
-void TForm_TERRAL::Image9Click() { enterRecordPage(10); }
-void TForm_TERRAL::Image10Click() { enterRecordPage(11); }
+void MainWindow::openPropertyPage() { enterRecordPage(PageId::Property); }
+void MainWindow::openSettingsPage() { enterRecordPage(PageId::Settings); }
+void MainWindow::openPlotsPage() { enterRecordPage(PageId::Plots); }
+void MainWindow::openPlotHistoryPage() { enterRecordPage(PageId::PlotHistory); }
+void MainWindow::openPlantingsPage() { enterRecordPage(PageId::Plantings); }
+void MainWindow::openSeedPlanningPage() { enterRecordPage(PageId::SeedPlanning); }
+void MainWindow::openFertilizerPlanningPage() { enterRecordPage(PageId::FertilizerPlanning); }
+void MainWindow::openPesticidePlanningPage() { enterRecordPage(PageId::PesticidePlanning); }
+void MainWindow::openDieselPlanningPage() { enterRecordPage(PageId::DieselPlanning); }
+void MainWindow::openResultsPage() { enterRecordPage(PageId::Results); }
 
-void TForm_TERRAL::Image11Click()
+void MainWindow::openReportsPage()
 {
     showOnly(m_report);
     m_report->enter();
 }
 
-void TForm_TERRAL::economicsTileClick()
+void MainWindow::openEconomicsPage()
 {
     showOnly(m_economics);
     m_economics->enter();
 }
 
-void TForm_TERRAL::Image4Click()
+void MainWindow::openManual()
 {
     // A click that does nothing would leave a person wondering; say where the manual should be.
     const QString manual = findManual(QString::fromUtf8(manualFile), QCoreApplication::applicationDirPath());
@@ -221,49 +225,49 @@ void TForm_TERRAL::Image4Click()
         services().opener->open(manual);
 }
 
-void TForm_TERRAL::Label77Click() { services().opener->open(QString::fromUtf8(webAddress)); }
+void MainWindow::openWebsite() { services().opener->open(QString::fromUtf8(webAddress)); }
 
-void TForm_TERRAL::Image12Click() { showOnly(page(1)); }
+void MainWindow::showMainMenu() { showOnly(page(PageId::MainMenu)); }
 
-void TForm_TERRAL::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // After the window is on screen, so the login dialog and a failed check's close run outside show().
     if (!m_showQueued) {
         m_showQueued = true;
-        QMetaObject::invokeMethod(this, &TForm_TERRAL::FormShow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::showFirstTime, Qt::QueuedConnection);
     }
 }
 
-void TForm_TERRAL::FormShow()
+void MainWindow::showFirstTime()
 {
-    if (m_formShown)
+    if (m_shownOnce)
         return;
-    m_formShown = true;
-    Limpatelas();
-    page(1)->setVisible(true);
+    m_shownOnce = true;
+    hideAllPages();
+    page(PageId::MainMenu)->setVisible(true);
     if (!loginPassed()) {
         m_loginFailed = true;
         close();
     }
 }
 
-bool TForm_TERRAL::loginPassed()
+bool MainWindow::loginPassed()
 {
     const Credentials stored = storedCredentials(m_store);
     if (stored.user.isEmpty())
         return true;
-    if (!m_senha)
-        m_senha = new TForm_Senha(this);
-    m_senha->showModal();
-    const QString refusal = loginRefusal(stored, m_senha->userText(), m_senha->passwordText());
+    if (!m_loginDialog)
+        m_loginDialog = new LoginDialog(this);
+    m_loginDialog->showModal();
+    const QString refusal = loginRefusal(stored, m_loginDialog->userText(), m_loginDialog->passwordText());
     if (refusal.isEmpty())
         return true;
     services().messages->inform(refusal);
     return false;
 }
 
-void TForm_TERRAL::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_loginFailed || settleUnsavedChanges(m_store))
         event->accept();

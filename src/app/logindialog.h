@@ -10,11 +10,11 @@ namespace terral {
 class ClickPanel;
 
 // The login dialog (Form_Senha): asks once, at start, for the system user and its password.
-class TForm_Senha : public QDialog
+class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm_Senha(QWidget *parent = nullptr);
+    explicit LoginDialog(QWidget *parent = nullptr);
 
     // Shows the dialog modally and returns once it is closed, by whatever means.
     virtual void showModal();
@@ -23,9 +23,9 @@ public:
     QString passwordText() const; // MaskEdit1
 
 public slots:
-    void FormActivate();
-    void MaskEdit1Exit();
-    void Panel2Click();
+    void focusUserOnce(); // FormActivate
+    void leavePassword(); // MaskEdit1Exit
+    void confirm();       // Panel2Click
 
 protected:
     bool event(QEvent *event) override;
@@ -33,15 +33,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QLabel *Label18;
-    QPlainTextEdit *Memo1;
-    QLabel *Label23;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label2;
-    QLineEdit *MaskEdit1;
-    ClickPanel *Panel2;
-    QLabel *Label3;
+    QLabel *m_title;               // Label18
+    QPlainTextEdit *m_explanation; // Memo1
+    QLabel *m_step;                // Label23
+    QLabel *m_userCaption;         // Label1
+    QLineEdit *m_user;             // Edit1
+    QLabel *m_passwordCaption;     // Label2
+    QLineEdit *m_password;         // MaskEdit1
+    ClickPanel *m_confirmPanel;    // Panel2
+    QLabel *m_confirmCaption;      // Label3
     bool m_activated = false;
 };
 

@@ -1,0 +1,100 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+namespace store { class Store; }
+
+namespace terral {
+
+class RecordPage;
+class ReportPage;
+class EconomicsPage;
+class SearchPage;
+class LoginDialog;
+
+// The main window: the page set of which exactly one page is visible, the main menu and the
+// navigation between pages.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char *manualFile = "TERRAL - Manual do Sistema.pdf";
+    static constexpr const char *webAddress = "https://www.terral.agr.br";
+
+    // The pages of the page set, numbered as their object names are (TabSheet1 … TabSheet13).
+    enum class PageId {
+        MainMenu = 1,
+        Property,
+        Settings,
+        Plots,
+        PlotHistory,
+        Plantings,
+        SeedPlanning,
+        FertilizerPlanning,
+        PesticidePlanning,
+        DieselPlanning,
+        Results,
+        Search,
+        Reports,
+    };
+
+    explicit MainWindow(store::Store &store, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The login dialog, created hidden at start-up; showFirstTime makes one of its own when none is given.
+    void setLoginDialog(LoginDialog *dialog);
+    LoginDialog *loginDialog() const { return m_loginDialog; }
+
+    QWidget *page(int number) const { return m_pages.value(number - 1); }
+    QWidget *page(PageId id) const { return page(int(id)); }
+    const QList<QWidget *> &pages() const { return m_pages; }
+    SearchPage *searchPage() const { return m_search; }
+    ReportPage *reportPage() const { return m_report; }
+
+public slots:
+    void hideAllPages(); // Limpatelas
+    // Runs once, when the window is first shown: the main menu, then the login check.
+    void showFirstTime(); // FormShow
+
+    void openPropertyPage();           // I_EmpClick
+    void openSettingsPage();           // Image3Click
+    void openPlotsPage();              // Image1Click
+    void openPlotHistoryPage();        // Image2Click
+    void openPlantingsPage();          // Image5Click
+    void openSeedPlanningPage();       // Image6Click
+    void openFertilizerPlanningPage(); // Image7Click
+    void openPesticidePlanningPage();  // Image8Click
+    void openDieselPlanningPage();     // Image9Click
+    void openResultsPage();            // Image10Click
+    void openReportsPage();            // Image11Click
+    void openEconomicsPage();
+    void openManual();                 // Image4Click
+    void openWebsite();                // Label77Click
+    void showMainMenu();               // Image12Click
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenu(QWidget *menu);
+    void showOnly(QWidget *page);
+    void showPageNamed(const QString &name);
+    void enterRecordPage(PageId id);
+    void openSearch(const QString &context);
+    bool loginPassed();
+
+    store::Store &m_store;
+    QWidget *m_pageSet = nullptr; // PageControl1
+    QList<QWidget *> m_pages;
+    QList<RecordPage *> m_recordPages;
+    SearchPage *m_search = nullptr;
+    ReportPage *m_report = nullptr;
+    EconomicsPage *m_economics = nullptr;
+    LoginDialog *m_loginDialog = nullptr;
+    bool m_showQueued = false;
+    bool m_shownOnce = false;
+    bool m_loginFailed = false;
+};
+
+} // namespace terral
