@@ -1,4 +1,6 @@
 #include "pagedescription.h"
+#include <initializer_list>
+#include <utility>
 
 namespace terral {
 
@@ -213,20 +215,62 @@ PageDescription plantingsPage()
     return p;
 }
 
-// What sets one input planning page apart from the other three.
+// One of an input planning page's own fields, before its situation list; named setters, so a
+// control and a column cannot trade places unnoticed.
+class OwnField
+{
+public:
+    explicit OwnField(const char *label) : m_label(label) {}
+    OwnField control(const char *objectName) const { return with(&OwnField::m_control, objectName); }
+    OwnField column(const char *name) const { return with(&OwnField::m_column, name); }
+    // A lookup list on the same-named column of this table, in place of an edit.
+    OwnField lookupOn(const char *table) const { return with(&OwnField::m_listTable, table); }
+
+    FieldDescription describe(int row) const
+    {
+        const auto s = [](const char *text) { return QString::fromUtf8(text); };
+        return m_listTable ? lookup(s(m_label), s(m_control), s(m_column), s(m_listTable), row)
+                           : edit(s(m_label), s(m_control), s(m_column), row);
+    }
+
+private:
+    OwnField with(const char *OwnField::*member, const char *value) const
+    {
+        OwnField f = *this;
+        f.*member = value;
+        return f;
+    }
+
+    const char *m_label;
+    const char *m_control = "";
+    const char *m_column = "";
+    const char *m_listTable = nullptr;
+};
+
+// What sets one input planning page apart from the other three; filled member by member.
 struct InputPlan {
-    const char *name, *caption, *table, *heading, *firstStep;
-    const char *picker, *hiddenEdit, *dateColumn;
-    const char *seasonList, *plotList, *cropList;
-    const char *navigator, *grid, *searchTile, *searchHint, *searchContext, *backTile;
-    const char *situationControl, *fourthSituation;
-    bool gridFirst;
-    // The page's own fields before the situation: label, control, column; a lookup names its table.
-    struct Own {
-        const char *label, *control, *column, *listTable;
-    };
-    QList<Own> own;
-    QList<QPair<const char *, const char *>> gridColumns;
+    const char *name = "";    // TabSheet7 …
+    const char *caption = ""; // T07_Sementes …
+    const char *table = "";
+    const char *heading = "";
+    const char *firstStep = "";
+    const char *datePicker = "";
+    const char *dateEdit = ""; // the hidden bound edit behind the date picker
+    const char *dateColumn = "";
+    const char *seasonList = "";
+    const char *plotList = "";
+    const char *cropList = "";
+    const char *navigator = "";
+    const char *grid = "";
+    const char *searchTile = "";
+    const char *searchHint = "";
+    const char *searchContext = "";
+    const char *backTile = "";
+    const char *situationList = "";
+    const char *fourthSituation = ""; // between "Recebido" and "Cancelado"
+    bool gridFirstInTabOrder = false;
+    QList<OwnField> ownFields;
+    QList<GridColumn> gridColumns;
 };
 
 PageDescription inputPlanningPage(const InputPlan &d)
@@ -237,92 +281,186 @@ PageDescription inputPlanningPage(const InputPlan &d)
     p.fields = {
         lookup(QStringLiteral("Safra"), s(d.seasonList), QStringLiteral("CODSFR"), QStringLiteral("TRL100"), 0),
         lookup(QStringLiteral("Código do Talhão"), s(d.plotList), QStringLiteral("CODTAL"), QStringLiteral("TRL080"), 0),
-        datePair(QStringLiteral("Data Inicio"), s(d.picker), s(d.hiddenEdit), s(d.dateColumn), 0),
+        datePair(QStringLiteral("Data Inicio"), s(d.datePicker), s(d.dateEdit), s(d.dateColumn), 0),
         lookup(QStringLiteral("Cultura"), s(d.cropList), QStringLiteral("DESCUL"), QStringLiteral("TRL090"), 0),
     };
     int n = 0;
-    for (const InputPlan::Own &o : d.own) {
-        const int row = 1 + n++ / 4;
-        p.fields << (o.listTable ? lookup(s(o.label), s(o.control), s(o.column), s(o.listTable), row)
-                                 : edit(s(o.label), s(o.control), s(o.column), row));
-    }
-    p.fields << fixedList(QStringLiteral("Situação"), s(d.situationControl), QStringLiteral("SITPLA"),
+    for (const OwnField &own : d.ownFields)
+        p.fields << own.describe(1 + n++ / 4);
+    p.fields << fixedList(QStringLiteral("Situação"), s(d.situationList), QStringLiteral("SITPLA"),
                           {QStringLiteral("Planejado"), QStringLiteral("Solicitado"), QStringLiteral("Recebido"),
                            s(d.fourthSituation), QStringLiteral("Cancelado")},
                           1 + n / 4);
-    GridDescription grid{s(d.grid), p.table, {}};
-    for (const auto &c : d.gridColumns)
-        grid.columns.append({s(c.first), s(c.second)});
-    p.grids = {grid};
+    p.grids = {{s(d.grid), p.table, d.gridColumns}};
     p.navigator = s(d.navigator);
-    p.gridFirstInTabOrder = d.gridFirst;
+    p.gridFirstInTabOrder = d.gridFirstInTabOrder;
     return p;
 }
 
-QList<InputPlan> inputPlans()
+// The grid's columns, each a column name and its title.
+QList<GridColumn> columns(std::initializer_list<std::pair<const char *, const char *>> columnsAndTitles)
 {
-    return {
-        {"TabSheet7", "T07_Sementes", "TRL150", "Planejamento de Sementes", "1o Passo - Dados da Sementes",
-         "DateTimePicker4", "DBEdit18", "DATINI", "DBLookupComboBox6", "DBLookupComboBox7", "DBLookupComboBox8",
-         "DBNavigator5", "DBGrid8", "Image20", "Pesquisa Planejamento de Sementes", "TSemente", "Image21",
-         "DBComboBox2", "Plantado", true,
-         {{"Tipo de Semente", "DBEdit19", "TIPSEM", nullptr},
-          {"Área Utilizada", "DBEdit20", "AREUTI", nullptr},
-          {"População", "DBEdit21", "POPPLA", nullptr},
-          {"Peso (mil. Sem.)", "DBEdit22", "PESSEM", nullptr},
-          {"% Germinação", "DBEdit23", "PERGER", nullptr},
-          {"Custo Total", "DBEdit24", "CUSSEM", nullptr},
-          {"Agronomo", "DBEdit25", "NOMAGR", nullptr},
-          {"Fornecedor", "DBEdit26", "FORSEM", nullptr}},
-         {{"CODSFR", "Safra"}, {"DATINI", "Data Inicio"}, {"CODTAL", "Talhão"}, {"DESCUL", "Cultura"},
-          {"TIPSEM", "Tipo Sem"}, {"AREUTI", "Área Utilizada"}, {"POPPLA", "População"}, {"PESSEM", "Peso.Sem."},
-          {"PERGER", "% Germinação"}, {"CUSSEM", "Custo Total"}, {"SITPLA", "Situação"}, {"NOMAGR", "Agronomo"},
-          {"FORSEM", "Fornecedor"}}},
-        {"TabSheet8", "T08_Fertilizante", "TRL160", "Planejamento de Fertilizantes", "1o Passo - Dados dos Fertilizantes",
-         "DateTimePicker5", "DBEdit27", "DATAPL", "DBLookupComboBox9", "DBLookupComboBox10", "DBLookupComboBox11",
-         "DBNavigator6", "DBGrid9", "Image22", "Pesquisa Planejamento de Fertilizantes", "TFertilizante", "Image23",
-         "DBComboBox3", "Aplicado", false,
-         {{"Fertilizante", "DBEdit28", "DESFER", nullptr},
-          {"Área Aplicada", "DBEdit29", "AREUTI", nullptr},
-          {"Nr. Aplicações", "DBEdit30", "NRSAPL", nullptr},
-          {"Doses (p/ Ha)", "DBEdit31", "DOSAPL", nullptr},
-          {"Custo Total", "DBEdit32", "CUSFER", nullptr},
-          {"Agronomo", "DBEdit33", "NOMAGR", nullptr},
-          {"Fornecedores", "DBEdit34", "FORFER", nullptr}},
-         {{"CODSFR", "Safra"}, {"DATAPL", "Data Aplicação"}, {"CODTAL", "Talhão"}, {"DESCUL", "Cultura"},
-          {"DESFER", "Fertilizante"}, {"AREUTI", "Área Utilizada"}, {"NRSAPL", "NR Aplic."}, {"DOSAPL", "Dose Aplic."},
-          {"CUSFER", "Custo Total"}, {"SITPLA", "Situação"}, {"NOMAGR", "Agronomo"}, {"FORFER", "Fornecedor"}}},
-        {"TabSheet9", "T09_Defensivo", "TRL170", "Planejamento de Defensivos", "1o Passo - Dados dos Defensivos",
-         "DateTimePicker6", "DBEdit35", "DATAPL", "DBLookupComboBox12", "DBLookupComboBox13", "DBLookupComboBox14",
-         "DBNavigator7", "DBGrid10", "Image25", "Pesquisa Planejamento de Defensivos", "TDefensivo", "Image26",
-         "DBComboBox4", "Aplicado", false,
-         {{"Tratamento", "DBLookupComboBox15", "TRADEF", "TRL095"},
-          {"Defensivos", "DBEdit37", "DESDEF", nullptr},
-          {"Área Utilizadas", "DBEdit36", "AREUTI", nullptr},
-          {"Nr. Aplicações", "DBEdit38", "NRSAPL", nullptr},
-          {"Dose (p/ Ha)", "DBEdit42", "DOSAPL", nullptr},
-          {"NR. Dias", "DBEdit43", "NRSDIA", nullptr},
-          {"Custo Total", "DBEdit39", "CUSFER", nullptr},
-          {"Agronomo", "DBEdit40", "NOMAGR", nullptr},
-          {"Fornecedores", "DBEdit41", "FORDES", nullptr}},
-         {{"CODSFR", "Safra"}, {"DATAPL", "Data da Aplicação"}, {"CODTAL", "Talhão"}, {"DESCUL", "Cultura"},
-          {"TRADEF", "Tratamento"}, {"DESDEF", "Defensivo"}, {"AREUTI", "Área Utilizada"},
-          {"NRSAPL", "Nr Aplicações"}, {"DOSAPL", "Doses"}, {"NRSDIA", "NR Dias"}, {"CUSFER", "Custo"},
-          {"SITPLA", "Situação"}, {"NOMAGR", "Agronomo"}, {"FORDES", "Fornecedor"}}},
-        {"TabSheet10", "T10_Oleo", "TRL180", "Planejamento de Óleo Diesel",
-         "1o Passo - Dados de Óleo Diesel e Outras Despesas", "DateTimePicker7", "DBEdit44", "DATAPL",
-         "DBLookupComboBox16", "DBLookupComboBox17", "DBLookupComboBox18", "DBNavigator8", "DBGrid11", "Image27",
-         "Pesquisa Planejamento de Oleo Díesel e Outras Despesas", "TOleo", "Image28", "DBComboBox5", "Utilizado", false,
-         {{"Operação Realizada", "DBEdit45", "OPRREA", nullptr},
-          {"Área Utilizadas", "DBEdit46", "AREUTI", nullptr},
-          {"Consumo em Litros", "DBEdit49", "CONLIT", nullptr},
-          {"Equipamento", "DBEdit50", "EQPUTI", nullptr},
-          {"Custo Total", "DBEdit47", "CUSDIE", nullptr},
-          {"Fornecedor", "DBEdit48", "FOROLE", nullptr}},
-         {{"CODSFR", "Safra"}, {"DATAPL", "Data Aplicação"}, {"CODTAL", "Talhão"}, {"DESCUL", "Cultura"},
-          {"OPRREA", "Operação"}, {"AREUTI", "Área Utilizada"}, {"CONLIT", "Consumo LT"}, {"EQPUTI", "Equipamento"},
-          {"CUSDIE", "Custo Total"}, {"SITPLA", "Situação"}, {"FOROLE", "Fornecedor"}}},
+    QList<GridColumn> list;
+    for (const auto &[column, title] : columnsAndTitles)
+        list.append({QString::fromUtf8(column), QString::fromUtf8(title)});
+    return list;
+}
+
+InputPlan seedPlan()
+{
+    InputPlan d;
+    d.name = "TabSheet7";
+    d.caption = "T07_Sementes";
+    d.table = "TRL150";
+    d.heading = "Planejamento de Sementes";
+    d.firstStep = "1o Passo - Dados da Sementes";
+    d.datePicker = "DateTimePicker4";
+    d.dateEdit = "DBEdit18";
+    d.dateColumn = "DATINI";
+    d.seasonList = "DBLookupComboBox6";
+    d.plotList = "DBLookupComboBox7";
+    d.cropList = "DBLookupComboBox8";
+    d.navigator = "DBNavigator5";
+    d.grid = "DBGrid8";
+    d.searchTile = "Image20";
+    d.searchHint = "Pesquisa Planejamento de Sementes";
+    d.searchContext = "TSemente";
+    d.backTile = "Image21";
+    d.situationList = "DBComboBox2";
+    d.fourthSituation = "Plantado";
+    d.gridFirstInTabOrder = true;
+    d.ownFields = {
+        OwnField("Tipo de Semente").control("DBEdit19").column("TIPSEM"),
+        OwnField("Área Utilizada").control("DBEdit20").column("AREUTI"),
+        OwnField("População").control("DBEdit21").column("POPPLA"),
+        OwnField("Peso (mil. Sem.)").control("DBEdit22").column("PESSEM"),
+        OwnField("% Germinação").control("DBEdit23").column("PERGER"),
+        OwnField("Custo Total").control("DBEdit24").column("CUSSEM"),
+        OwnField("Agronomo").control("DBEdit25").column("NOMAGR"),
+        OwnField("Fornecedor").control("DBEdit26").column("FORSEM"),
     };
+    d.gridColumns = columns({{"CODSFR", "Safra"}, {"DATINI", "Data Inicio"}, {"CODTAL", "Talhão"},
+                             {"DESCUL", "Cultura"}, {"TIPSEM", "Tipo Sem"}, {"AREUTI", "Área Utilizada"},
+                             {"POPPLA", "População"}, {"PESSEM", "Peso.Sem."}, {"PERGER", "% Germinação"},
+                             {"CUSSEM", "Custo Total"}, {"SITPLA", "Situação"}, {"NOMAGR", "Agronomo"},
+                             {"FORSEM", "Fornecedor"}});
+    return d;
+}
+
+InputPlan fertilizerPlan()
+{
+    InputPlan d;
+    d.name = "TabSheet8";
+    d.caption = "T08_Fertilizante";
+    d.table = "TRL160";
+    d.heading = "Planejamento de Fertilizantes";
+    d.firstStep = "1o Passo - Dados dos Fertilizantes";
+    d.datePicker = "DateTimePicker5";
+    d.dateEdit = "DBEdit27";
+    d.dateColumn = "DATAPL";
+    d.seasonList = "DBLookupComboBox9";
+    d.plotList = "DBLookupComboBox10";
+    d.cropList = "DBLookupComboBox11";
+    d.navigator = "DBNavigator6";
+    d.grid = "DBGrid9";
+    d.searchTile = "Image22";
+    d.searchHint = "Pesquisa Planejamento de Fertilizantes";
+    d.searchContext = "TFertilizante";
+    d.backTile = "Image23";
+    d.situationList = "DBComboBox3";
+    d.fourthSituation = "Aplicado";
+    d.ownFields = {
+        OwnField("Fertilizante").control("DBEdit28").column("DESFER"),
+        OwnField("Área Aplicada").control("DBEdit29").column("AREUTI"),
+        OwnField("Nr. Aplicações").control("DBEdit30").column("NRSAPL"),
+        OwnField("Doses (p/ Ha)").control("DBEdit31").column("DOSAPL"),
+        OwnField("Custo Total").control("DBEdit32").column("CUSFER"),
+        OwnField("Agronomo").control("DBEdit33").column("NOMAGR"),
+        OwnField("Fornecedores").control("DBEdit34").column("FORFER"),
+    };
+    d.gridColumns = columns({{"CODSFR", "Safra"}, {"DATAPL", "Data Aplicação"}, {"CODTAL", "Talhão"},
+                             {"DESCUL", "Cultura"}, {"DESFER", "Fertilizante"}, {"AREUTI", "Área Utilizada"},
+                             {"NRSAPL", "NR Aplic."}, {"DOSAPL", "Dose Aplic."}, {"CUSFER", "Custo Total"},
+                             {"SITPLA", "Situação"}, {"NOMAGR", "Agronomo"}, {"FORFER", "Fornecedor"}});
+    return d;
+}
+
+InputPlan pesticidePlan()
+{
+    InputPlan d;
+    d.name = "TabSheet9";
+    d.caption = "T09_Defensivo";
+    d.table = "TRL170";
+    d.heading = "Planejamento de Defensivos";
+    d.firstStep = "1o Passo - Dados dos Defensivos";
+    d.datePicker = "DateTimePicker6";
+    d.dateEdit = "DBEdit35";
+    d.dateColumn = "DATAPL";
+    d.seasonList = "DBLookupComboBox12";
+    d.plotList = "DBLookupComboBox13";
+    d.cropList = "DBLookupComboBox14";
+    d.navigator = "DBNavigator7";
+    d.grid = "DBGrid10";
+    d.searchTile = "Image25";
+    d.searchHint = "Pesquisa Planejamento de Defensivos";
+    d.searchContext = "TDefensivo";
+    d.backTile = "Image26";
+    d.situationList = "DBComboBox4";
+    d.fourthSituation = "Aplicado";
+    d.ownFields = {
+        OwnField("Tratamento").control("DBLookupComboBox15").column("TRADEF").lookupOn("TRL095"),
+        OwnField("Defensivos").control("DBEdit37").column("DESDEF"),
+        OwnField("Área Utilizadas").control("DBEdit36").column("AREUTI"),
+        OwnField("Nr. Aplicações").control("DBEdit38").column("NRSAPL"),
+        OwnField("Dose (p/ Ha)").control("DBEdit42").column("DOSAPL"),
+        OwnField("NR. Dias").control("DBEdit43").column("NRSDIA"),
+        OwnField("Custo Total").control("DBEdit39").column("CUSFER"),
+        OwnField("Agronomo").control("DBEdit40").column("NOMAGR"),
+        OwnField("Fornecedores").control("DBEdit41").column("FORDES"),
+    };
+    d.gridColumns = columns({{"CODSFR", "Safra"}, {"DATAPL", "Data da Aplicação"}, {"CODTAL", "Talhão"},
+                             {"DESCUL", "Cultura"}, {"TRADEF", "Tratamento"}, {"DESDEF", "Defensivo"},
+                             {"AREUTI", "Área Utilizada"}, {"NRSAPL", "Nr Aplicações"}, {"DOSAPL", "Doses"},
+                             {"NRSDIA", "NR Dias"}, {"CUSFER", "Custo"}, {"SITPLA", "Situação"},
+                             {"NOMAGR", "Agronomo"}, {"FORDES", "Fornecedor"}});
+    return d;
+}
+
+InputPlan dieselPlan()
+{
+    InputPlan d;
+    d.name = "TabSheet10";
+    d.caption = "T10_Oleo";
+    d.table = "TRL180";
+    d.heading = "Planejamento de Óleo Diesel";
+    d.firstStep = "1o Passo - Dados de Óleo Diesel e Outras Despesas";
+    d.datePicker = "DateTimePicker7";
+    d.dateEdit = "DBEdit44";
+    d.dateColumn = "DATAPL";
+    d.seasonList = "DBLookupComboBox16";
+    d.plotList = "DBLookupComboBox17";
+    d.cropList = "DBLookupComboBox18";
+    d.navigator = "DBNavigator8";
+    d.grid = "DBGrid11";
+    d.searchTile = "Image27";
+    d.searchHint = "Pesquisa Planejamento de Oleo Díesel e Outras Despesas";
+    d.searchContext = "TOleo";
+    d.backTile = "Image28";
+    d.situationList = "DBComboBox5";
+    d.fourthSituation = "Utilizado";
+    d.ownFields = {
+        OwnField("Operação Realizada").control("DBEdit45").column("OPRREA"),
+        OwnField("Área Utilizadas").control("DBEdit46").column("AREUTI"),
+        OwnField("Consumo em Litros").control("DBEdit49").column("CONLIT"),
+        OwnField("Equipamento").control("DBEdit50").column("EQPUTI"),
+        OwnField("Custo Total").control("DBEdit47").column("CUSDIE"),
+        OwnField("Fornecedor").control("DBEdit48").column("FOROLE"),
+    };
+    d.gridColumns = columns({{"CODSFR", "Safra"}, {"DATAPL", "Data Aplicação"}, {"CODTAL", "Talhão"},
+                             {"DESCUL", "Cultura"}, {"OPRREA", "Operação"}, {"AREUTI", "Área Utilizada"},
+                             {"CONLIT", "Consumo LT"}, {"EQPUTI", "Equipamento"}, {"CUSDIE", "Custo Total"},
+                             {"SITPLA", "Situação"}, {"FOROLE", "Fornecedor"}});
+    return d;
 }
 
 PageDescription resultsPage()
@@ -368,7 +506,7 @@ const QList<PageDescription> &pageDescriptions()
 {
     static const QList<PageDescription> pages = [] {
         QList<PageDescription> all = {propertyPage(), settingsPage(), plotsPage(), historyPage(), plantingsPage()};
-        for (const InputPlan &plan : inputPlans())
+        for (const InputPlan &plan : {seedPlan(), fertilizerPlan(), pesticidePlan(), dieselPlan()})
             all << inputPlanningPage(plan);
         all << resultsPage();
         return all;
