@@ -24,7 +24,8 @@
 #include <QSpinBox>
 #include <QStackedBarSeries>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -62,6 +63,72 @@ void fillFromTable(QComboBox *list, store::Store &store, const QString &table)
     list->setCurrentIndex(-1);
     list->clearEditText();
 }
+
+// The figures as the table shows them, cell by cell as they are drawn: a season of tens of
+// thousands of plantings opens as fast as one of ten.
+class FiguresModel : public QAbstractTableModel
+{
+public:
+    FiguresModel(const std::vector<economics::Line> &lines, QObject *parent)
+        : QAbstractTableModel(parent), m_lines(lines)
+    {
+    }
+    // After the lines changed.
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_lines.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(economics::columnHeadings().size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return economics::columnHeadings().value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= m_lines.size())
+            return {};
+        const economics::Line &l = m_lines[size_t(index.row())];
+        const int c = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            switch (c) {
+            case 0: return l.season;
+            case 1: return l.plot;
+            case 2: return l.cropColumn();
+            default: return economics::numberText(l.figures[size_t(c - 3)]);
+            }
+        case Qt::TextAlignmentRole:
+            return c >= 3 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        case Qt::FontRole:
+            if (l.kind != economics::Line::Planting) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case Qt::BackgroundRole:
+            if (l.kind == economics::Line::SeasonTotal)
+                return QColor(0xE4, 0xEC, 0xF4);
+            if (l.kind == economics::Line::CropSubtotal)
+                return QColor(0xF2, 0xF5, 0xF9);
+            return {};
+        default: return {};
+        }
+    }
+
+private:
+    const std::vector<economics::Line> &m_lines;
+};
 
 } // namespace
 
@@ -177,12 +244,14 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
     filters->addStretch();
     layout->addLayout(filters);
 
-    m_table = new QTableWidget(this);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("Tabela_Economia"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setColumnCount(int(economics::columnHeadings().size()));
-    m_table->setHorizontalHeaderLabels(economics::columnHeadings());
+    m_figures = new FiguresModel(m_lines, this);
+    m_table->setModel(m_figures);
     m_table->verticalHeader()->hide();
+    // Fixed row heights and column widths: nothing is measured over every row.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setDefaultSectionSize(96);
     m_charts = new QTabWidget(this);
     m_charts->setObjectName(QStringLiteral("Graficos_Economia"));
@@ -251,30 +320,7 @@ void EconomicsPage::refresh()
     fillCharts();
 }
 
-void EconomicsPage::fillTable()
-{
-    m_table->setUpdatesEnabled(false);
-    m_table->clearContents();
-    m_table->setRowCount(int(m_lines.size()));
-    QFont bold = m_table->font();
-    bold.setBold(true);
-    const QColor subtotal(0xF2, 0xF5, 0xF9), total(0xE4, 0xEC, 0xF4);
-    for (int r = 0; r < int(m_lines.size()); ++r) {
-        const economics::Line &l = m_lines[size_t(r)];
-        const QStringList values = economics::fields(l);
-        for (int c = 0; c < values.size(); ++c) {
-            auto *item = new QTableWidgetItem(values[c]);
-            if (c >= 3)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (l.kind != economics::Line::Planting) {
-                item->setFont(bold);
-                item->setBackground(l.kind == economics::Line::SeasonTotal ? total : subtotal);
-            }
-            m_table->setItem(r, c, item);
-        }
-    }
-    m_table->setUpdatesEnabled(true);
-}
+void EconomicsPage::fillTable() { static_cast<FiguresModel *>(m_figures)->reload(); }
 
 void EconomicsPage::fillCharts()
 {

@@ -8,7 +8,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
+class QAbstractTableModel;
 class QTabWidget;
 class QPushButton;
 
@@ -66,7 +67,8 @@ private:
     QComboBox *m_season;
     QComboBox *m_plot;
     QComboBox *m_crop;
-    QTableWidget *m_table;
+    QTableView *m_table;
+    QAbstractTableModel *m_figures;
     QTabWidget *m_charts;
     std::vector<economics::Line> m_lines;
     bool m_entering = false;

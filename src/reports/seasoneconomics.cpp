@@ -51,12 +51,6 @@ namespace {
 
 using store::Value;
 
-// A planting key as the program compares it: the three value texts, exactly.
-QString keyOf(const QString &season, const QString &plot, const QString &crop)
-{
-    return season + QChar(0x1F) + plot + QChar(0x1F) + crop;
-}
-
 QString textOf(const Value &v) { return store::valuetext::format(store::Kind::Text, v); }
 
 bool isStoredNumber(const Value &v) { return v.type == Value::Integer || v.type == Value::Real; }
@@ -102,8 +96,8 @@ KeyFilter keyFilter(const ReportFilters &f)
     const auto add = [&](const QString &text, const char *column) {
         if (text.isEmpty())
             return;
-        k.sql += QStringLiteral(" AND %1(%2, 'T', ?)").arg(QLatin1String(store::dialect::likeFunction),
-                                                         QLatin1String(column));
+        k.sql += QStringLiteral(" AND %1(p.%2, 'T', ?)").arg(QLatin1String(store::dialect::likeFunction),
+                                                           QLatin1String(column));
         k.parameters << QLatin1Char('%') + text + QLatin1Char('%');
     };
     add(f.season, "CODSFR");
@@ -125,81 +119,95 @@ struct InputTable {
 constexpr InputTable inputTables[InputKindCount] = {
     {"TRL150", "CUSSEM"}, {"TRL160", "CUSFER"}, {"TRL170", "CUSFER"}, {"TRL180", "CUSDIE"}};
 
+// A number column's value: a stored number as it is, anything else as the user sees it.
+double amountOf(const Value &v) { return isStoredNumber(v) ? storedNumber(v) : numberOrZero(store::Kind::Number, v); }
+
 constexpr const char *storedNumberTypes = "('integer','real','null')";
 
-// Sums the costs of every input row the filters can reach, by planting key. Stored numbers are
-// summed by SQLite; the rare text another tool left in a cost column is read as the user sees it,
-// and stops the run when it is no number and its planting is reported.
-void readCosts(store::Database &db, const KeyFilter &filter, const QHash<QString, int> &reported,
-               QHash<QString, Costs> &costs)
+// The reported plantings by rowid: the index of each in the composer's list.
+using PlantingIndex = QHash<qint64, int>;
+
+// The join of the plantings (filtered as reported) to the rows of one of their detail tables, on
+// the exact planting key, as the season reports match them.
+QString joined(const QString &table, const KeyFilter &filter)
 {
-    const QString stage = QStringLiteral(
-        "CASE WHEN SITPLA IN ('Solicitado','Recebido') THEN 1 "
-        "WHEN SITPLA IN ('Plantado','Aplicado','Utilizado') THEN 2 ELSE 0 END");
+    return QStringLiteral("FROM TRL140 p JOIN %1 i ON i.CODSFR = p.CODSFR AND i.CODTAL = p.CODTAL "
+                          "AND i.DESCUL = p.DESCUL WHERE 1%2")
+        .arg(table, filter.sql);
+}
+
+// Sums the costs of the reported plantings' input rows, by kind and stage. SQLite adds up the
+// stored numbers planting by planting, through the planting-key indexes; the rare text another
+// tool left in a cost column is read as the user sees it, and stops the run when it is no number.
+void readCosts(store::Database &db, const KeyFilter &filter, const PlantingIndex &reported, std::vector<Costs> &costs)
+{
+    const QString committed = QStringLiteral("i.SITPLA IN ('Solicitado','Recebido')");
+    const QString realised = QStringLiteral("i.SITPLA IN ('Plantado','Aplicado','Utilizado')");
+    const QString stage = QStringLiteral("CASE WHEN %1 THEN 1 WHEN %2 THEN 2 ELSE 0 END").arg(committed, realised);
+    const QString used = QStringLiteral(" AND (i.SITPLA IS NULL OR i.SITPLA <> 'Cancelado')");
     for (int kind = 0; kind < InputKindCount; ++kind) {
-        const QString table = QLatin1String(inputTables[kind].table);
-        const QString cost = QLatin1String(inputTables[kind].cost);
-        const QString where = QStringLiteral(" WHERE (SITPLA IS NULL OR SITPLA <> 'Cancelado')") + filter.sql;
-        store::Statement grouped(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, %1, "
-                                                    "TOTAL(CASE WHEN typeof(%2) IN %3 THEN %2 END), "
-                                                    "SUM(typeof(%2) NOT IN %3) FROM %4%5 GROUP BY 1, 2, 3, 4")
-                                         .arg(stage, cost, QLatin1String(storedNumberTypes), table, where));
+        const QString from = joined(QLatin1String(inputTables[kind].table), filter) + used;
+        const QString cost = QStringLiteral("i.") + QLatin1String(inputTables[kind].cost);
+        const QString number = QStringLiteral("typeof(%1) IN %2").arg(cost, QLatin1String(storedNumberTypes));
+        // Grouped by planting alone, in the order the plantings are scanned: SQLite sorts nothing.
+        store::Statement grouped(
+            db, QStringLiteral("SELECT p.rowid, TOTAL(CASE WHEN %1 OR %2 THEN NULL WHEN %3 THEN %4 END), "
+                               "TOTAL(CASE WHEN %1 AND %3 THEN %4 END), TOTAL(CASE WHEN %2 AND %3 THEN %4 END), "
+                               "SUM(NOT %3) %5 GROUP BY p.rowid")
+                    .arg(committed, realised, number, cost, from));
         bindAll(grouped, filter.parameters);
         bool oddValues = false;
         while (grouped.step()) {
-            const QString key = keyOf(textOf(grouped.value(0)), textOf(grouped.value(1)), textOf(grouped.value(2)));
-            if (!reported.contains(key))
+            const auto found = reported.find(grouped.value(0).i);
+            if (found == reported.end())
                 continue;
-            costs[key].byKindAndStage[kind][grouped.value(3).i] += grouped.value(4).d;
-            oddValues = oddValues || grouped.value(5).i > 0;
+            double *sums = costs[size_t(*found)].byKindAndStage[kind];
+            for (int s = 0; s < StageCount; ++s)
+                sums[s] += grouped.value(1 + s).d;
+            oddValues = oddValues || grouped.value(4).i > 0;
         }
         if (!oddValues)
             continue;
-        store::Statement odd(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, SITPLA, %1 FROM %2%3 AND typeof(%1) "
-                                                "NOT IN %4")
-                                     .arg(cost, table, where, QLatin1String(storedNumberTypes)));
+        store::Statement odd(db, QStringLiteral("SELECT p.rowid, %1, %2 %3 AND NOT %4").arg(stage, cost, from, number));
         bindAll(odd, filter.parameters);
         while (odd.step()) {
-            const QString key = keyOf(textOf(odd.value(0)), textOf(odd.value(1)), textOf(odd.value(2)));
-            if (!reported.contains(key))
-                continue;
-            const auto s = stageOf(textOf(odd.value(3)));
-            costs[key].byKindAndStage[kind][*s] += numberOrZero(store::Kind::Number, odd.value(4));
+            const auto found = reported.find(odd.value(0).i);
+            if (found != reported.end())
+                costs[size_t(*found)].byKindAndStage[kind][odd.value(1).i] += amountOf(odd.value(2));
         }
     }
 }
 
-void readHarvests(store::Database &db, const KeyFilter &filter, const QHash<QString, int> &reported,
-                  QHash<QString, Harvest> &harvests)
+// The same for the harvests: sacks and sacks × price, an empty value counting as 0.
+void readHarvests(store::Database &db, const KeyFilter &filter, const PlantingIndex &reported,
+                  std::vector<Harvest> &harvests)
 {
-    const QString clean = QStringLiteral("typeof(QTDSAC) IN %1 AND typeof(PERSAC) IN %1")
+    const QString from = joined(QStringLiteral("TRL200"), filter);
+    const QString clean = QStringLiteral("typeof(i.QTDSAC) IN %1 AND typeof(i.PERSAC) IN %1")
                               .arg(QLatin1String(storedNumberTypes));
-    store::Statement grouped(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, TOTAL(QTDSAC), "
-                                                "TOTAL(COALESCE(QTDSAC, 0) * COALESCE(PERSAC, 0)) FROM TRL200 "
-                                                "WHERE %1%2 GROUP BY 1, 2, 3")
-                                     .arg(clean, filter.sql));
+    store::Statement grouped(db, QStringLiteral("SELECT p.rowid, TOTAL(i.QTDSAC), "
+                                                "TOTAL(COALESCE(i.QTDSAC, 0) * COALESCE(i.PERSAC, 0)) %1 AND %2 "
+                                                "GROUP BY 1")
+                                     .arg(from, clean));
     bindAll(grouped, filter.parameters);
     while (grouped.step()) {
-        const QString key = keyOf(textOf(grouped.value(0)), textOf(grouped.value(1)), textOf(grouped.value(2)));
-        if (!reported.contains(key))
+        const auto found = reported.find(grouped.value(0).i);
+        if (found == reported.end())
             continue;
-        Harvest &h = harvests[key];
-        h.sacks += grouped.value(3).d;
-        h.revenue += grouped.value(4).d;
+        Harvest &h = harvests[size_t(*found)];
+        h.sacks += grouped.value(1).d;
+        h.revenue += grouped.value(2).d;
     }
-    store::Statement odd(db, QStringLiteral("SELECT CODSFR, CODTAL, DESCUL, QTDSAC, PERSAC FROM TRL200 "
-                                            "WHERE NOT (%1)%2")
-                                 .arg(clean, filter.sql));
+    store::Statement odd(db, QStringLiteral("SELECT p.rowid, i.QTDSAC, i.PERSAC %1 AND NOT (%2)").arg(from, clean));
     bindAll(odd, filter.parameters);
     while (odd.step()) {
-        const QString key = keyOf(textOf(odd.value(0)), textOf(odd.value(1)), textOf(odd.value(2)));
-        if (!reported.contains(key))
+        const auto found = reported.find(odd.value(0).i);
+        if (found == reported.end())
             continue;
-        const double sacks = numberOrZero(store::Kind::Number, odd.value(3));
-        const double price = numberOrZero(store::Kind::Number, odd.value(4));
-        Harvest &h = harvests[key];
+        const double sacks = amountOf(odd.value(1));
+        Harvest &h = harvests[size_t(*found)];
         h.sacks += sacks;
-        h.revenue += sacks * price;
+        h.revenue += sacks * amountOf(odd.value(2));
     }
 }
 
@@ -301,7 +309,7 @@ bool sameGroup(const QString &a, const QString &b)
 }
 
 struct PlantingRow {
-    QString season, plot, crop, key;
+    QString season, plot, crop;
     std::optional<double> sacks, price;
 };
 
@@ -313,7 +321,7 @@ std::vector<Line> compose(store::Store &store, const ReportFilters &filters)
     store::ReadTransaction snapshot(db);
 
     // The plantings as the season reports take them, ordered by season, crop, start date, plot.
-    QStringList lines{QStringLiteral("SELECT * FROM TRL140 "), QStringLiteral(" where DATINI > 01/01/1900")};
+    QStringList lines{QStringLiteral("SELECT *, rowid FROM TRL140 "), QStringLiteral(" where DATINI > 01/01/1900")};
     QStringList parameters;
     const auto filter = [&](const QString &text, const QString &line) {
         if (text.isEmpty())
@@ -338,21 +346,23 @@ std::vector<Line> compose(store::Store &store, const ReportFilters &filters)
               price = trl140->indexOf(QStringLiteral("PERSAC"));
     std::vector<PlantingRow> plantings;
     plantings.reserve(size_t(query.rowCount()));
-    QHash<QString, int> reported, plots;
+    const int rowid = int(trl140->columns.size());
+    PlantingIndex reported;
+    reported.reserve(query.rowCount());
+    QHash<QString, int> plots;
     for (int r = 0; r < query.rowCount(); ++r) {
-        PlantingRow p{query.text(r, season), query.text(r, plot), query.text(r, crop), {}, {}, {}};
-        p.key = keyOf(p.season, p.plot, p.crop);
+        PlantingRow p{query.text(r, season), query.text(r, plot), query.text(r, crop), {}, {}};
         p.sacks = numberOrEmpty(query.text(r, sacks));
         p.price = numberOrEmpty(query.text(r, price));
-        reported.insert(p.key, 0);
+        reported.insert(query.text(r, rowid).toLongLong(), int(plantings.size()));
         plots.insert(p.plot, 0);
         plantings.push_back(std::move(p));
     }
     query.close();
 
     const KeyFilter keys = keyFilter(filters);
-    QHash<QString, Costs> costs;
-    QHash<QString, Harvest> harvests;
+    std::vector<Costs> costs(plantings.size());
+    std::vector<Harvest> harvests(plantings.size());
     if (!plantings.empty()) {
         readCosts(db, keys, reported, costs);
         readHarvests(db, keys, reported, harvests);
@@ -364,8 +374,8 @@ std::vector<Line> compose(store::Store &store, const ReportFilters &filters)
     Sums cropSums, seasonSums;
     for (size_t i = 0; i < plantings.size(); ++i) {
         const PlantingRow &p = plantings[i];
-        const Costs c = costs.value(p.key);
-        const Harvest h = harvests.value(p.key);
+        const Costs &c = costs[i];
+        const Harvest &h = harvests[i];
         Figures f;
         const std::optional<double> area = areas.value(p.plot);
         f[Area] = area;

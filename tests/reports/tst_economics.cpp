@@ -61,6 +61,8 @@ private slots:
     void noPlantings();
     void oddNumberTexts_data();
     void oddNumberTexts();
+    void inputsOfTheExactKey_data();
+    void inputsOfTheExactKey();
     void csvBytes();
     void csvGuardsTexts();
     void webPage();
@@ -231,6 +233,40 @@ void TestEconomics::oddNumberTexts()
     } catch (const store::Error &e) {
         QCOMPARE(e.message(), error);
     }
+}
+
+// An input belongs to the plantings whose season, plot and crop it names, as the season reports
+// match them: every planting of that key takes it, a missing plot matches nothing.
+void TestEconomics::inputsOfTheExactKey_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QList<double>>("costs"); // Custo Total of each S6 planting, then of the season
+    QTest::newRow("no plot on either side")
+        << "INSERT INTO TRL140 VALUES ('S6','2024-01-01',NULL,'Soja','2024-05-01',1,1);"
+           "INSERT INTO TRL150 (CODSFR, CODTAL, DESCUL, CUSSEM) VALUES ('S6',NULL,'Soja',100);"
+        << QList<double>{0, 0};
+    QTest::newRow("the same key planted twice")
+        << "INSERT INTO TRL140 VALUES ('S6','2024-01-01','T1','Soja','2024-05-01',1,1);"
+           "INSERT INTO TRL140 VALUES ('S6','2024-02-01','T1','Soja','2024-06-01',1,1);"
+           "INSERT INTO TRL150 (CODSFR, CODTAL, DESCUL, CUSSEM) VALUES ('S6','T1','Soja',100);"
+           "INSERT INTO TRL180 (CODSFR, CODTAL, DESCUL, CUSDIE, SITPLA) VALUES ('S6','T1','Soja',30,'Utilizado');"
+        << QList<double>{130, 130, 260};
+    QTest::newRow("a crop in another letter case")
+        << "INSERT INTO TRL140 VALUES ('S6','2024-01-01','T1','Soja','2024-05-01',1,1);"
+           "INSERT INTO TRL150 (CODSFR, CODTAL, DESCUL, CUSSEM) VALUES ('S6','T1','SOJA',100), ('S6','T1','Soja',5);"
+        << QList<double>{5, 5};
+}
+
+void TestEconomics::inputsOfTheExactKey()
+{
+    QFETCH(QString, sql);
+    QFETCH(QList<double>, costs);
+    m_work->exec(sql);
+    QList<double> found;
+    for (const Line &l : run({QStringLiteral("S6"), {}, {}, {}}))
+        if (l.kind != Line::CropSubtotal)
+            found << *l.figures[CostTotal];
+    QCOMPARE(found, costs);
 }
 
 void TestEconomics::csvBytes()

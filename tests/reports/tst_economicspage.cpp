@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace terral;
@@ -66,13 +66,17 @@ private:
             qFatal("no control %s", name);
         return w;
     }
+    // A cell's text as the table shows it.
+    QString cell(int row, int column)
+    {
+        const QAbstractItemModel *m = child<QTableView>("Tabela_Economia")->model();
+        return m->index(row, column).data().toString();
+    }
     QStringList firstColumns()
     {
-        auto *t = child<QTableWidget>("Tabela_Economia");
         QStringList out;
-        for (int r = 0; r < t->rowCount(); ++r)
-            out << t->item(r, 0)->text() + QLatin1Char('/') + t->item(r, 1)->text() + QLatin1Char('/')
-                       + t->item(r, 2)->text();
+        for (int r = 0; r < child<QTableView>("Tabela_Economia")->model()->rowCount(); ++r)
+            out << cell(r, 0) + QLatin1Char('/') + cell(r, 1) + QLatin1Char('/') + cell(r, 2);
         return out;
     }
 
@@ -125,10 +129,14 @@ void TestEconomicsPage::entryShowsEveryPlanting()
     QCOMPARE(firstColumns(), (QStringList{"2023/24/T02/Milho", "2023/24//Subtotal Milho", "2023/24/T01/Soja",
                                           "2023/24//Subtotal Soja", "2023/24//Total", "2024/25/T02/Soja",
                                           "2024/25//Subtotal Soja", "2024/25//Total"}));
-    auto *t = child<QTableWidget>("Tabela_Economia");
-    QCOMPARE(t->horizontalHeaderItem(12)->text(), QStringLiteral("Custo por ha"));
-    QCOMPARE(t->item(2, 11)->text(), QStringLiteral("1500,00")); // Custo Total of T01 Soja
-    QCOMPARE(t->item(2, 12)->text(), QStringLiteral("150,00"));
+    auto *t = child<QTableView>("Tabela_Economia");
+    QCOMPARE(t->model()->headerData(12, Qt::Horizontal).toString(), QStringLiteral("Custo por ha"));
+    QCOMPARE(cell(2, 11), QStringLiteral("1500,00")); // Custo Total of T01 Soja
+    QCOMPARE(cell(2, 12), QStringLiteral("150,00"));
+    // Totals stand out; figures are right-aligned.
+    QVERIFY(t->model()->index(4, 0).data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!t->model()->index(2, 0).data(Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(t->model()->index(2, 11).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     QCOMPARE(child<QTabWidget>("Graficos_Economia")->count(), 4);
 }
 

@@ -1,0 +1,176 @@
+// Season economics on the demo farm at `terral-db demo --escala 800` (45,600 plantings): the
+// composer, against a floor measured in the same run that reads the same rows with one grouped
+// join through SQLite's C API; and the economics page opening with its table and charts drawn.
+#include "economicspage.h"
+#include "seasoneconomics.h"
+#include "services.h"
+#include "store.h"
+#include "storeerror.h"
+#include "value.h"
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int scale = 800;
+std::unique_ptr<store::Store> g_store;
+
+// Every planting with a start date, with its plot's area and, through the planting-key indexes,
+// its input costs summed by situation and its harvest: what the composer reads, in one statement
+// of grouped joins.
+const char *floorSql = R"(
+SELECT p.rowid, -1, p.DATINI, TOTAL(p.ESTSAC * p.PERSAC), TOTAL(t.ARETAL)
+  FROM TRL140 p LEFT JOIN TRL080 t ON t.CODTAL = p.CODTAL WHERE p.DATINI IS NOT NULL GROUP BY p.rowid
+UNION ALL
+SELECT p.rowid, 0, i.SITPLA, TOTAL(i.CUSSEM), 0 FROM TRL140 p JOIN TRL150 i USING (CODSFR, CODTAL, DESCUL)
+ WHERE p.DATINI IS NOT NULL GROUP BY p.rowid, i.SITPLA
+UNION ALL
+SELECT p.rowid, 1, i.SITPLA, TOTAL(i.CUSFER), 0 FROM TRL140 p JOIN TRL160 i USING (CODSFR, CODTAL, DESCUL)
+ WHERE p.DATINI IS NOT NULL GROUP BY p.rowid, i.SITPLA
+UNION ALL
+SELECT p.rowid, 2, i.SITPLA, TOTAL(i.CUSFER), 0 FROM TRL140 p JOIN TRL170 i USING (CODSFR, CODTAL, DESCUL)
+ WHERE p.DATINI IS NOT NULL GROUP BY p.rowid, i.SITPLA
+UNION ALL
+SELECT p.rowid, 3, i.SITPLA, TOTAL(i.CUSDIE), 0 FROM TRL140 p JOIN TRL180 i USING (CODSFR, CODTAL, DESCUL)
+ WHERE p.DATINI IS NOT NULL GROUP BY p.rowid, i.SITPLA
+UNION ALL
+SELECT p.rowid, 4, NULL, TOTAL(h.QTDSAC * h.PERSAC), TOTAL(h.QTDSAC) FROM TRL140 p
+  JOIN TRL200 h USING (CODSFR, CODTAL, DESCUL) WHERE p.DATINI IS NOT NULL GROUP BY p.rowid)";
+
+void BM_EconomicsComposer(benchmark::State &state)
+{
+    size_t lines = 0;
+    for (auto _ : state)
+        lines = terral::economics::compose(*g_store, {}).size();
+    state.counters["lines"] = double(lines);
+}
+
+void BM_GroupedJoinFloor(benchmark::State &state)
+{
+    sqlite3 *db = g_store->database().handle();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, floorSql, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
+    }
+    size_t rows = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 2));
+            for (int c = 3; c < 5; ++c)
+                sum += sqlite3_column_double(stmt, c);
+        }
+        sqlite3_reset(stmt);
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(stmt);
+    state.counters["rows"] = double(rows);
+}
+
+// From the menu's click to the page drawn: the filter lists, the figures, the table and the
+// four charts, painted once into a picture of the window.
+void BM_PageOpensWithCharts(benchmark::State &state)
+{
+    terral::EconomicsPage page(*g_store);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        page.enter();
+        benchmark::DoNotOptimize(page.grab());
+    }
+}
+
+class QuietMessages : public terral::Messages
+{
+public:
+    void error(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void inform(const QString &) override {}
+    bool confirm(const QString &, const QString &) override { return false; }
+    Answer ask(const QString &) override { return Cancel; }
+};
+
+// The composer's time over the floor's, by wall clock and by CPU.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration) {
+                Times &t = m_times[r.run_name.function_name];
+                t.real += r.GetAdjustedRealTime();
+                t.cpu += r.GetAdjustedCPUTime();
+                ++t.runs;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto floor = m_times.find("BM_GroupedJoinFloor"), composer = m_times.find("BM_EconomicsComposer");
+        if (floor == m_times.end() || composer == m_times.end())
+            return;
+        std::printf("composer / floor = %.2f real, %.2f CPU (target: at most 1.50)\n",
+                    composer->second.real / composer->second.runs / (floor->second.real / floor->second.runs),
+                    composer->second.cpu / composer->second.runs / (floor->second.cpu / floor->second.runs));
+    }
+
+private:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+        int runs = 0;
+    };
+    std::map<std::string, Times> m_times;
+};
+
+} // namespace
+
+BENCHMARK(BM_EconomicsComposer)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_GroupedJoinFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PageOpensWithCharts)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    store::valuetext::setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    terral::services().messages = std::make_unique<QuietMessages>();
+
+    QTemporaryDir dir;
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("demo"), QStringLiteral("--escala"), QString::number(scale)});
+    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        std::fprintf(stderr, "terral-db demo --escala %d failed: %s\n", scale, tool.readAllStandardError().constData());
+        return 1;
+    }
+    std::printf("%s", tool.readAllStandardOutput().constData());
+    try {
+        g_store = store::Store::open(dir.filePath(QStringLiteral("TERRAL.mdb")));
+    } catch (const store::Error &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_store.reset();
+    return 0;
+}
