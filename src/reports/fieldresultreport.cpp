@@ -14,8 +14,8 @@ FieldResultReport::FieldResultReport(store::Store &store) : m_store(store) {}
 void FieldResultReport::compose(LineBuffer &b, const ReportFilters &filters)
 {
     const QStringList harvestSql = detailQueryLines(QStringLiteral("TRL200"));
-    store::Query &plantings = m_store.pesg();
-    store::Query &harvests = m_store.pesg2();
+    store::Query &plantings = m_store.searchQuery();
+    store::Query &harvests = m_store.detailQuery();
     openPlantings(plantings, filters);
 
     html::titleBlock(b, QStringLiteral("RELATÓRIO RESULTADO DE LAVOURAS"));

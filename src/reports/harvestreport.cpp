@@ -126,8 +126,8 @@ void HarvestReport::compose(LineBuffer &b, const ReportFilters &filters)
     }
     const QStringList harvestSql = detailQueryLines(QStringLiteral("TRL200"));
 
-    store::Query &plantings = m_store.pesg();
-    store::Query &details = m_store.pesg2();
+    store::Query &plantings = m_store.searchQuery();
+    store::Query &details = m_store.detailQuery();
     openPlantings(plantings, filters);
 
     html::titleBlock(b, result ? QStringLiteral("RESULTADO DA SAFRA") : QStringLiteral("PLANEJAMENTO DA SAFRA"));

@@ -49,7 +49,7 @@ SupplyRequestReport::SupplyRequestReport(store::Store &store, Supply supply) : m
 void SupplyRequestReport::compose(LineBuffer &b, const ReportFilters &filters)
 {
     const Request &r = request(m_supply);
-    store::Query &items = m_store.pesg();
+    store::Query &items = m_store.searchQuery();
     openMainQuery(items, QStringLiteral("SELECT * FROM ") + r.table + QLatin1Char(' '),
                   QStringLiteral(" where SITPLA = \"Planejado\""), filters, &r.supplier);
 

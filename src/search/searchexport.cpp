@@ -20,7 +20,7 @@ std::optional<QString> SearchExport::historyDescription(store::TableCursor &hist
 
 std::optional<QString> SearchExport::descriptionOfCurrentRow()
 {
-    const store::Query &q = m_store.pesg();
+    const store::Query &q = m_store.searchQuery();
     return historyDescription(m_store.table(QStringLiteral("TRL085")), q.text(0), q.text(1), q.text(2));
 }
 
@@ -28,7 +28,7 @@ void SearchExport::composeCsv(const SearchContext &context, LineBuffer &buffer)
 {
     buffer.clear();
     buffer.append(context.csvHeadings.join(QLatin1Char(';')));
-    store::Query &q = m_store.pesg();
+    store::Query &q = m_store.searchQuery();
     const int fromResult = int(context.csvHeadings.size()) - (context.historyDescription ? 1 : 0);
     for (q.first(); !q.eof(); q.next()) {
         QStringList fields;
@@ -50,7 +50,7 @@ void SearchExport::composeHtml(const SearchContext &context, LineBuffer &buffer)
         html::headerCell(buffer, heading);
     html::rowClosing(buffer);
 
-    store::Query &q = m_store.pesg();
+    store::Query &q = m_store.searchQuery();
     for (q.first(); !q.eof(); q.next()) {
         html::rowOpening(buffer);
         if (!context.historyDescription) {

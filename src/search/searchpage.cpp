@@ -66,7 +66,7 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("Edit1_PESG"));
     m_filter->setGeometry(130, 75, 446, 21);
-    connect(m_filter, &QLineEdit::returnPressed, this, &SearchPage::Image31Click);
+    connect(m_filter, &QLineEdit::returnPressed, this, &SearchPage::runSearch);
 
     m_choice = new QComboBox(this);
     m_choice->setObjectName(QStringLiteral("ComboBox1_PESG"));
@@ -97,12 +97,12 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     back->setIconSize(QSize(44, 44));
     back->setFont(tahoma(11, true));
     back->setStyleSheet(back->styleSheet() + QStringLiteral(" QToolButton { color: white; }"));
-    connect(run, &QToolButton::clicked, this, &SearchPage::Image31Click);
-    connect(csv, &QToolButton::clicked, this, &SearchPage::Image32Click);
-    connect(web, &QToolButton::clicked, this, &SearchPage::Image34Click);
-    connect(back, &QToolButton::clicked, this, &SearchPage::Image33Click);
+    connect(run, &QToolButton::clicked, this, &SearchPage::runSearch);
+    connect(csv, &QToolButton::clicked, this, &SearchPage::exportSpreadsheet);
+    connect(web, &QToolButton::clicked, this, &SearchPage::exportWebListing);
+    connect(back, &QToolButton::clicked, this, &SearchPage::returnToRecordPage);
 
-    m_model = new ResultModel(m_store.pesg(), this);
+    m_model = new ResultModel(m_store.searchQuery(), this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGrid_PES"));
     m_grid->setGeometry(96, 159, 633, 298);
@@ -122,7 +122,7 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     // The grid's highlighted row and the result's current row are one.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                store::Query &q = m_store.pesg();
+                store::Query &q = m_store.searchQuery();
                 // While a row goes, the view moves its current index to the row after it, counted
                 // before the removal; the result already stays on that record by itself.
                 if (m_removingRow)
@@ -130,7 +130,7 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
                 if (current.isValid() && current.row() != q.currentRow())
                     q.moveTo(current.row());
             });
-    connect(&m_store.pesg(), &store::Query::currentChanged, this, &SearchPage::syncGridToResult);
+    connect(&m_store.searchQuery(), &store::Query::currentChanged, this, &SearchPage::syncGridToResult);
 
     setTabOrder(m_filter, m_choice);
     setTabOrder(m_choice, m_grid);
@@ -140,7 +140,7 @@ const SearchContext *SearchPage::currentContext() const { return findSearchConte
 
 void SearchPage::syncGridToResult()
 {
-    const int row = m_store.pesg().currentRow();
+    const int row = m_store.searchQuery().currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return;
     if (m_grid->currentIndex().row() != row)
@@ -150,7 +150,7 @@ void SearchPage::syncGridToResult()
 void SearchPage::enter(const QString &context)
 {
     m_context = context;
-    ArrumaPesquisa();
+    prepareForContext();
 }
 
 void SearchPage::applyGrid(const SearchContext &context, bool afterSearch)
@@ -163,7 +163,7 @@ void SearchPage::applyGrid(const SearchContext &context, bool afterSearch)
         m_grid->horizontalHeader()->resizeSection(col, context.grid[col].width);
 }
 
-void SearchPage::ArrumaPesquisa()
+void SearchPage::prepareForContext()
 {
     m_filter->clear();
     m_filter->setFocus();
@@ -185,7 +185,7 @@ void SearchPage::ArrumaPesquisa()
     applyGrid(*c, false);
 }
 
-void SearchPage::Image31Click()
+void SearchPage::runSearch()
 {
     const SearchContext *c = currentContext();
     if (!c)
@@ -204,7 +204,7 @@ void SearchPage::Image31Click()
     m_filter->clear();
 }
 
-void SearchPage::DBGrid_PESDblClick()
+void SearchPage::pickCurrentRow()
 {
     const SearchContext *c = currentContext();
     if (!c)
@@ -233,11 +233,11 @@ void SearchPage::exportDocument(void (SearchExport::*write)(const SearchContext 
     document::open(QString::fromLatin1(fileName));
 }
 
-void SearchPage::Image32Click() { exportDocument(&SearchExport::writeCsv, document::csv); }
+void SearchPage::exportSpreadsheet() { exportDocument(&SearchExport::writeCsv, document::csv); }
 
-void SearchPage::Image34Click() { exportDocument(&SearchExport::writeHtml, document::html); }
+void SearchPage::exportWebListing() { exportDocument(&SearchExport::writeHtml, document::html); }
 
-void SearchPage::Image33Click()
+void SearchPage::returnToRecordPage()
 {
     if (const SearchContext *c = currentContext())
         emit showPage(c->page);
@@ -246,7 +246,7 @@ void SearchPage::Image33Click()
 
 void SearchPage::deleteCurrentRow()
 {
-    store::Query &q = m_store.pesg();
+    store::Query &q = m_store.searchQuery();
     const int row = q.currentRow();
     if (!q.isOpen() || row < 0)
         return;
@@ -265,7 +265,7 @@ void SearchPage::deleteCurrentRow()
 bool SearchPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        DBGrid_PESDblClick();
+        pickCurrentRow();
         return true;
     }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {

@@ -21,19 +21,20 @@ class SearchPage : public QWidget
     Q_OBJECT
 public:
     explicit SearchPage(store::Store &store, QWidget *parent = nullptr);
-    // A search tile: sets the search context and prepares the page (ArrumaPesquisa).
+    // A search tile: sets the search context and prepares the page.
     void enter(const QString &context);
     QString context() const { return m_context; } // ContextoPesquisa
     // The lines of the last export (listbox_Excel).
     const LineBuffer &lineBuffer() const { return m_lines; }
 
 public slots:
-    void ArrumaPesquisa();
-    void Image31Click();      // run the search
-    void Image32Click();      // spreadsheet export
-    void Image34Click();      // web listing
-    void Image33Click();      // back to the record page of the context
-    void DBGrid_PESDblClick(); // pick the current row
+    void prepareForContext(); // ArrumaPesquisa
+    void runSearch();         // Image31Click
+    void exportSpreadsheet(); // Image32Click
+    void exportWebListing();  // Image34Click
+    // Back to the record page of the context, which is then cleared.
+    void returnToRecordPage(); // Image33Click
+    void pickCurrentRow();     // DBGrid_PESDblClick
 
 signals:
     // A pick or the back tile: the main window hides every page and shows this one,

@@ -33,7 +33,7 @@ QString unknownChoiceMessage(const QString &choice) { return terral::messages::u
 
 void SearchRun::setUp(const SearchContext &context)
 {
-    store::Query &q = m_store.pesg();
+    store::Query &q = m_store.searchQuery();
     q.close();
     q.setSql(searchstatement::setUp(context));
     q.open();
@@ -44,7 +44,7 @@ bool SearchRun::search(const SearchContext &context, const QString &choice, cons
     const auto lines = searchstatement::search(context, choice);
     if (!lines)
         return false;
-    store::Query &q = m_store.pesg();
+    store::Query &q = m_store.searchQuery();
     q.close();
     q.setSql(*lines);
     if (choice != QLatin1String(allFieldsChoice))
@@ -55,7 +55,7 @@ bool SearchRun::search(const SearchContext &context, const QString &choice, cons
 
 bool SearchRun::pick(const SearchContext &context)
 {
-    const store::Query &q = m_store.pesg();
+    const store::Query &q = m_store.searchQuery();
     if (!q.isOpen())
         return false;
     store::TableCursor &t = m_store.table(context.table);

@@ -10,8 +10,8 @@ Store::~Store()
     // Cursors and queries refer to the connection: they go first.
     qDeleteAll(m_tables);
     m_tables.clear();
-    delete m_pesg;
-    delete m_pesg2;
+    delete m_searchQuery;
+    delete m_detailQuery;
 }
 
 std::unique_ptr<Store> Store::open(const QString &path)
@@ -22,11 +22,11 @@ std::unique_ptr<Store> Store::open(const QString &path)
         s->m_tables.push_back(c);
         c->open();
     }
-    s->m_pesg = new Query(*s->m_db);
-    s->m_pesg->setObjectName(QStringLiteral("ADOQuery_PESG"));
-    s->m_pesg2 = new Query(*s->m_db);
-    s->m_pesg2->setObjectName(QStringLiteral("ADOQuery_PESG2"));
-    for (Query *q : {s->m_pesg, s->m_pesg2}) {
+    s->m_searchQuery = new Query(*s->m_db);
+    s->m_searchQuery->setObjectName(QStringLiteral("ADOQuery_PESG"));
+    s->m_detailQuery = new Query(*s->m_db);
+    s->m_detailQuery->setObjectName(QStringLiteral("ADOQuery_PESG2"));
+    for (Query *q : {s->m_searchQuery, s->m_detailQuery}) {
         q->setSql({QStringLiteral("select * from TRL080")});
         q->open();
     }

@@ -20,15 +20,17 @@ public:
     Database &database() { return *m_db; }
     TableCursor &table(const QString &name);
     const std::vector<TableCursor *> &tables() const { return m_tables; }
-    Query &pesg() { return *m_pesg; }  // search, exports, main rows of reports
-    Query &pesg2() { return *m_pesg2; } // detail rows of reports
+    // Search, exports and the main rows of reports.
+    Query &searchQuery() { return *m_searchQuery; } // ADOQuery_PESG
+    // The detail rows of reports.
+    Query &detailQuery() { return *m_detailQuery; } // ADOQuery_PESG2
 
 private:
     explicit Store(std::unique_ptr<Database> db);
     std::unique_ptr<Database> m_db;
     std::vector<TableCursor *> m_tables;
-    Query *m_pesg = nullptr;
-    Query *m_pesg2 = nullptr;
+    Query *m_searchQuery = nullptr;
+    Query *m_detailQuery = nullptr;
 };
 
 } // namespace store

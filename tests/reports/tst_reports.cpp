@@ -346,7 +346,7 @@ void TestReports::mainQueryFilters()
         QTEST(reportdoc::plantings(buffer.lines()), "plantings");
         const QStringList expected =
             QStringList{"SELECT * FROM TRL140 ", " where DATINI > 01/01/1900"} + conditions + QStringList{" order by 1,2,3,4"};
-        QCOMPARE(store->pesg().sql(), expected);
+        QCOMPARE(store->searchQuery().sql(), expected);
     }
 }
 
@@ -404,7 +404,7 @@ void TestReports::supplyRequests()
     LineBuffer buffer;
     composeReport(*store, buffer, kind, filters);
 
-    const QStringList sql = store->pesg().sql();
+    const QStringList sql = store->searchQuery().sql();
     const QStringList expected =
         QStringList{" where SITPLA = \"Planejado\""} + conditions + QStringList{" order by 1,2,3,4"};
     QCOMPARE(sql.mid(1), expected);

@@ -99,12 +99,12 @@ void TstPesquisaCli::sameBytesAsTheWindow()
         if (!field.isEmpty()) {
             page.findChild<QComboBox *>(QStringLiteral("ComboBox1_PESG"))->setEditText(field);
             page.findChild<QLineEdit *>(QStringLiteral("Edit1_PESG"))->setText(text);
-            page.Image31Click();
+            page.runSearch();
         }
         if (format == QLatin1String("csv"))
-            page.Image32Click();
+            page.exportSpreadsheet();
         else
-            page.Image34Click();
+            page.exportWebListing();
         fromWindow = w.read(file);
         QVERIFY(!fromWindow.isEmpty());
         QVERIFY(QFile::remove(w.file(file)));

@@ -182,7 +182,7 @@ void TstSearchExport::plotsWithSeparatorsAndMarkup()
              fileBytes({"CODTAL;LOCTAL;LATITIDE;LONGITUDE;AREA;LINK_IMAGE",
                        "T01;\"Sede; perto do rio\";-23,5;-51,2;12,5;C:\\fotos\\t01.jpg",
                        "T02;<b>Baixada</b> & açude;'=1+1;;;"}));
-    QCOMPARE(s->pesg().currentRow(), 1);
+    QCOMPARE(s->searchQuery().currentRow(), 1);
 
     out.writeHtml(ctx("TTalhoes"), buffer);
     const QStringList head{"<BR>", "<Font Size = 5>", "<B><U>", "RELATÓRIO DE TALHÕES", "</B></U>", "</Font>", "<BR>",
@@ -224,7 +224,7 @@ void TstSearchExport::history()
     // Written behind the history cursor's back: the result lists it, the cursor never finds it.
     w.exec(QStringLiteral("INSERT INTO TRL085 VALUES ('T03', '2024-05-10', 'Geada & vento', 'invisível');"));
     SearchRun(*s).setUp(ctx("THistorico"));
-    QCOMPARE(s->pesg().rowCount(), 4);
+    QCOMPARE(s->searchQuery().rowCount(), 4);
     store::TableCursor &history = s->table(QStringLiteral("TRL085"));
     LineBuffer buffer;
     SearchExport out(*s);
@@ -235,7 +235,7 @@ void TstSearchExport::history()
                        "T01;05/03/2024;Praga;\"Lagarta na borda\r\nAplicar <inseticida> & revisar\"",
                        "T01;05/03/2024;Praga;\"Lagarta na borda\r\nAplicar <inseticida> & revisar\"",
                        "T02;01/04/2024;Chuva;", "T03;10/05/2024;Geada & vento;"}));
-    QCOMPARE(s->pesg().currentRow(), 3);
+    QCOMPARE(s->searchQuery().currentRow(), 3);
     QCOMPARE(history.currentRow(), history.rowCount() - 1); // the last row found nothing
 
     out.writeHtml(ctx("THistorico"), buffer);

@@ -234,7 +234,7 @@ void TstSearchPage::enter()
     QCOMPARE(shown, titles);
     QCOMPARE(sizes, widths);
     QCOMPARE(grid()->model()->rowCount(), rows);
-    QCOMPARE(m_store->pesg().sql(), QStringList{QStringLiteral("select * from %1 order by 1").arg(m_store->pesg().table())});
+    QCOMPARE(m_store->searchQuery().sql(), QStringList{QStringLiteral("select * from %1 order by 1").arg(m_store->searchQuery().table())});
     QVERIFY(m_page->findChild<QLineEdit *>(QStringLiteral("Edit3"))->isHidden());
 }
 
@@ -271,7 +271,7 @@ void TstSearchPage::reentryShowsTheWholeTable()
     QCOMPARE(column(0), (QStringList{"2023/24", "2024/25", "2024/25"}));
     QVERIFY(filter()->text().isEmpty());
     QCOMPARE(choice()->currentText(), QStringLiteral("(Todos)"));
-    QCOMPARE(m_store->pesg().sql(), QStringList{"select * from TRL140 order by 1"});
+    QCOMPARE(m_store->searchQuery().sql(), QStringList{"select * from TRL140 order by 1"});
 }
 
 // The row header marks the result's current row, wherever it was moved from.
@@ -338,14 +338,14 @@ void TstSearchPage::pickShowsThePageAndMovesTheCursor()
     // Result row 2 is T03, the third record of the table.
     const QRect cell = grid()->visualRect(grid()->model()->index(2, 1));
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(m_store->pesg().currentRow(), 2);
+    QCOMPARE(m_store->searchQuery().currentRow(), 2);
     QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet6"));
     QCOMPARE(plantings.currentRow(), 2);
     QCOMPARE(plantings.text(QStringLiteral("CODTAL")), QStringLiteral("T03"));
     QCOMPARE(m_page->context(), QStringLiteral("TLavoura"));
-    QCOMPARE(m_store->pesg().rowCount(), 3);
+    QCOMPARE(m_store->searchQuery().rowCount(), 3);
 }
 
 void TstSearchPage::backClearsTheContext()
@@ -369,7 +369,7 @@ void TstSearchPage::unknownTypedChoice()
     choice()->setCurrentText(QStringLiteral("Cultura"));
     filter()->setText(QStringLiteral("milho"));
     QTest::mouseClick(tile("Image31"), Qt::LeftButton);
-    const QStringList statement = m_store->pesg().sql();
+    const QStringList statement = m_store->searchQuery().sql();
     QCOMPARE(grid()->model()->rowCount(), 1);
 
     choice()->setEditText(QStringLiteral("Cultur"));
@@ -378,7 +378,7 @@ void TstSearchPage::unknownTypedChoice()
     QCOMPARE(m_messages->informs.size(), 1);
     QVERIFY2(m_messages->informs.first().contains(QStringLiteral("\"Cultur\"")), qPrintable(m_messages->informs.first()));
     QVERIFY(m_messages->errors.isEmpty());
-    QCOMPARE(m_store->pesg().sql(), statement);
+    QCOMPARE(m_store->searchQuery().sql(), statement);
     QCOMPARE(column(3), QStringList{"Milho"});
     QCOMPARE(filter()->text(), QStringLiteral("soja"));
     QCOMPARE(choice()->count(), 6); // the typed text did not become an entry
@@ -408,7 +408,7 @@ void TstSearchPage::typedChoiceIsUsedAsTyped()
     start(QStringLiteral("TLavoura"));
     QApplication::setActiveWindow(m_page.get());
     QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
-    const QStringList setUp = m_store->pesg().sql();
+    const QStringList setUp = m_store->searchQuery().sql();
 
     QTest::keyClicks(filter(), QStringLiteral("soja"));
     QLineEdit *typedInto = choice()->lineEdit();
@@ -424,7 +424,7 @@ void TstSearchPage::typedChoiceIsUsedAsTyped()
     QVERIFY(m_messages->errors.isEmpty());
     if (crops.isEmpty()) {
         QCOMPARE(m_messages->informs, QStringList{searchstatement::unknownChoiceMessage(typed)});
-        QCOMPARE(m_store->pesg().sql(), setUp);
+        QCOMPARE(m_store->searchQuery().sql(), setUp);
         QCOMPARE(filter()->text(), QStringLiteral("soja"));
     } else {
         QVERIFY(m_messages->informs.isEmpty());
@@ -483,8 +483,8 @@ void TstSearchPage::ctrlDeleteShowsTheFollowingRecord()
                       grid()->visualRect(grid()->model()->index(row, 1)).center());
     for (const QString &plot : current) {
         QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
-        const int at = m_store->pesg().currentRow();
-        QCOMPARE(m_store->pesg().text(at, 2), plot);
+        const int at = m_store->searchQuery().currentRow();
+        QCOMPARE(m_store->searchQuery().text(at, 2), plot);
         QCOMPARE(grid()->currentIndex().row(), at);
         QCOMPARE(grid()->model()->headerData(at, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
         for (int r = 0; r < grid()->model()->rowCount(); ++r)
@@ -516,7 +516,7 @@ void TstSearchPage::exports()
     QCOMPARE(m_page->lineBuffer().lines().first(), firstLine);
     QVERIFY(m_work->read(file).startsWith(firstLine.toLatin1() + "\r\n"));
     // The export walked the result: its last row is current, in the grid too.
-    QCOMPARE(m_store->pesg().currentRow(), 2);
+    QCOMPARE(m_store->searchQuery().currentRow(), 2);
     QCOMPARE(grid()->currentIndex().row(), 2);
     QVERIFY(m_messages->errors.isEmpty());
 }

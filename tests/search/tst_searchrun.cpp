@@ -228,9 +228,9 @@ void TstSearchRun::search()
     plantings(w);
     auto s = store::Store::open();
     QVERIFY(SearchRun(*s).search(*findSearchContext(context), choice, text));
-    QVERIFY(s->pesg().isOpen());
-    QCOMPARE(column(s->pesg(), keyColumn), keys);
-    QCOMPARE(s->pesg().currentRow(), keys.isEmpty() ? -1 : 0);
+    QVERIFY(s->searchQuery().isOpen());
+    QCOMPARE(column(s->searchQuery(), keyColumn), keys);
+    QCOMPARE(s->searchQuery().currentRow(), keys.isEmpty() ? -1 : 0);
 }
 
 void TstSearchRun::refusedChoiceLeavesTheResult()
@@ -240,12 +240,12 @@ void TstSearchRun::refusedChoiceLeavesTheResult()
     auto s = store::Store::open();
     SearchRun run(*s);
     run.setUp(ctx("TLavoura"));
-    QCOMPARE(s->pesg().sql(), QStringList{"select * from TRL140 order by 1"});
-    QCOMPARE(s->pesg().rowCount(), 5);
+    QCOMPARE(s->searchQuery().sql(), QStringList{"select * from TRL140 order by 1"});
+    QCOMPARE(s->searchQuery().rowCount(), 5);
     QVERIFY(!run.search(ctx("TLavoura"), QStringLiteral("Nada"), QStringLiteral("soja")));
-    QCOMPARE(s->pesg().sql(), QStringList{"select * from TRL140 order by 1"});
-    QVERIFY(s->pesg().isOpen());
-    QCOMPARE(s->pesg().rowCount(), 5);
+    QCOMPARE(s->searchQuery().sql(), QStringList{"select * from TRL140 order by 1"});
+    QVERIFY(s->searchQuery().isOpen());
+    QCOMPARE(s->searchQuery().rowCount(), 5);
 }
 
 void TstSearchRun::pickPlot_data()
@@ -267,9 +267,9 @@ void TstSearchRun::pickPlot()
     auto s = store::Store::open();
     SearchRun run(*s);
     run.setUp(ctx("TTalhoes"));
-    const int row = int(column(s->pesg(), 0).indexOf(picked));
+    const int row = int(column(s->searchQuery(), 0).indexOf(picked));
     QVERIFY(row >= 0);
-    s->pesg().moveTo(row);
+    s->searchQuery().moveTo(row);
     s->table(QStringLiteral("TRL080")).last();
     QVERIFY(run.pick(ctx("TTalhoes")));
     QCOMPARE(s->table(QStringLiteral("TRL080")).text(QStringLiteral("CODTAL")), current);
@@ -303,7 +303,7 @@ void TstSearchRun::pickPlanningRecord()
     auto s = store::Store::open();
     SearchRun run(*s);
     QVERIFY(run.search(ctx("TSemente"), QStringLiteral("(Todos)"), QString()));
-    s->pesg().moveTo(pickedRow);
+    s->searchQuery().moveTo(pickedRow);
     s->table(QStringLiteral("TRL150")).last(); // the walk starts from the first record all the same
     QVERIFY(run.pick(ctx("TSemente")));
     QCOMPARE(s->table(QStringLiteral("TRL150")).currentRow(), tableRow);
@@ -345,7 +345,7 @@ void TstSearchRun::pickOnEmptyResult()
     SearchRun run(*s);
     const SearchContext &c = *findSearchContext(context);
     QVERIFY(run.search(c, c.choices.first().label, QStringLiteral("nothing like this")));
-    QCOMPARE(s->pesg().rowCount(), 0);
+    QCOMPARE(s->searchQuery().rowCount(), 0);
     s->table(c.table).moveTo(1);
     QCOMPARE(run.pick(c), found);
     QCOMPARE(s->table(c.table).currentRow(), tableRow);

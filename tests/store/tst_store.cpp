@@ -164,7 +164,7 @@ void TstStore::searchByLike()
         "INSERT INTO TRL140 VALUES ('2023-2024','2023-10-01','B','feijão','2024-01-20',80,120.5);"
         "INSERT INTO TRL140 VALUES ('2024/2025','2024-10-02','C','Milho',NULL,1000,60);"));
     auto s = Store::open();
-    Query &q = s->pesg();
+    Query &q = s->searchQuery();
     q.setSql({"select", " * FROM TRL140 ", QStringLiteral(" where %1 Like :Param1").arg(column), " order by 1,2"});
     q.setParameter(0, QStringLiteral("Param1"), QLatin1Char('%') + text + QLatin1Char('%'));
     q.open();
@@ -183,7 +183,7 @@ void TstStore::orderByPositions()
         "INSERT INTO TRL200 (CODSFR, DATFIN, QTDSAC) VALUES (NULL, '2020-01-01', 2);"
         "INSERT INTO TRL200 (CODSFR, DATFIN, QTDSAC) VALUES ('a', '2001-05-05', 20);"));
     auto s = Store::open();
-    Query &q = s->pesg();
+    Query &q = s->searchQuery();
     q.setSql({"select * from TRL200 order by 1,2"});
     q.open();
     // NULL first; text without regard to case; dates chronologically.
@@ -219,7 +219,7 @@ void TstStore::orderByDateIsChronological()
                    .arg(dates[i])
                    .arg(i + 1));
     auto s = Store::open();
-    Query &q = s->pesg();
+    Query &q = s->searchQuery();
     q.setSql({"select * from TRL140 order by 1,2,3"});
     q.open();
     QCOMPARE(values(q, 2), plots);
@@ -237,13 +237,13 @@ void TstStore::reportStatements()
         "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,TIPSEM,SITPLA) VALUES ('2024/2025','T2','Soja','c','Cancelado');"
         "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,TIPSEM,SITPLA) VALUES ('2024/2025','t2','Soja','d','Recebido');"));
     auto s = Store::open();
-    Query &q = s->pesg();
+    Query &q = s->searchQuery();
     q.setSql({"SELECT * FROM TRL140 ", " where DATINI > 01/01/1900", " and DESCUL Like :PDESCUL", " order by 1,2,3,4"});
     q.setParameter(0, QStringLiteral("PDESCUL"), QStringLiteral("%%"));
     q.open();
     QCOMPARE(values(q, 2), (QStringList{"T1", "T2"})); // the planting without a start date is left out
 
-    Query &d = s->pesg2();
+    Query &d = s->detailQuery();
     d.setSql({"SELECT * FROM TRL150 ", " WHERE CODSFR = :VCODSFR AND CODTAL = :VCODTAL AND DESCUL = :VDESCUL",
               " and SITPLA <> \"Planejado\" "});
     d.setParameter(0, QStringLiteral("VCODSFR"), QStringLiteral("2024/2025"));
@@ -260,7 +260,7 @@ void TstStore::parametersBindByPosition()
     w.exec(QStringLiteral("INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,SITPLA,FORSEM) VALUES ('S1','T1','Soja','Planejado','Agro Sul');"
                           "INSERT INTO TRL150 (CODSFR,CODTAL,DESCUL,SITPLA,FORSEM) VALUES ('S1','T1','Milho','Planejado','Agro Sul');"));
     auto s = Store::open();
-    Query &q = s->pesg();
+    Query &q = s->searchQuery();
     // The placeholder's name has no effect: binding is by position.
     q.setSql({"SELECT * FROM TRL150 ", " where SITPLA = \"Planejado\"", " and DESCUL Like :PDESCUL",
               " and FORSEM Like :FORFER", " order by 1,2,3,4"});

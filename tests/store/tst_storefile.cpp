@@ -344,7 +344,7 @@ void TstStoreFile::readOnlyPlaceBrowsesAndRefusesChanges()
             walked << seasons.text(0);
         if (walked != QStringList{"2022/2023", "2023/2024"})
             return QStringLiteral("browsed ") + walked.join(QLatin1Char(','));
-        Query &q = s->pesg();
+        Query &q = s->searchQuery();
         q.setSql({"select * from TRL100 where CODSFR Like :P order by 1"});
         q.setParameter(0, QStringLiteral("P"), QStringLiteral("%2024%"));
         q.open();

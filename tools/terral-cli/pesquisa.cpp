@@ -109,7 +109,7 @@ int runPesquisa(const QStringList &arguments)
         else
             out.writeHtml(*context, lines);
         std::printf("%s: %d registro(s).\n", csv ? terral::document::csv : terral::document::html,
-                    store->pesg().rowCount());
+                    store->searchQuery().rowCount());
     } catch (const store::Error &e) {
         fail(e.message());
         return 1;
