@@ -79,3 +79,6 @@ tile 349 207; shoot defensivos;    back
 tile 418 207; shoot oleo;          back
 tile 281 276; shoot resultado;     back
 tile 349 339; shoot relatorios;    back
+tile 418 339; shoot economia
+# The economics page lays itself out: its back arrow sits in the bottom-left corner.
+click 34 $((HEIGHT - 34))
