@@ -1,4 +1,5 @@
 #include "searchpage.h"
+#include "core/messages.h"
 #include "look.h"
 #include "resultmodel.h"
 #include "searchcontext.h"
@@ -246,15 +247,14 @@ void SearchPage::returnToRecordPage()
 
 void SearchPage::deleteCurrentRow()
 {
-    store::Query &q = m_store.searchQuery();
-    const int row = q.currentRow();
-    if (!q.isOpen() || row < 0)
+    SearchRun run(m_store);
+    if (!run.hasCurrentRow())
         return;
-    if (!services().messages->confirm(QStringLiteral("Delete record?"), QStringLiteral("Confirm")))
+    if (!services().messages->confirm(messages::deleteRecordQuestion(), messages::confirmTitle()))
         return;
     m_removingRow = true;
     try {
-        q.removeRow(row);
+        run.deleteCurrentRow();
     } catch (const store::Error &e) {
         services().messages->error(e.message());
     }

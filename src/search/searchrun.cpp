@@ -79,4 +79,19 @@ bool SearchRun::pick(const SearchContext &context)
     return false;
 }
 
+bool SearchRun::hasCurrentRow() const
+{
+    const store::Query &q = m_store.searchQuery();
+    return q.isOpen() && q.currentRow() >= 0;
+}
+
+bool SearchRun::deleteCurrentRow()
+{
+    if (!hasCurrentRow())
+        return false;
+    store::Query &q = m_store.searchQuery();
+    q.removeRow(q.currentRow());
+    return true;
+}
+
 } // namespace terral

@@ -34,6 +34,12 @@ public:
     // Makes current, in the context table, the record of the result's current row; without an open
     // result the table is left as it is. True when a matching record was found. Throws store::Error.
     bool pick(const SearchContext &context);
+    // Whether the result has a current row that deleteCurrentRow() would delete.
+    bool hasCurrentRow() const;
+    // Deletes the result's current row from its table and from the result; the row after it becomes
+    // current, or the one before it when it was the last. False, with nothing changed, when there is
+    // no current row. Throws store::Error, leaving the row where it was.
+    bool deleteCurrentRow();
 
 private:
     store::Store &m_store;

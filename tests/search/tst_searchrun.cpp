@@ -2,6 +2,7 @@
 #include "searchcontext.h"
 #include "searchrun.h"
 #include "store.h"
+#include "storeerror.h"
 #include <QTest>
 
 using namespace terral;
@@ -33,6 +34,10 @@ private slots:
     void pickPlanningRecord();
     void pickOnEmptyResult_data();
     void pickOnEmptyResult();
+    void deleteCurrentRow_data();
+    void deleteCurrentRow();
+    void nothingToDelete_data();
+    void nothingToDelete();
 
 private:
     std::unique_ptr<LocaleGuard> m_locale;
@@ -349,6 +354,72 @@ void TstSearchRun::pickOnEmptyResult()
     s->table(c.table).moveTo(1);
     QCOMPARE(run.pick(c), found);
     QCOMPARE(s->table(c.table).currentRow(), tableRow);
+}
+
+void TstSearchRun::deleteCurrentRow_data()
+{
+    QTest::addColumn<int>("row");           // of the result, ordered by 1,2
+    QTest::addColumn<QStringList>("left");  // plots of the result and of the table, ordered by 1,2
+    QTest::addColumn<QString>("current");   // the plot of the result's current row afterwards
+    QTest::newRow("first row") << 0 << QStringList{"T01", "T02", "TX3", "T_3"} << "T01";
+    QTest::newRow("middle row") << 2 << QStringList{"T4", "T01", "TX3", "T_3"} << "TX3";
+    QTest::newRow("last row") << 4 << QStringList{"T4", "T01", "T02", "TX3"} << "TX3";
+}
+
+// The row goes from the database and from the result; the one after it takes its place.
+void TstSearchRun::deleteCurrentRow()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, left);
+    QFETCH(QString, current);
+    WorkFolder w;
+    plantings(w);
+    {
+        auto s = store::Store::open();
+        SearchRun run(*s);
+        QVERIFY(run.search(ctx("TLavoura"), QStringLiteral("(Todos)"), QString()));
+        QCOMPARE(column(s->searchQuery(), 2), (QStringList{"T4", "T01", "T02", "TX3", "T_3"}));
+        s->searchQuery().moveTo(row);
+        QVERIFY(run.hasCurrentRow());
+        QVERIFY(run.deleteCurrentRow());
+        QCOMPARE(column(s->searchQuery(), 2), left);
+        QCOMPARE(s->searchQuery().text(s->searchQuery().currentRow(), 2), current);
+    }
+    auto again = store::Store::open();
+    SearchRun run(*again);
+    QVERIFY(run.search(ctx("TLavoura"), QStringLiteral("(Todos)"), QString()));
+    QCOMPARE(column(again->searchQuery(), 2), left);
+}
+
+void TstSearchRun::nothingToDelete_data()
+{
+    QTest::addColumn<bool>("tableGone"); // the set-up fails and leaves no open result
+    QTest::newRow("empty result") << false;
+    QTest::newRow("no open result") << true;
+}
+
+void TstSearchRun::nothingToDelete()
+{
+    QFETCH(bool, tableGone);
+    WorkFolder w;
+    plantings(w);
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    if (tableGone) {
+        w.exec(QStringLiteral("DROP TABLE TRL200"));
+        QVERIFY_THROWS_EXCEPTION(store::Error, run.setUp(ctx("TResultado")));
+        QVERIFY(!s->searchQuery().isOpen());
+    } else {
+        run.setUp(ctx("TResultado"));
+        QCOMPARE(s->searchQuery().rowCount(), 0);
+    }
+    QVERIFY(!run.hasCurrentRow());
+    QVERIFY(!run.deleteCurrentRow());
+    // Nothing else went: every planting and plot is still there.
+    QVERIFY(run.search(ctx("TLavoura"), QStringLiteral("(Todos)"), QString()));
+    QCOMPARE(s->searchQuery().rowCount(), 5);
+    run.setUp(ctx("TTalhoes"));
+    QCOMPARE(s->searchQuery().rowCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstSearchRun)
