@@ -91,11 +91,15 @@ void BoundControl::bind(QWidget *self)
         if (col == m_column)
             show();
     });
-    m_cursor.addEditor(self, [this] {
-        if (m_typed)
-            write(shownText());
-    });
+    m_pendingRegistration =
+        std::make_unique<store::PendingEditorRegistration>(m_cursor, static_cast<store::PendingEditor &>(*this));
     showRecord();
+}
+
+void BoundControl::writePending()
+{
+    if (m_typed)
+        write(shownText());
 }
 
 bool BoundControl::userChanged(QWidget *self)

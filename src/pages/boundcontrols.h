@@ -1,11 +1,12 @@
 #pragma once
+#include "tablecursor.h"
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <memory>
 
 namespace store {
-class TableCursor;
 class Error;
 }
 
@@ -29,7 +30,7 @@ void noteRefusal(store::TableCursor &cursor, const store::Error &error);
 bool holdsRefusedRecord(const store::TableCursor &cursor);
 
 // What every data-aware control answers: the table and column it shows and the text it shows now.
-class BoundControl
+class BoundControl : private store::PendingEditor
 {
 public:
     virtual ~BoundControl() = default;
@@ -66,9 +67,13 @@ protected:
     bool m_typed = false;
 
 private:
+    // Typed text is written before every post and move.
+    void writePending() override;
+
     store::TableCursor &m_cursor;
     int m_column;
     bool m_entering = false;
+    std::unique_ptr<store::PendingEditorRegistration> m_pendingRegistration;
 };
 
 // One line bound to a column. A text column takes no more characters than its width.

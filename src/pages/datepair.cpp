@@ -348,13 +348,17 @@ DatePair::DatePair(DatePicker *picker, BoundEdit *hidden, QObject *parent)
             reportError(e, m_picker);
         }
     });
-    cursor.addEditor(picker, [picker] { picker->commitTyping(); });
+    m_pendingRegistration =
+        std::make_unique<store::PendingEditorRegistration>(cursor, static_cast<store::PendingEditor &>(*this));
+    connect(picker, &QObject::destroyed, this, [this] { m_pendingRegistration.reset(); });
     // The edit showed its text before the pair existed.
     if (!hidden->text().isEmpty())
         editChange();
 }
 
 QString DatePair::columnName() const { return m_hidden->columnName(); }
+
+void DatePair::writePending() { m_picker->commitTyping(); }
 
 void DatePair::pickerChange()
 {

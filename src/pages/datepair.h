@@ -1,7 +1,9 @@
 #pragma once
 #include "recordmodel.h"
+#include "tablecursor.h"
 #include <QDateEdit>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 namespace terral {
@@ -72,7 +74,7 @@ private:
 
 // A date picker kept in step with a hidden bound edit on a date column. Neither change operation
 // runs the other: a pick writes the column, the column's new text sets the picker quietly.
-class DatePair : public QObject
+class DatePair : public QObject, private store::PendingEditor
 {
     Q_OBJECT
 public:
@@ -94,9 +96,14 @@ public:
     void todayWhenEmpty();
 
 private:
+    // A date being typed is taken before every post and move.
+    void writePending() override;
+
     DatePicker *m_picker;
     BoundEdit *m_hidden;
     bool m_stale = false;
+    // For as long as the picker lives.
+    std::unique_ptr<store::PendingEditorRegistration> m_pendingRegistration;
 };
 
 // Whether `w` sits on a page that is hidden now (a page of the page set that is not shown).

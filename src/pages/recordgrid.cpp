@@ -150,7 +150,8 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
     });
     connect(m_model, &RecordModel::refused, this, [](const QString &message) { services().messages->error(message); });
     connect(qApp, &QApplication::focusChanged, this, &RecordGrid::focusMoved);
-    cursor.addEditor(this, [this] { commitCellEditor(); });
+    m_pendingRegistration =
+        std::make_unique<store::PendingEditorRegistration>(cursor, static_cast<store::PendingEditor &>(*this));
     followCursor();
 }
 

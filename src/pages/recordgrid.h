@@ -1,7 +1,9 @@
 #pragma once
 #include "recordmodel.h"
+#include "tablecursor.h"
 #include <QPointer>
 #include <QTableView>
+#include <memory>
 
 class QLineEdit;
 
@@ -14,7 +16,7 @@ class CellDelegate;
 // new one, Insert starts one here, Ctrl+Delete deletes after asking, Escape drops the cell's
 // typing and then the record's pending values. A new record started here and left untouched is
 // dropped when the focus leaves the grid.
-class RecordGrid : public QTableView
+class RecordGrid : public QTableView, private store::PendingEditor
 {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ private:
     void focusMoved(QWidget *old, QWidget *now);
     // Writes the open cell editor's text; throws store::Error when refused.
     void commitCellEditor();
+    // The open cell's text is written before every post and move.
+    void writePending() override { commitCellEditor(); }
     // Runs a cursor operation, showing a refusal in the error box.
     template <typename F> bool attempt(F &&operation);
 
@@ -50,6 +54,7 @@ private:
     CellDelegate *m_delegate;
     int m_following = 0;
     bool m_newRowHere = false;
+    std::unique_ptr<store::PendingEditorRegistration> m_pendingRegistration;
 };
 
 } // namespace terral

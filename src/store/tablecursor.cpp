@@ -3,6 +3,7 @@
 #include "storeerror.h"
 #include "core/messages.h"
 #include <sqlite3.h>
+#include <algorithm>
 
 namespace store {
 
@@ -96,21 +97,20 @@ void TableCursor::setState(State s)
     emit stateChanged();
 }
 
-void TableCursor::addEditor(QObject *owner, std::function<void()> write)
+void TableCursor::addPendingEditor(PendingEditor *editor) { m_editors.push_back(editor); }
+
+void TableCursor::removePendingEditor(PendingEditor *editor)
 {
-    m_editors.emplace_back(owner, std::move(write));
-    connect(owner, &QObject::destroyed, this, [this, owner] {
-        m_editors.erase(std::remove_if(m_editors.begin(), m_editors.end(),
-                                       [owner](const auto &e) { return e.first == owner; }),
-                        m_editors.end());
-    });
+    m_editors.erase(std::remove(m_editors.begin(), m_editors.end(), editor), m_editors.end());
 }
 
 void TableCursor::updateRecord()
 {
     const auto editors = m_editors; // a write may add or remove editors
-    for (const auto &e : editors)
-        e.second();
+    for (PendingEditor *e : editors)
+        // One removed by an earlier write may be gone already.
+        if (std::find(m_editors.begin(), m_editors.end(), e) != m_editors.end())
+            e->writePending();
 }
 
 void TableCursor::checkBrowseMode()
@@ -371,6 +371,18 @@ void TableCursor::refresh()
     m_eof = isEmpty();
     emit resetDone();
     emit currentChanged();
+}
+
+PendingEditorRegistration::PendingEditorRegistration(TableCursor &cursor, PendingEditor &editor)
+    : m_cursor(&cursor), m_editor(editor)
+{
+    cursor.addPendingEditor(&editor);
+}
+
+PendingEditorRegistration::~PendingEditorRegistration()
+{
+    if (m_cursor)
+        m_cursor->removePendingEditor(&m_editor);
 }
 
 } // namespace store

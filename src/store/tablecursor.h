@@ -2,13 +2,23 @@
 #include "rowset.h"
 #include "schema.h"
 #include <QObject>
+#include <QPointer>
 #include <QSet>
-#include <functional>
 
 namespace store {
 
 class Database;
 class Statement;
+
+// Something that holds typed text and writes it into the current record only when asked (a
+// control that writes when left). The table cursor asks before every post and move; a refused
+// text throws store::Error and stops them.
+class PendingEditor
+{
+public:
+    virtual ~PendingEditor() = default;
+    virtual void writePending() = 0;
+};
 
 // The one open view of a table: its rows in stored order, the current record,
 // the state and the pending values. Shared by everything that touches the table.
@@ -64,10 +74,11 @@ public:
     void refresh();
     // What a move does first: post a changed record, drop an untouched Edit or Insert.
     void checkBrowseMode();
-    // A control holding typed text that it writes only when left registers here; the text is
-    // written before every post and move, and a refused text stops them. Removed with the owner.
-    void addEditor(QObject *owner, std::function<void()> write);
-    // Writes what the registered controls hold.
+    // Editors asked to write before every post and move, in the order added. The cursor does not
+    // own them; an editor must be removed before it goes (PendingEditorRegistration does both).
+    void addPendingEditor(PendingEditor *editor);
+    void removePendingEditor(PendingEditor *editor);
+    // Writes what the registered editors hold.
     void updateRecord();
 
 signals:
@@ -97,8 +108,22 @@ private:
     bool m_eof = true;
     State m_state = Browse;
     QSet<int> m_changed;
-    std::vector<std::pair<QObject *, std::function<void()>>> m_editors;
+    std::vector<PendingEditor *> m_editors;
     std::vector<Value> m_backup;
+};
+
+// Keeps an editor registered with a table cursor for as long as both live, whichever goes first.
+class PendingEditorRegistration
+{
+public:
+    PendingEditorRegistration(TableCursor &cursor, PendingEditor &editor);
+    ~PendingEditorRegistration();
+    PendingEditorRegistration(const PendingEditorRegistration &) = delete;
+    PendingEditorRegistration &operator=(const PendingEditorRegistration &) = delete;
+
+private:
+    QPointer<TableCursor> m_cursor;
+    PendingEditor &m_editor;
 };
 
 } // namespace store

@@ -123,8 +123,12 @@ void ShellClose::textStillInControlCounts()
     Shell shell;
     shell.start();
     store::TableCursor &plots = shell.store->table("TRL080");
-    QObject control;
-    plots.addEditor(&control, [&plots] { plots.setText("LOCTAL", "Sede"); });
+    struct TypedControl : store::PendingEditor {
+        store::TableCursor &table;
+        explicit TypedControl(store::TableCursor &cursor) : table(cursor) {}
+        void writePending() override { table.setText("LOCTAL", "Sede"); }
+    } control(plots);
+    store::PendingEditorRegistration registration(plots, control);
     plots.edit();
 
     QVERIFY(shell.window.close());

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace store;
@@ -29,6 +30,12 @@ static QStringList shown(TableCursor &t, int col = 0)
         out << t.text(r, col);
     return out;
 }
+
+// Text a control would write only when left; `write` says what it does when asked.
+struct WriteWhenAsked : PendingEditor {
+    std::function<void()> write;
+    void writePending() override { write(); }
+};
 
 class TstCursor : public QObject
 {
@@ -67,6 +74,9 @@ private slots:
     void walkEndsWithEof();
     void editOnEmptyTableInserts();
     void registeredEditorWritesBeforeMove();
+    void endedRegistrationWritesNothing_data();
+    void endedRegistrationWritesNothing();
+    void editorRemovedByAnEarlierWriteIsNotAsked();
     void refreshRereads();
     void requiredColumnRefusesEmptyPost();
     void undeclaredWidthIsUnlimited();
@@ -276,16 +286,72 @@ void TstCursor::editOnEmptyTableInserts()
 
 void TstCursor::registeredEditorWritesBeforeMove()
 {
-    QObject owner;
     QString typed = QStringLiteral("typed");
-    m_seasons->addEditor(&owner, [&] {
+    WriteWhenAsked editor;
+    editor.write = [&] {
         if (!typed.isEmpty())
             m_seasons->setText(0, typed);
         typed.clear();
-    });
+    };
+    PendingEditorRegistration registration(*m_seasons, editor);
     m_seasons->edit();
     m_seasons->next();
     QCOMPARE(stored(*m_store, QStringLiteral("TRL100")).first(), QStringLiteral("typed"));
+}
+
+void TstCursor::endedRegistrationWritesNothing_data()
+{
+    QTest::addColumn<bool>("cursorFirst"); // the store goes before the registration
+    QTest::newRow("the registration ends first") << false;
+    QTest::newRow("the cursor goes first") << true;
+}
+
+// Once a control's registration is over, a move asks nothing of it; a cursor that went first is
+// not touched by the registration's end.
+void TstCursor::endedRegistrationWritesNothing()
+{
+    QFETCH(bool, cursorFirst);
+    int asked = 0;
+    WriteWhenAsked editor;
+    editor.write = [&] {
+        ++asked;
+        m_seasons->setText(0, QStringLiteral("typed"));
+    };
+    auto registration = std::make_unique<PendingEditorRegistration>(*m_seasons, editor);
+    if (cursorFirst) {
+        m_seasons = nullptr;
+        m_store.reset();
+        registration.reset();
+        QCOMPARE(asked, 0);
+        return;
+    }
+    registration.reset();
+    m_seasons->edit();
+    m_seasons->next();
+    QCOMPARE(asked, 0);
+    QCOMPARE(stored(*m_store, QStringLiteral("TRL100")),
+             (QStringList{"2022/2023", "2023/2024", "2024/2025"}));
+}
+
+// A write may end another control (a page going away); the one that ended is not asked.
+void TstCursor::editorRemovedByAnEarlierWriteIsNotAsked()
+{
+    int firstAsked = 0;
+    int secondAsked = 0;
+    std::unique_ptr<PendingEditorRegistration> secondRegistration;
+    WriteWhenAsked first;
+    first.write = [&] {
+        ++firstAsked;
+        secondRegistration.reset();
+    };
+    WriteWhenAsked second;
+    second.write = [&] { ++secondAsked; };
+    PendingEditorRegistration firstRegistration(*m_seasons, first);
+    secondRegistration = std::make_unique<PendingEditorRegistration>(*m_seasons, second);
+    m_seasons->edit();
+    m_seasons->next();
+    QCOMPARE(firstAsked, 1);
+    QCOMPARE(secondAsked, 0);
 }
 
 void TstCursor::refreshRereads()
