@@ -22,7 +22,7 @@ struct SearchContext {
         int position;     // of the picked row
     };
 
-    QString keyword;            // ContextoPesquisa
+    QString keyword;            // "TTalhoes"
     QString table;              // "TRL080"
     QString page;               // the record page a pick or the back tile shows
     QList<GridColumn> grid;     // by position

@@ -79,10 +79,11 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_choice->setGeometry(130, 103, 214, 21);
     m_choice->addItem(QString::fromLatin1(allFieldsChoice));
 
-    auto *edit3 = new QLineEdit(this);
-    edit3->setObjectName(QStringLiteral("Edit3"));
-    edit3->setGeometry(350, 102, 226, 21);
-    edit3->hide();
+    // Hidden, and nothing reads or writes it.
+    auto *unusedEdit = new QLineEdit(this);
+    unusedEdit->setObjectName(QStringLiteral("Edit3"));
+    unusedEdit->setGeometry(350, 102, 226, 21);
+    unusedEdit->hide();
 
     auto *run = tile(this, "Image31", ":/img/executar.svg", QStringLiteral("Executa a pesquisa conforme definições"),
                      "green", {656, 65, 36, 36});

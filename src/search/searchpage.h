@@ -24,8 +24,8 @@ public:
     // A search tile: sets the search context and prepares the page.
     void enter(const QString &context);
     QString context() const { return m_context; } // ContextoPesquisa
-    // The lines of the last export (listbox_Excel).
-    const LineBuffer &lineBuffer() const { return m_lines; }
+    // The lines of the last export.
+    const LineBuffer &lineBuffer() const { return m_lines; } // listbox_Excel
 
 public slots:
     void prepareForContext(); // ArrumaPesquisa
