@@ -330,11 +330,11 @@ void EconomicsPage::fillCharts()
         m_charts->removeTab(0);
         delete w;
     }
-    for (const economics::ChartData &data : economics::charts(m_lines)) {
+    for (const economics::ChartData &chartData : economics::charts(m_lines)) {
         auto *chart = new QChart;
-        QAbstractBarSeries *series = data.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+        QAbstractBarSeries *series = chartData.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                   : static_cast<QAbstractBarSeries *>(new QBarSeries);
-        for (const economics::ChartSeries &s : data.series) {
+        for (const economics::ChartSeries &s : chartData.series) {
             auto *set = new QBarSet(s.name);
             set->setColor(s.color);
             for (double v : s.values)
@@ -343,14 +343,14 @@ void EconomicsPage::fillCharts()
         }
         chart->addSeries(series);
         auto *categories = new QBarCategoryAxis;
-        categories->append(data.categories);
+        categories->append(chartData.categories);
         chart->addAxis(categories, Qt::AlignBottom);
         series->attachAxis(categories);
         auto *values = new QValueAxis;
         chart->addAxis(values, Qt::AlignLeft);
         series->attachAxis(values);
         // Round steps from a round start, labelled as the user writes numbers ("1.500.000").
-        const economics::ValueScale scale = economics::valueScale(data);
+        const economics::ValueScale scale = economics::valueScale(chartData);
         values->setRange(scale.low, scale.high);
         values->setTickType(QValueAxis::TicksDynamic);
         values->setTickAnchor(scale.low);
@@ -358,11 +358,11 @@ void EconomicsPage::fillCharts()
         values->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals()));
         chart->setLocale(store::valuetext::locale());
         chart->setLocalizeNumbers(true);
-        chart->setTitle(data.note.isEmpty() ? data.title : data.title + QLatin1Char('\n') + data.note);
+        chart->setTitle(chartData.note.isEmpty() ? chartData.title : chartData.title + QLatin1Char('\n') + chartData.note);
         chart->legend()->setAlignment(Qt::AlignBottom);
         auto *view = new QChartView(chart);
         view->setRenderHint(QPainter::Antialiasing);
-        QString tab = data.title.section(QLatin1Char('('), 0, 0).trimmed();
+        QString tab = chartData.title.section(QLatin1Char('('), 0, 0).trimmed();
         m_charts->addTab(view, tab);
     }
     if (current >= 0 && current < m_charts->count())

@@ -332,8 +332,8 @@ void TestReportPage::typedFiltersAreUsedAsTyped()
 
     QCOMPARE(m_errors, QStringList());
     const QByteArray shown = m_work->read("REL_HTML.HTML");
-    for (const QByteArray &season : listed)
-        QVERIFY2(shown.contains(season), season.constData());
+    for (const QByteArray &listedSeason : listed)
+        QVERIFY2(shown.contains(listedSeason), listedSeason.constData());
     LineBuffer buffer;
     generateReport(*m_store, buffer, reportkind::fieldResult, {season, plot, crop, QString()}, OpenDocument::No);
     QCOMPARE(shown, m_work->read("REL_HTML.HTML"));
