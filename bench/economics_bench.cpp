@@ -1,6 +1,7 @@
 // Season economics on the demo farm at `terral-db demo --escala 800` (45,600 plantings): the
 // composer, against a floor measured in the same run that reads the same rows with one grouped
 // join through SQLite's C API; and the economics page opening with its table and charts drawn.
+#include "support/benchsupport.h"
 #include "economicspage.h"
 #include "seasoneconomics.h"
 #include "services.h"
@@ -8,7 +9,6 @@
 #include "storeerror.h"
 #include "value.h"
 #include <QApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -100,41 +100,6 @@ public:
     Answer ask(const QString &) override { return Cancel; }
 };
 
-// The composer's time over the floor's, by wall clock and by CPU.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                Times &t = m_times[r.run_name.function_name];
-                t.real += r.GetAdjustedRealTime();
-                t.cpu += r.GetAdjustedCPUTime();
-                ++t.runs;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto floor = m_times.find("BM_GroupedJoinFloor"), composer = m_times.find("BM_EconomicsComposer");
-        if (floor == m_times.end() || composer == m_times.end())
-            return;
-        std::printf("composer / floor = %.2f real, %.2f CPU (target: at most 1.50)\n",
-                    composer->second.real / composer->second.runs / (floor->second.real / floor->second.runs),
-                    composer->second.cpu / composer->second.runs / (floor->second.cpu / floor->second.runs));
-    }
-
-private:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-        int runs = 0;
-    };
-    std::map<std::string, Times> m_times;
-};
-
 } // namespace
 
 BENCHMARK(BM_EconomicsComposer)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -153,14 +118,8 @@ int main(int argc, char **argv)
     terral::services().messages = std::make_unique<QuietMessages>();
 
     QTemporaryDir dir;
-    QProcess tool;
-    tool.setWorkingDirectory(dir.path());
-    tool.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("demo"), QStringLiteral("--escala"), QString::number(scale)});
-    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        std::fprintf(stderr, "terral-db demo --escala %d failed: %s\n", scale, tool.readAllStandardError().constData());
+    if (!bench::makeDemoFarm(QStringLiteral(TERRAL_DB_TOOL), dir.path(), scale))
         return 1;
-    }
-    std::printf("%s", tool.readAllStandardOutput().constData());
     try {
         g_store = store::Store::open(dir.filePath(QStringLiteral("TERRAL.mdb")));
     } catch (const store::Error &e) {
@@ -168,7 +127,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    RatioReporter reporter;
+    bench::RatioReporter reporter({{"BM_EconomicsComposer", "BM_GroupedJoinFloor", 1.5}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_store.reset();

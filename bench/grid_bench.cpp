@@ -1,3 +1,4 @@
+#include "support/benchsupport.h"
 #include "describedpage.h"
 #include "look.h"
 #include "pagedescription.h"
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -364,50 +364,6 @@ GRID_BENCHMARKS(Grid, grid);
 GRID_BENCHMARKS(Page, page);
 GRID_BENCHMARKS(App, app);
 
-// Prints each grid step against its floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                Times &t = m_times[r.run_name.function_name];
-                t.real += r.GetAdjustedRealTime();
-                t.cpu += r.GetAdjustedCPUTime();
-                ++t.runs;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const char *scope : {"grid", "page", "app"}) {
-            ratio(std::string("pageDown/") + scope, "cursorPageFloor");
-            ratio(std::string("editAndPost/") + scope, "cursorEditFloor");
-        }
-    }
-
-private:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-        int runs = 0;
-    };
-    void ratio(const std::string &step, const std::string &floor)
-    {
-        const auto s = m_times.find(step), f = m_times.find(floor);
-        if (s == m_times.end() || f == m_times.end())
-            return;
-        // CPU time as well: on a busy machine the wall clock also measures the neighbours.
-        std::printf("%s / %s = %.1f real, %.1f CPU\n", step.c_str(), floor.c_str(),
-                    s->second.real / s->second.runs / (f->second.real / f->second.runs),
-                    s->second.cpu / s->second.runs / (f->second.cpu / f->second.runs));
-    }
-    std::map<std::string, Times> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -420,16 +376,9 @@ int main(int argc, char **argv)
     terral::services().messages = std::make_unique<QuietMessages>();
 
     QTemporaryDir dir;
-    QProcess tool;
-    tool.setWorkingDirectory(dir.path());
-    tool.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("demo"), QStringLiteral("--escala"), QString::number(scale)});
-    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        std::fprintf(stderr, "terral-db demo --escala %d failed: %s\n", scale,
-                     tool.readAllStandardError().constData());
+    if (!bench::makeDemoFarm(QStringLiteral(TERRAL_DB_TOOL), dir.path(), scale))
         return 1;
-    }
     g_database = dir.filePath(QStringLiteral("TERRAL.mdb"));
-    std::printf("%s", tool.readAllStandardOutput().constData());
 
     try {
         g_store = store::Store::open(g_database);
@@ -450,7 +399,9 @@ int main(int argc, char **argv)
     std::printf("grid %dx%d: %d rows visible, page-down moves %d\n", g_gridSize.width(), g_gridSize.height(),
                 g_visibleRows, g_pageRows);
 
-    RatioReporter reporter;
+    bench::RatioReporter reporter({{"pageDown/grid", "cursorPageFloor"}, {"pageDown/page", "cursorPageFloor"},
+                                  {"pageDown/app", "cursorPageFloor"}, {"editAndPost/grid", "cursorEditFloor"},
+                                  {"editAndPost/page", "cursorEditFloor"}, {"editAndPost/app", "cursorEditFloor"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_store.reset();

@@ -1,7 +1,7 @@
+#include "support/benchsupport.h"
 #include "store.h"
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -88,43 +88,6 @@ void storeOpen(benchmark::State &state)
 BENCHMARK(rawScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(storeOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Prints the store against the floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                Times &t = m_times[r.run_name.function_name];
-                t.real += r.GetAdjustedRealTime();
-                t.cpu += r.GetAdjustedCPUTime();
-                ++t.runs;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto floor = m_times.find("rawScan"), open = m_times.find("storeOpen");
-        if (floor == m_times.end() || open == m_times.end())
-            return;
-        // CPU time as well: on a busy machine the wall clock also measures the neighbours.
-        std::printf("storeOpen / rawScan = %.2f real, %.2f CPU (target: at most 2.00)\n",
-                    open->second.real / open->second.runs / (floor->second.real / floor->second.runs),
-                    open->second.cpu / open->second.runs / (floor->second.cpu / floor->second.runs));
-    }
-
-private:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-        int runs = 0;
-    };
-    std::map<std::string, Times> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,18 +98,11 @@ int main(int argc, char **argv)
         return 1;
 
     QTemporaryDir dir;
-    QProcess tool;
-    tool.setWorkingDirectory(dir.path());
-    tool.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("demo"), QStringLiteral("--escala"), QString::number(scale)});
-    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        std::fprintf(stderr, "terral-db demo --escala %d failed: %s\n", scale,
-                     tool.readAllStandardError().constData());
+    if (!bench::makeDemoFarm(QStringLiteral(TERRAL_DB_TOOL), dir.path(), scale))
         return 1;
-    }
     g_database = dir.filePath(QStringLiteral("TERRAL.mdb"));
-    std::printf("%s", tool.readAllStandardOutput().constData());
 
-    RatioReporter reporter;
+    bench::RatioReporter reporter({{"storeOpen", "rawScan", 2.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
