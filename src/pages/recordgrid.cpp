@@ -76,12 +76,14 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
-    QLineEdit *openEditor() const { return m_open; }
+    // Cast only here: while the editor is being destroyed it is no longer a QLineEdit.
+    QLineEdit *openEditor() const { return qobject_cast<QLineEdit *>(m_open.data()); }
     QModelIndex openIndex() const { return m_index; }
 
 private:
     RecordGrid *m_grid;
-    mutable QPointer<QLineEdit> m_open;
+    // Held as a QObject: events still reach the filter from the editor's destructor.
+    mutable QPointer<QObject> m_open;
     mutable QPersistentModelIndex m_index;
 };
 
