@@ -1,3 +1,4 @@
+#include "fakes.h"
 #include "core/messages.h"
 #include "failingdocuments.h"
 #include "fixture.h"
@@ -14,13 +15,6 @@
 #include <unistd.h>
 
 using namespace terral;
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    void open(const QString &target) override { opened << target; }
-    QStringList opened;
-};
 
 class TstOutputDocument : public QObject
 {
@@ -264,7 +258,7 @@ void TstOutputDocument::fullDiskKeepsEarlierDocument()
 
 void TstOutputDocument::openHandsTheBareName()
 {
-    auto *rec = new RecordingOpener;
+    auto *rec = new testsupport::FakeOpener;
     services().opener.reset(rec);
     document::open(QString::fromLatin1(document::csv));
     QCOMPARE(rec->opened, QStringList{"REL_EXCEL.CSV"});

@@ -1,3 +1,4 @@
+#include "fakes.h"
 #include "economicsdocuments.h"
 #include "fixture.h"
 #include "seasoneconomics.h"
@@ -10,12 +11,6 @@ using namespace terral;
 using namespace terral::economics;
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDate today() override { return QDate(2024, 3, 9); }
-};
 
 // Three seasons worked out by hand (pt_BR):
 // S1 Soja T1 (10 ha, harvested), S1 Soja T2 (20 ha, not harvested), S1 Milho T3 (no area, no
@@ -83,7 +78,9 @@ void TestEconomics::init()
 {
     m_work = std::make_unique<testsupport::WorkFolder>();
     m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR());
-    services().clock = std::make_unique<FixedClock>();
+    auto *clock = new testsupport::FakeClock;
+    clock->date = QDate(2024, 3, 9);
+    services().clock.reset(clock);
     m_work->exec(QString::fromLatin1(farm));
 }
 

@@ -1,3 +1,4 @@
+#include "fakes.h"
 #include "economicsdocuments.h"
 #include "economicsprint.h"
 #include "economicspage.h"
@@ -19,23 +20,6 @@
 using namespace terral;
 
 namespace {
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    void open(const QString &target) override { opened << target; }
-    QStringList opened;
-};
-
-class RecordingMessages : public Messages
-{
-public:
-    void error(const QString &text) override { errors << text; }
-    void inform(const QString &text) override { informs << text; }
-    bool confirm(const QString &, const QString &) override { return false; }
-    Answer ask(const QString &) override { return Cancel; }
-    QStringList errors, informs;
-};
 
 } // namespace
 
@@ -84,18 +68,18 @@ private:
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
     std::unique_ptr<store::Store> m_store;
     std::unique_ptr<EconomicsPage> m_page;
-    RecordingOpener *m_opener = nullptr;
-    RecordingMessages *m_messages = nullptr;
+    testsupport::FakeOpener *m_opener = nullptr;
+    testsupport::FakeMessages *m_messages = nullptr;
 };
 
 void TestEconomicsPage::init()
 {
     m_work = std::make_unique<testsupport::WorkFolder>();
     m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR());
-    auto o = std::make_unique<RecordingOpener>();
+    auto o = std::make_unique<testsupport::FakeOpener>();
     m_opener = o.get();
     services().opener = std::move(o);
-    auto m = std::make_unique<RecordingMessages>();
+    auto m = std::make_unique<testsupport::FakeMessages>();
     m_messages = m.get();
     services().messages = std::move(m);
     m_work->exec("INSERT INTO TRL100 VALUES ('2023/24'), ('2024/25');"

@@ -1,3 +1,4 @@
+#include "fakes.h"
 #include "../documents/failingdocuments.h"
 #include "fixture.h"
 #include "reportframe.h"
@@ -17,29 +18,6 @@
 using namespace terral;
 
 namespace {
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    explicit RecordingOpener(QStringList &opened) : m_opened(opened) {}
-    void open(const QString &target) override { m_opened << target; }
-
-private:
-    QStringList &m_opened;
-};
-
-class RecordingMessages : public Messages
-{
-public:
-    explicit RecordingMessages(QStringList &errors) : m_errors(errors) {}
-    void error(const QString &text) override { m_errors << text; }
-    void inform(const QString &) override {}
-    bool confirm(const QString &, const QString &) override { return false; }
-    Answer ask(const QString &) override { return Cancel; }
-
-private:
-    QStringList &m_errors;
-};
 
 // A pick with the keyboard, as the user makes it: the list's own arrow keys choose the item.
 void pick(QComboBox *list, const QString &text)
@@ -108,17 +86,18 @@ private:
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
     std::unique_ptr<store::Store> m_store;
     std::unique_ptr<ReportPage> m_page;
-    QStringList m_opened, m_errors;
+    testsupport::FakeOpener *m_opener = nullptr;
+    testsupport::FakeMessages *m_messages = nullptr;
 };
 
 void TestReportPage::init()
 {
     m_work = std::make_unique<testsupport::WorkFolder>();
     m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR());
-    m_opened.clear();
-    m_errors.clear();
-    services().opener = std::make_unique<RecordingOpener>(m_opened);
-    services().messages = std::make_unique<RecordingMessages>(m_errors);
+    m_opener = new testsupport::FakeOpener;
+    services().opener.reset(m_opener);
+    m_messages = new testsupport::FakeMessages;
+    services().messages.reset(m_messages);
     // Stored out of order: the lists keep the tables' order.
     m_work->exec("INSERT INTO TRL100 VALUES ('2024/25'); INSERT INTO TRL100 VALUES ('2023/24');"
                  "INSERT INTO TRL080 (CODTAL) VALUES ('T02'); INSERT INTO TRL080 (CODTAL) VALUES ('T01');"
@@ -221,8 +200,8 @@ void TestReportPage::emptyListsStillGenerate()
 
     QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
 
-    QCOMPARE(m_errors, QStringList());
-    QCOMPARE(m_opened, QStringList{"REL_HTML.HTML"});
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_HTML.HTML"});
     const QByteArray html = m_work->read("REL_HTML.HTML");
     QVERIFY(html.contains("2023/24"));
     QVERIFY(html.contains("2024/25"));
@@ -330,7 +309,7 @@ void TestReportPage::typedFiltersAreUsedAsTyped()
 
     QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
 
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_messages->errors, QStringList());
     const QByteArray shown = m_work->read("REL_HTML.HTML");
     for (const QByteArray &listedSeason : listed)
         QVERIFY2(shown.contains(listedSeason), listedSeason.constData());
@@ -365,8 +344,8 @@ void TestReportPage::typedKindInAnotherCaseComposesNothing()
 
     QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
 
-    QCOMPARE(m_errors, QStringList());
-    QCOMPARE(m_opened, QStringList{"REL_HTML.HTML"});
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_HTML.HTML"});
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("\r\n"));
     QCOMPARE(kind->currentText(), typed);
 }
@@ -385,8 +364,8 @@ void TestReportPage::generateEmptiesTheFilters()
 
     QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
 
-    QCOMPARE(m_errors, QStringList());
-    QCOMPARE(m_opened, QStringList{"REL_HTML.HTML"});
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_HTML.HTML"});
     const QByteArray html = m_work->read("REL_HTML.HTML");
     QVERIFY(html.contains("RELAT\xD3RIO RESULTADO DE LAVOURAS\r\n"));
     QVERIFY(html.contains("2023/24"));
@@ -414,8 +393,8 @@ void TestReportPage::failureKeepsTheFilters()
 
     QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
 
-    QCOMPARE(m_errors, QStringList{"'' is not a valid floating point value"});
-    QCOMPARE(m_opened, QStringList());
+    QCOMPARE(m_messages->errors, QStringList{"'' is not a valid floating point value"});
+    QCOMPARE(m_opener->opened, QStringList());
     QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
     QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
 }
@@ -452,9 +431,9 @@ void TestReportPage::failedSaveIsReported()
     QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
 
     const QString full = QFileInfo(m_work->file("REL_HTML.HTML")).absoluteFilePath();
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Cannot create file \"%1\". %2")
+    QCOMPARE(m_messages->errors, QStringList{QStringLiteral("Cannot create file \"%1\". %2")
                                        .arg(full, QString::fromLocal8Bit(std::strerror(error)))});
-    QCOMPARE(m_opened, QStringList());
+    QCOMPARE(m_opener->opened, QStringList());
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("antes\r\n"));
     QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
 }
@@ -481,8 +460,8 @@ void TestReportPage::pdfButton()
 
     QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
 
-    QCOMPARE(m_errors, QStringList());
-    QCOMPARE(m_opened, QStringList{"REL_RELATORIO.PDF"});
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_RELATORIO.PDF"});
     const QByteArray pdf = m_work->read("REL_RELATORIO.PDF");
     QVERIFY(pdf.startsWith("%PDF-"));
     QVERIFY(pdf.contains("/MediaBox [0 0 842.000000 595.000000]")); // A4 landscape, in points
@@ -528,9 +507,9 @@ void TestReportPage::failedPdfSaveIsReported()
     QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
 
     const QString full = QFileInfo(m_work->file("REL_RELATORIO.PDF")).absoluteFilePath();
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Cannot create file \"%1\". %2")
+    QCOMPARE(m_messages->errors, QStringList{QStringLiteral("Cannot create file \"%1\". %2")
                                        .arg(full, QString::fromLocal8Bit(std::strerror(error)))});
-    QCOMPARE(m_opened, QStringList());
+    QCOMPARE(m_opener->opened, QStringList());
     QCOMPARE(m_work->read("REL_RELATORIO.PDF"), QByteArray("antes"));
     QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
 }

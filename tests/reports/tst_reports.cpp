@@ -1,3 +1,4 @@
+#include "fakes.h"
 #include "fixture.h"
 #include "reportdoc.h"
 #include "reportframe.h"
@@ -12,16 +13,6 @@ using namespace terral;
 using testsupport::WorkFolder;
 
 namespace {
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    explicit RecordingOpener(QStringList &opened) : m_opened(opened) {}
-    void open(const QString &target) override { m_opened << target; }
-
-private:
-    QStringList &m_opened;
-};
 
 // The farm of the worked examples: one soy planting of 100 sacks at 50 with two seed lots, a
 // fertiliser that cost nothing and one harvest of 80 sacks at 50; a corn planting with a
@@ -91,15 +82,15 @@ private:
 
     std::unique_ptr<WorkFolder> m_work;
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
-    QStringList m_opened;
+    testsupport::FakeOpener *m_opener = nullptr;
 };
 
 void TestReports::init()
 {
     m_work = std::make_unique<WorkFolder>();
     m_locale = std::make_unique<testsupport::LocaleGuard>(testsupport::ptBR());
-    m_opened.clear();
-    services().opener = std::make_unique<RecordingOpener>(m_opened);
+    m_opener = new testsupport::FakeOpener;
+    services().opener.reset(m_opener);
 }
 
 void TestReports::cleanup()
@@ -488,7 +479,7 @@ void TestReports::refusedNumber()
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("previous report\r\n"));
-    QCOMPARE(m_opened, QStringList());
+    QCOMPARE(m_opener->opened, QStringList());
 }
 
 void TestReports::savedAndOpened_data()
@@ -517,10 +508,10 @@ void TestReports::savedAndOpened()
     QVERIFY(bytes.startsWith(start));
     QVERIFY(bytes.endsWith("\r\n\r\n") || bytes == "\r\n");
     QCOMPARE(bytes.count("\r\n"), buffer.size());
-    QCOMPARE(m_opened, (QStringList{"REL_HTML.HTML", "REL_HTML.HTML"}));
+    QCOMPARE(m_opener->opened, (QStringList{"REL_HTML.HTML", "REL_HTML.HTML"}));
 
     generateReport(*store, buffer, kind, {}, OpenDocument::No);
-    QCOMPARE(m_opened.size(), 2);
+    QCOMPARE(m_opener->opened.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestReports)
