@@ -177,6 +177,10 @@ QString deleteRecordQuestion() { return QStringLiteral("Delete record?"); }
 QString confirmTitle() { return QStringLiteral("Confirm"); }
 QString fieldNeedsValue(const QString &field) { return QStringLiteral("Field '%1' must have a value").arg(field); }
 QString fieldNotFound(const QString &field) { return QStringLiteral("Field '%1' not found").arg(field); }
+QString tableFieldNotFound(const QString &table, const QString &field)
+{
+    return table + QStringLiteral(": ") + fieldNotFound(field);
+}
 QString cannotCreateFile(const QString &file, const QString &why)
 {
     return QStringLiteral("Cannot create file \"%1\". %2").arg(file, why);

@@ -44,6 +44,7 @@ QString deleteRecordQuestion();  // "Delete record?"
 QString confirmTitle();          // "Confirm"
 QString fieldNeedsValue(const QString &field);
 QString fieldNotFound(const QString &field);
+QString tableFieldNotFound(const QString &table, const QString &field); // "TABLE: Field '...' not found"
 QString cannotCreateFile(const QString &file, const QString &why);
 QString notAValidDate(const QString &text);
 QString notAValidNumber(const QString &text, const QString &field);

@@ -1,4 +1,5 @@
 #include "boundcontrols.h"
+#include "core/messages.h"
 #include "services.h"
 #include "storeerror.h"
 #include "tablecursor.h"
@@ -69,7 +70,7 @@ BoundControl::BoundControl(store::TableCursor &cursor, const QString &column)
     : m_cursor(cursor), m_column(cursor.columnIndex(column))
 {
     if (m_column < 0)
-        throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(cursor.name(), column));
+        throw store::Error(messages::tableFieldNotFound(cursor.name(), column));
 }
 
 QString BoundControl::columnName() const { return QLatin1String(m_cursor.column(m_column).name); }
@@ -346,7 +347,7 @@ LookupList::LookupList(store::TableCursor &cursor, const QString &column, store:
     : QComboBox(parent), BoundControl(cursor, column), m_list(list), m_listColumn(list.columnIndex(column))
 {
     if (m_listColumn < 0)
-        throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(list.name(), column));
+        throw store::Error(messages::tableFieldNotFound(list.name(), column));
     setObjectName(column);
     sizeByLength(this, list.column(m_listColumn).kind == store::Kind::Text ? list.width(m_listColumn) : 0);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,4 +1,5 @@
 #include "recordgrid.h"
+#include "core/messages.h"
 #include "boundcontrols.h"
 #include "services.h"
 #include "storeerror.h"
@@ -289,7 +290,7 @@ void RecordGrid::deleteCurrent()
     store::TableCursor &c = cursor();
     if (c.currentRow() < 0)
         return;
-    if (services().messages->confirm(QStringLiteral("Delete record?"), QStringLiteral("Confirm")))
+    if (services().messages->confirm(messages::deleteRecordQuestion(), messages::confirmTitle()))
         attempt([&] { c.remove(); });
 }
 

@@ -1,4 +1,5 @@
 #include "recordmodel.h"
+#include "core/messages.h"
 #include "storeerror.h"
 #include "tablecursor.h"
 #include "value.h"
@@ -13,7 +14,7 @@ RecordModel::RecordModel(store::TableCursor &cursor, const QList<GridColumn> &co
     for (const GridColumn &c : columns) {
         const int col = cursor.columnIndex(c.column);
         if (col < 0)
-            throw store::Error(QStringLiteral("%1: Field '%2' not found").arg(cursor.name(), c.column));
+            throw store::Error(messages::tableFieldNotFound(cursor.name(), c.column));
         m_columns << col;
         m_titles << c.title;
     }

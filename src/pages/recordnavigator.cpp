@@ -1,4 +1,5 @@
 #include "look.h"
+#include "core/messages.h"
 #include "recordnavigator.h"
 #include "boundcontrols.h"
 #include "services.h"
@@ -114,7 +115,7 @@ void RecordNavigator::click(Button b)
         case Insert: m_cursor.insert(); break;
         case Delete:
             if (m_cursor.rowCount() > 0
-                && services().messages->confirm(QStringLiteral("Delete record?"), QStringLiteral("Confirm")))
+                && services().messages->confirm(messages::deleteRecordQuestion(), messages::confirmTitle()))
                 m_cursor.remove();
             break;
         case Edit: m_cursor.edit(); break;

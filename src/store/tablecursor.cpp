@@ -77,7 +77,7 @@ void TableCursor::setText(const QString &columnName, const QString &text)
 {
     const int col = columnIndex(columnName);
     if (col < 0)
-        throw Error(name() + QStringLiteral(": ") + terral::messages::fieldNotFound(columnName));
+        throw Error(terral::messages::tableFieldNotFound(name(), columnName));
     setText(col, text);
 }
 
@@ -176,7 +176,7 @@ bool TableCursor::locate(const QString &columnName, const QString &value, Match 
 {
     const int col = columnIndex(columnName);
     if (col < 0)
-        throw Error(name() + QStringLiteral(": ") + terral::messages::fieldNotFound(columnName));
+        throw Error(terral::messages::tableFieldNotFound(name(), columnName));
     checkBrowseMode();
     for (int r = 0; r < rowCount(); ++r) {
         const QString t = text(r, col);
