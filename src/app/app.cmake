@@ -8,7 +8,6 @@ add_library(terral_app STATIC
   app/logindialog.h app/logindialog.cpp
   app/mainwindow.h app/mainwindow.cpp
 )
-target_include_directories(terral_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/app)
 target_link_libraries(terral_app PUBLIC terral_pages terral_searchpage terral_reportpage terral_economicspage Qt6::Widgets Qt6::Svg)
 
 # The program.

@@ -1,10 +1,10 @@
-#include "application.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
-#include "tiles.h"
-#include "logindialog.h"
-#include "mainwindow.h"
+#include "app/application.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
+#include "app/tiles.h"
+#include "app/logindialog.h"
+#include "app/mainwindow.h"
 #include <QIcon>
 
 namespace terral {
@@ -45,7 +45,7 @@ int runProgram()
 
 QString errorText(const std::exception &error)
 {
-    if (const auto *e = dynamic_cast<const store::Error *>(&error))
+    if (const auto *e = dynamic_cast<const terral::Error *>(&error))
         return e->message();
     return QString::fromUtf8(error.what());
 }

@@ -1,5 +1,5 @@
-#include "desktopservices.h"
-#include "services.h"
+#include "app/desktopservices.h"
+#include "core/services.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "logindialog.h"
-#include "services.h"
-#include "tiles.h"
+#include "app/logindialog.h"
+#include "core/services.h"
+#include "app/tiles.h"
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>

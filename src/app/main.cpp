@@ -1,6 +1,6 @@
-#include "application.h"
-#include "desktopservices.h"
-#include "services.h"
+#include "app/application.h"
+#include "app/desktopservices.h"
+#include "core/services.h"
 #include "core/translations.h"
 #include "core/version.h"
 #include <cstdio>

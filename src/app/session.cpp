@@ -1,7 +1,7 @@
-#include "session.h"
-#include "application.h"
-#include "services.h"
-#include "store.h"
+#include "app/session.h"
+#include "app/application.h"
+#include "core/services.h"
+#include "store/store.h"
 
 namespace terral {
 

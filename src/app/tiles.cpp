@@ -1,4 +1,4 @@
-#include "tiles.h"
+#include "app/tiles.h"
 
 namespace terral {
 

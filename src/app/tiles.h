@@ -1,5 +1,5 @@
 #pragma once
-#include "look.h"
+#include "ui/look.h"
 
 namespace terral {
 

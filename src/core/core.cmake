@@ -1,8 +1,14 @@
-# What every layer shares without a window: the texts that tell a person what went wrong,
-# the version and Qt's Portuguese texts.
+# What every layer shares without a window: the error type, the texts that tell a person what
+# went wrong, the services the desktop provides (tests replace them), output documents with
+# their HTML and CSV, the version and Qt's Portuguese texts. src/ is the one include root:
+# "core/services.h" names where a header lives.
 configure_file(core/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/core/version.h @ONLY)
 add_library(terral_core STATIC
+  core/error.h
   core/messages.h core/messages.cpp
+  core/services.h core/services.cpp
+  core/outputdocument.h core/outputdocument.cpp
+  core/htmlcsv.h core/htmlcsv.cpp
   core/translations.h core/translations.cpp
   core/manual.h core/manual.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/generated/core/version.h

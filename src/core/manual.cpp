@@ -1,4 +1,4 @@
-#include "manual.h"
+#include "core/manual.h"
 #include <QDir>
 #include <QFileInfo>
 

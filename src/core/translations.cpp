@@ -1,4 +1,4 @@
-#include "translations.h"
+#include "core/translations.h"
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>

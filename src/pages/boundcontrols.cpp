@@ -1,8 +1,8 @@
-#include "boundcontrols.h"
+#include "pages/boundcontrols.h"
 #include "core/messages.h"
-#include "services.h"
-#include "storeerror.h"
-#include "tablecursor.h"
+#include "core/services.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +43,7 @@ QString fieldCaption(const QString &table, const QString &column, const QWidget 
     return column;
 }
 
-void reportError(const store::Error &error, QWidget *near)
+void reportError(const terral::Error &error, QWidget *near)
 {
     QString message = error.message();
     const QVariant table = near ? near->property("terralTable") : QVariant();
@@ -70,7 +70,7 @@ BoundControl::BoundControl(store::TableCursor &cursor, const QString &column)
     : m_cursor(cursor), m_column(cursor.columnIndex(column))
 {
     if (m_column < 0)
-        throw store::Error(messages::tableFieldNotFound(cursor.name(), column));
+        throw terral::Error(messages::tableFieldNotFound(cursor.name(), column));
 }
 
 QString BoundControl::columnName() const { return QLatin1String(m_cursor.column(m_column).name); }
@@ -112,7 +112,7 @@ bool BoundControl::userChanged(QWidget *self)
     m_entering = true;
     try {
         m_cursor.edit();
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         m_entering = false;
         reportError(e, self);
         showRecord();
@@ -128,7 +128,7 @@ bool BoundControl::writeTyped(QWidget *self)
         return true;
     try {
         write(shownText());
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         reportError(e, self);
         return false;
     }
@@ -156,7 +156,7 @@ void BoundControl::writeChoice(QComboBox *self, int index)
         return;
     try {
         write(self->itemText(index));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         reportError(e, self);
         showRecord();
     }
@@ -168,7 +168,7 @@ bool focusLeaves(Qt::FocusReason reason)
         && reason != Qt::MenuBarFocusReason;
 }
 
-void noteRefusal(store::TableCursor &cursor, const store::Error &error)
+void noteRefusal(store::TableCursor &cursor, const terral::Error &error)
 {
     // Only the database's own refusals: a refused text never reached it.
     if (error.statement().isEmpty() || cursor.state() == store::TableCursor::Browse)
@@ -347,7 +347,7 @@ LookupList::LookupList(store::TableCursor &cursor, const QString &column, store:
     : QComboBox(parent), BoundControl(cursor, column), m_list(list), m_listColumn(list.columnIndex(column))
 {
     if (m_listColumn < 0)
-        throw store::Error(messages::tableFieldNotFound(list.name(), column));
+        throw terral::Error(messages::tableFieldNotFound(list.name(), column));
     setObjectName(column);
     sizeByLength(this, list.column(m_listColumn).kind == store::Kind::Text ? list.width(m_listColumn) : 0);
     setFocusPolicy(Qt::StrongFocus);
@@ -465,7 +465,7 @@ void LookupList::showRecord()
         const int row = m_firstRow.value(value, -1);
         if (row >= 0)
             m_list.moveTo(row);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         noteRefusal(m_list, e);
         reportError(e, this);
     }

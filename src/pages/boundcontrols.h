@@ -1,20 +1,18 @@
 #pragma once
-#include "tablecursor.h"
+#include "store/tablecursor.h"
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <memory>
 
-namespace store {
-class Error;
-}
-
 namespace terral {
+
+class Error;
 
 // Shows a refused text, post, move or delete in the error box. When the error names a column,
 // the control bound to it in `near`'s window takes the focus.
-void reportError(const store::Error &error, QWidget *near = nullptr);
+void reportError(const terral::Error &error, QWidget *near = nullptr);
 
 // Whether a focus change of this reason means the user left the control (a window switch, a menu
 // or a popup such as a list's own drop-down does not).
@@ -26,7 +24,7 @@ QString fieldCaption(const QString &table, const QString &column, const QWidget 
 
 // A record that the database refused stays pending: it is marked, so that nothing re-posts it
 // behind the user's back, until it is posted or dropped.
-void noteRefusal(store::TableCursor &cursor, const store::Error &error);
+void noteRefusal(store::TableCursor &cursor, const terral::Error &error);
 bool holdsRefusedRecord(const store::TableCursor &cursor);
 
 // What every data-aware control answers: the table and column it shows and the text it shows now.
@@ -56,7 +54,7 @@ protected:
     // The control lost the focus: typed text is written when the user left it; a refused text
     // takes the focus back, so the text can be corrected.
     void focusLost(QWidget *self, Qt::FocusReason reason);
-    // Writes `text` into the column; throws store::Error when refused.
+    // Writes `text` into the column; throws terral::Error when refused.
     void write(const QString &text);
     // Writes the item the user chose from the drop-down; a refusal is shown and the record shown
     // again, so the list does not keep a choice that was not stored.

@@ -1,10 +1,10 @@
-#include "datepair.h"
-#include "boundcontrols.h"
+#include "pages/datepair.h"
+#include "pages/boundcontrols.h"
 #include "core/messages.h"
-#include "services.h"
-#include "storeerror.h"
-#include "tablecursor.h"
-#include "value.h"
+#include "core/services.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
+#include "store/value.h"
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -227,7 +227,7 @@ void DatePicker::commitTyping()
     const auto typedDate = m_typing->date(date());
     stopTyping();
     if (!typedDate)
-        throw store::Error(messages::pickerDateRefused(typed));
+        throw terral::Error(messages::pickerDateRefused(typed));
     m_quiet = true;
     setDate(*typedDate);
     m_quiet = false;
@@ -244,7 +244,7 @@ bool DatePicker::event(QEvent *event)
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             try {
                 commitTyping();
-            } catch (const store::Error &e) {
+            } catch (const terral::Error &e) {
                 reportError(e);
                 return true;
             }
@@ -282,14 +282,14 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Enter:
             try {
                 commitTyping();
-            } catch (const store::Error &e) {
+            } catch (const terral::Error &e) {
                 reportError(e);
             }
             return event->accept();
         default:
             try {
                 commitTyping();
-            } catch (const store::Error &e) {
+            } catch (const terral::Error &e) {
                 reportError(e);
                 return event->accept();
             }
@@ -307,7 +307,7 @@ void DatePicker::focusOutEvent(QFocusEvent *event)
     if (m_typing && focusLeaves(event->reason())) {
         try {
             commitTyping();
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             reportError(e);
         }
     }
@@ -321,7 +321,7 @@ void DatePicker::wheelEvent(QWheelEvent *event)
         return event->ignore();
     try {
         commitTyping();
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         reportError(e);
         return event->accept();
     }
@@ -344,7 +344,7 @@ DatePair::DatePair(DatePicker *picker, BoundEdit *hidden, QObject *parent)
             return;
         try {
             cursor.edit();
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             reportError(e, m_picker);
         }
     });
@@ -364,7 +364,7 @@ void DatePair::pickerChange()
 {
     try {
         m_hidden->tableCursor().setText(m_hidden->column(), store::valuetext::formatDate(m_picker->date()));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         reportError(e, m_picker);
     }
 }

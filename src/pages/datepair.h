@@ -1,6 +1,6 @@
 #pragma once
-#include "recordmodel.h"
-#include "tablecursor.h"
+#include "pages/recordmodel.h"
+#include "store/tablecursor.h"
 #include <QDateEdit>
 #include <QObject>
 #include <memory>
@@ -47,7 +47,7 @@ class DatePicker : public QDateEdit
 public:
     explicit DatePicker(QWidget *parent = nullptr);
     void setDateQuietly(const QDate &date);
-    // A date being typed becomes the picked date; throws store::Error when it is not a date, and
+    // A date being typed becomes the picked date; throws terral::Error when it is not a date, and
     // the picker keeps its date.
     void commitTyping();
     bool isTyping() const { return m_typing.has_value(); }

@@ -1,16 +1,16 @@
-#include "describedpage.h"
-#include "boundcontrols.h"
-#include "datepair.h"
-#include "recordgrid.h"
-#include "recordnavigator.h"
+#include "pages/describedpage.h"
+#include "pages/boundcontrols.h"
+#include "pages/datepair.h"
+#include "pages/recordgrid.h"
+#include "pages/recordnavigator.h"
 #include "core/messages.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
-#include "tablecursor.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
 #include <QApplication>
 #include <QGridLayout>
-#include "look.h"
+#include "ui/look.h"
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -236,7 +236,7 @@ bool DescribedPage::settleRefusedRecords()
         case Messages::Yes:
             try {
                 t->post();
-            } catch (const store::Error &e) {
+            } catch (const terral::Error &e) {
                 reportError(e, this);
                 return false;
             }
@@ -262,7 +262,7 @@ bool DescribedPage::writeTypedTexts()
         return true;
     try {
         m_cursor->updateRecord();
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         reportError(e, this);
         return false;
     }
@@ -297,7 +297,7 @@ bool DescribedPage::postChangedRecords()
             continue;
         try {
             t->post();
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             noteRefusal(*t, e);
             reportError(e, this);
             return false;

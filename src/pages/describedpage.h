@@ -1,6 +1,6 @@
 #pragma once
-#include "pagedescription.h"
-#include "recordpage.h"
+#include "pages/pagedescription.h"
+#include "pages/recordpage.h"
 
 class QLabel;
 class QToolButton;

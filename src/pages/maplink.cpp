@@ -1,5 +1,5 @@
-#include "maplink.h"
-#include "outputdocument.h"
+#include "pages/maplink.h"
+#include "core/outputdocument.h"
 
 namespace terral::maplink {
 

@@ -1,4 +1,4 @@
-#include "pagedescription.h"
+#include "pages/pagedescription.h"
 #include <initializer_list>
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "recordmodel.h"
-#include "recordnavigator.h"
+#include "pages/recordmodel.h"
+#include "pages/recordnavigator.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

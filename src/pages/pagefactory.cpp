@@ -1,6 +1,6 @@
-#include "describedpage.h"
-#include "plotspage.h"
-#include "recordpage.h"
+#include "pages/describedpage.h"
+#include "pages/plotspage.h"
+#include "pages/recordpage.h"
 
 namespace terral {
 

@@ -1,11 +1,3 @@
-# What every page shares: the program's font, the pictures and clickable pictures and captions.
-add_library(terral_look STATIC
-  pages/look.h pages/look.cpp
-  ${PROJECT_SOURCE_DIR}/resources/pictures.qrc
-)
-target_include_directories(terral_look PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/pages)
-target_link_libraries(terral_look PUBLIC Qt6::Widgets Qt6::Svg)
-
 # The record pages' machinery and the ten record pages.
 add_library(terral_pages STATIC
   pages/recordpage.h pages/pagefactory.cpp
@@ -19,5 +11,4 @@ add_library(terral_pages STATIC
   pages/plotspage.h pages/plotspage.cpp
   pages/maplink.h pages/maplink.cpp
 )
-target_include_directories(terral_pages PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/pages)
-target_link_libraries(terral_pages PUBLIC terral_search terral_look)
+target_link_libraries(terral_pages PUBLIC terral_store terral_ui)

@@ -1,12 +1,12 @@
-#include "look.h"
-#include "plotspage.h"
-#include "boundcontrols.h"
+#include "ui/look.h"
+#include "pages/plotspage.h"
+#include "pages/boundcontrols.h"
 #include "core/messages.h"
-#include "datepair.h"
-#include "maplink.h"
-#include "services.h"
-#include "storeerror.h"
-#include "tablecursor.h"
+#include "pages/datepair.h"
+#include "pages/maplink.h"
+#include "core/services.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -151,9 +151,9 @@ void PlotsPage::choosePicture()
     try {
         const int width = cursor()->width(m_path->column());
         if (width > 0 && path.size() > width)
-            throw store::Error(messages::textTooLong(fieldCaption(cursor()->name(), m_path->columnName(), this), width));
+            throw terral::Error(messages::textTooLong(fieldCaption(cursor()->name(), m_path->columnName(), this), width));
         cursor()->setText(m_path->column(), path);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         reportError(e, this);
         return;
     }
@@ -167,7 +167,7 @@ void PlotsPage::openMapLink()
     maplink::compose(m_mapLink, m_latitude->text(), m_longitude->text());
     try {
         document::save(m_mapLink, QString::fromLatin1(document::mapLink));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;
     }

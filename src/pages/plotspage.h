@@ -1,7 +1,7 @@
 #pragma once
-#include "describedpage.h"
-#include "look.h"
-#include "outputdocument.h"
+#include "pages/describedpage.h"
+#include "ui/look.h"
+#include "core/outputdocument.h"
 #include <QLabel>
 
 namespace terral {

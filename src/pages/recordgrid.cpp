@@ -1,9 +1,9 @@
-#include "recordgrid.h"
+#include "pages/recordgrid.h"
 #include "core/messages.h"
-#include "boundcontrols.h"
-#include "services.h"
-#include "storeerror.h"
-#include "tablecursor.h"
+#include "pages/boundcontrols.h"
+#include "core/services.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,7 +33,7 @@ public:
                 return;
             try {
                 c.edit();
-            } catch (const store::Error &e) {
+            } catch (const terral::Error &e) {
                 reportError(e, m_grid);
             }
         });
@@ -170,7 +170,7 @@ template <typename F> bool RecordGrid::attempt(F &&operation)
 {
     try {
         operation();
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         noteRefusal(cursor(), e);
         reportError(e, this);
         // A refused cell keeps its text and the focus, to be corrected or dropped with Escape.

@@ -1,6 +1,6 @@
 #pragma once
-#include "recordmodel.h"
-#include "tablecursor.h"
+#include "pages/recordmodel.h"
+#include "store/tablecursor.h"
 #include <QPointer>
 #include <QTableView>
 #include <memory>
@@ -43,7 +43,7 @@ private:
     void startNew(bool atEnd);
     void deleteCurrent();
     void focusMoved(QWidget *old, QWidget *now);
-    // Writes the open cell editor's text; throws store::Error when refused.
+    // Writes the open cell editor's text; throws terral::Error when refused.
     void commitCellEditor();
     // The open cell's text is written before every post and move.
     void writePending() override { commitCellEditor(); }

@@ -1,8 +1,8 @@
-#include "recordmodel.h"
+#include "pages/recordmodel.h"
 #include "core/messages.h"
-#include "storeerror.h"
-#include "tablecursor.h"
-#include "value.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
+#include "store/value.h"
 
 namespace terral {
 
@@ -14,7 +14,7 @@ RecordModel::RecordModel(store::TableCursor &cursor, const QList<GridColumn> &co
     for (const GridColumn &c : columns) {
         const int col = cursor.columnIndex(c.column);
         if (col < 0)
-            throw store::Error(messages::tableFieldNotFound(cursor.name(), c.column));
+            throw terral::Error(messages::tableFieldNotFound(cursor.name(), c.column));
         m_columns << col;
         m_titles << c.title;
     }
@@ -123,7 +123,7 @@ void RecordModel::write(const QModelIndex &index, const QString &text)
         // A date cell takes the dates a date picker takes, and no other.
         const auto iso = store::valuetext::parseDateTimeToIso(text);
         if (iso && !isPickableDate(QDate::fromString(iso->left(10), Qt::ISODate)))
-            throw store::Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
+            throw terral::Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
     }
     if (index.row() != m_cursor.currentRow())
         m_cursor.moveTo(index.row());
@@ -136,7 +136,7 @@ bool RecordModel::setData(const QModelIndex &index, const QVariant &value, int r
         return false;
     try {
         write(index, value.toString());
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         emit refused(e.message());
         return false;
     }

@@ -39,7 +39,7 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // Writes a cell's text into its record, making that record current first. A text equal to
-    // what the cell shows changes nothing. Throws store::Error when refused.
+    // what the cell shows changes nothing. Throws terral::Error when refused.
     void write(const QModelIndex &index, const QString &text);
 
 signals:

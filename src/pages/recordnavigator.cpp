@@ -1,10 +1,10 @@
-#include "look.h"
+#include "ui/look.h"
 #include "core/messages.h"
-#include "recordnavigator.h"
-#include "boundcontrols.h"
-#include "services.h"
-#include "storeerror.h"
-#include "tablecursor.h"
+#include "pages/recordnavigator.h"
+#include "pages/boundcontrols.h"
+#include "core/services.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -123,7 +123,7 @@ void RecordNavigator::click(Button b)
         case Cancel: m_cursor.cancel(); break;
         case Refresh: m_cursor.refresh(); break;
         }
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         noteRefusal(m_cursor, e);
         reportError(e, this);
     }

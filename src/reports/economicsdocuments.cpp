@@ -1,8 +1,9 @@
-#include "economicsdocuments.h"
-#include "database.h"
-#include "numbertext.h"
-#include "services.h"
-#include "store.h"
+#include "reports/economicsdocuments.h"
+#include "core/htmlcsv.h"
+#include "store/database.h"
+#include "reports/numbertext.h"
+#include "core/services.h"
+#include "store/store.h"
 
 namespace terral::economics {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "outputdocument.h"
-#include "seasoneconomics.h"
+#include "core/outputdocument.h"
+#include "reports/seasoneconomics.h"
 #include <QDate>
 
 namespace terral::economics {
@@ -34,7 +34,7 @@ void composeCsv(const std::vector<Line> &lines, LineBuffer &buffer);
 // A whole web page declaring Windows-1252, every text escaped.
 void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineBuffer &buffer);
 
-// Compose and save in the working folder; opening is the caller's. Throw store::Error.
+// Compose and save in the working folder; opening is the caller's. Throw terral::Error.
 void writeCsv(const std::vector<Line> &lines);
 void writeHtml(const std::vector<Line> &lines, const Heading &heading);
 

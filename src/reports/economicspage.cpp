@@ -1,13 +1,13 @@
-#include "economicspage.h"
-#include "value.h"
-#include "economicsdocuments.h"
-#include "economicsprint.h"
-#include "look.h"
-#include "seasoncopy.h"
-#include "services.h"
+#include "reports/economicspage.h"
+#include "store/value.h"
+#include "reports/economicsdocuments.h"
+#include "reports/economicsprint.h"
+#include "ui/look.h"
+#include "reports/seasoncopy.h"
+#include "core/services.h"
 #include "core/messages.h"
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -180,7 +180,7 @@ void SeasonCopyDialog::updatePreview()
                     + QStringLiteral(". Nada será copiado.");
         m_preview->setText(text);
         m_ok->setEnabled(o.plantings > 0 && o.existing.isEmpty() && !m_target->text().isEmpty());
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         m_preview->setText(e.message());
         m_ok->setEnabled(false);
     }
@@ -193,7 +193,7 @@ void SeasonCopyDialog::accept()
         const seasoncopy::Outcome o =
             seasoncopy::copy(m_store.database(), {m_source, target, m_years->value(), m_plot, m_crop});
         services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;
     }
@@ -299,7 +299,7 @@ void EconomicsPage::enter()
         fillFromTable(m_season, m_store, QStringLiteral("TRL100"));
         fillFromTable(m_plot, m_store, QStringLiteral("TRL080"));
         fillFromTable(m_crop, m_store, QStringLiteral("TRL090"));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
     }
     m_entering = false;
@@ -312,7 +312,7 @@ void EconomicsPage::refresh()
         return;
     try {
         m_lines = economics::compose(m_store, filters());
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         m_lines.clear();
         services().messages->error(e.message());
     }
@@ -374,7 +374,7 @@ void EconomicsPage::writeCsv()
     try {
         economics::writeCsv(m_lines);
         document::open(QString::fromLatin1(economics::csvFile));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
     }
 }
@@ -384,7 +384,7 @@ void EconomicsPage::writeHtml()
     try {
         economics::writeHtml(m_lines, economics::readHeading(m_store, filters()));
         document::open(QString::fromLatin1(economics::htmlFile));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
     }
 }
@@ -394,7 +394,7 @@ void EconomicsPage::writePdf()
     try {
         economics::writePdf(m_lines, economics::readHeading(m_store, filters()));
         document::open(QString::fromLatin1(economics::pdfFile));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
     }
 }

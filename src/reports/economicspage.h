@@ -1,6 +1,6 @@
 #pragma once
-#include "reportkinds.h"
-#include "seasoneconomics.h"
+#include "reports/reportkinds.h"
+#include "reports/seasoneconomics.h"
 #include <QDialog>
 #include <QWidget>
 

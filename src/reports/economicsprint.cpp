@@ -1,7 +1,7 @@
-#include "economicsprint.h"
-#include "printframe.h"
-#include "storeerror.h"
-#include "value.h"
+#include "reports/economicsprint.h"
+#include "reports/printframe.h"
+#include "core/error.h"
+#include "store/value.h"
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>

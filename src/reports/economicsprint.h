@@ -1,5 +1,5 @@
 #pragma once
-#include "economicsdocuments.h"
+#include "reports/economicsdocuments.h"
 #include <QColor>
 #include <QByteArray>
 
@@ -39,7 +39,7 @@ ValueScale valueScale(const ChartData &chart);
 // A4 landscape: heading, filters and date on every page, page numbers, the table with its
 // totals (the columns in two bands, each with Safra, Talhão and Cultura) and the charts.
 QByteArray renderPdf(const std::vector<Line> &lines, const Heading &heading);
-// Saved as REL_ECONOMIA.PDF through the document storage; throws store::Error.
+// Saved as REL_ECONOMIA.PDF through the document storage; throws terral::Error.
 void writePdf(const std::vector<Line> &lines, const Heading &heading);
 
 } // namespace terral::economics

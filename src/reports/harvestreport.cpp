@@ -1,10 +1,11 @@
-#include "numbertext.h"
-#include "query.h"
-#include "reportcomposers.h"
-#include "reportparts.h"
-#include "rownotation.h"
-#include "schema.h"
-#include "store.h"
+#include "core/htmlcsv.h"
+#include "reports/numbertext.h"
+#include "store/query.h"
+#include "reports/reportcomposers.h"
+#include "reports/reportparts.h"
+#include "reports/rownotation.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include <vector>
 
 namespace terral {

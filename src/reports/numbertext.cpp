@@ -1,6 +1,6 @@
-#include "numbertext.h"
-#include "storeerror.h"
-#include "value.h"
+#include "reports/numbertext.h"
+#include "core/error.h"
+#include "store/value.h"
 #include <QLocale>
 
 namespace terral::numbertext {
@@ -34,7 +34,7 @@ double parse(const QString &valueText)
 {
     const auto v = store::valuetext::parseNumber(valueText);
     if (!v)
-        throw store::Error(QStringLiteral("'%1' is not a valid floating point value").arg(valueText));
+        throw terral::Error(QStringLiteral("'%1' is not a valid floating point value").arg(valueText));
     return *v;
 }
 

@@ -9,7 +9,7 @@ QString twoDecimal(double value);
 // Above 1000 "0,000.00" with thousands separators; otherwise as twoDecimal, so 1000 and every
 // negative value are written without them.
 QString amount(double value);
-// A number column's value text as a number. Empty or odd text throws store::Error
+// A number column's value text as a number. Empty or odd text throws terral::Error
 // "'<text>' is not a valid floating point value".
 double parse(const QString &valueText);
 

@@ -1,8 +1,8 @@
-#include "printframe.h"
+#include "reports/printframe.h"
 #include "core/messages.h"
-#include "services.h"
-#include "storeerror.h"
-#include "value.h"
+#include "core/services.h"
+#include "core/error.h"
+#include "store/value.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -113,7 +113,7 @@ void savePdf(const QString &fileName, const std::function<void(QPdfWriter &)> &p
     const auto fail = [&] {
         const QString why = f->errorString();
         f->cancel();
-        throw store::Error(
+        throw terral::Error(
             messages::cannotCreateFile(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), why));
     };
     if (!f->open())

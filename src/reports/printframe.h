@@ -37,7 +37,7 @@ QRectF setUpA4(QPdfWriter &writer, const QString &title);
 
 // Writes a PDF to `fileName` in the working folder through the document storage, streaming: the
 // pages go to the disk as `paint` finishes them. A failed write, flush, sync or rename throws
-// store::Error "Cannot create file ..." and leaves any earlier file as it was.
+// terral::Error "Cannot create file ..." and leaves any earlier file as it was.
 void savePdf(const QString &fileName, const std::function<void(QPdfWriter &)> &paint);
 
 } // namespace terral::print

@@ -1,12 +1,12 @@
 #pragma once
-#include "outputdocument.h"
-#include "reportkinds.h"
+#include "core/outputdocument.h"
+#include "reports/reportkinds.h"
 
 namespace store { class Store; }
 
 // The report composers: each appends its document's lines (without the document end line) to a
 // buffer, reading the plantings through the store's general query and the detail rows through
-// its second query. A number text that does not convert, or a database error, throws store::Error.
+// its second query. A number text that does not convert, or a database error, throws terral::Error.
 namespace terral {
 
 // "Planejamento da Safra" and "Resultado da Safra": the inputs of each planting with their costs

@@ -1,6 +1,7 @@
-#include "reportframe.h"
-#include "reportcomposers.h"
-#include "store.h"
+#include "reports/reportframe.h"
+#include "core/htmlcsv.h"
+#include "reports/reportcomposers.h"
+#include "store/store.h"
 
 namespace terral {
 

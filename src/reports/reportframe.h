@@ -1,6 +1,6 @@
 #pragma once
-#include "outputdocument.h"
-#include "reportkinds.h"
+#include "core/outputdocument.h"
+#include "reports/reportkinds.h"
 
 namespace store { class Store; }
 
@@ -13,7 +13,7 @@ void composeReport(store::Store &store, LineBuffer &buffer, const QString &kind,
 enum class OpenDocument { Yes, No };
 
 // The generation behind "Gerar Relatório" (Panel29Click): composes, saves "REL_HTML.HTML" in the
-// working folder and opens it. A failure throws store::Error before anything is saved or opened,
+// working folder and opens it. A failure throws terral::Error before anything is saved or opened,
 // so the previous file stays as it was.
 void generateReport(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters,
                     OpenDocument open = OpenDocument::Yes);

@@ -1,4 +1,4 @@
-#include "reportkinds.h"
+#include "reports/reportkinds.h"
 
 namespace terral {
 

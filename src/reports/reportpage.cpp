@@ -1,11 +1,11 @@
-#include "reportpage.h"
-#include "reportframe.h"
-#include "reportkinds.h"
-#include "reportprint.h"
-#include "look.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
+#include "reports/reportpage.h"
+#include "reports/reportframe.h"
+#include "reports/reportkinds.h"
+#include "reports/reportprint.h"
+#include "ui/look.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -204,7 +204,7 @@ void ReportPage::enter()
         fillFilterList(m_season, QStringLiteral("TRL100"));
         fillFilterList(m_plot, QStringLiteral("TRL080"));
         fillFilterList(m_crop, QStringLiteral("TRL090"));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
     }
 }
@@ -244,7 +244,7 @@ void ReportPage::generate(void (*write)(store::Store &, LineBuffer &, const QStr
 {
     try {
         write(m_store, m_buffer, m_kind->currentText(), filters(), OpenDocument::Yes);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;
     }

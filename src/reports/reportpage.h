@@ -1,6 +1,6 @@
 #pragma once
-#include "outputdocument.h"
-#include "reportframe.h"
+#include "core/outputdocument.h"
+#include "reports/reportframe.h"
 #include <QWidget>
 
 class QComboBox;

@@ -1,8 +1,9 @@
-#include "reportparts.h"
-#include "numbertext.h"
-#include "query.h"
-#include "rownotation.h"
-#include "schema.h"
+#include "reports/reportparts.h"
+#include "core/htmlcsv.h"
+#include "reports/numbertext.h"
+#include "store/query.h"
+#include "reports/rownotation.h"
+#include "store/schema.h"
 
 namespace terral::reportparts {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "outputdocument.h"
-#include "reportkinds.h"
+#include "core/outputdocument.h"
+#include "reports/reportkinds.h"
 #include <QStringList>
 
 namespace store { class Query; }

@@ -1,7 +1,7 @@
-#include "reportprint.h"
-#include "economicsdocuments.h"
-#include "reportkinds.h"
-#include "store.h"
+#include "reports/reportprint.h"
+#include "reports/economicsdocuments.h"
+#include "reports/reportkinds.h"
+#include "store/store.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>

@@ -1,7 +1,7 @@
 #pragma once
-#include "outputdocument.h"
-#include "printframe.h"
-#include "reportframe.h"
+#include "core/outputdocument.h"
+#include "reports/printframe.h"
+#include "reports/reportframe.h"
 #include <functional>
 
 class QPainter;
@@ -26,7 +26,7 @@ int paintReport(const LineBuffer &buffer, const print::PageHeading &heading, QPa
                 const std::function<void()> &nextPage);
 
 // "Gerar PDF": composes the report as "Gerar Relatório" does, saves it as REL_RELATORIO.PDF (A4)
-// in the working folder and opens it. A failure throws store::Error; an earlier file stays.
+// in the working folder and opens it. A failure throws terral::Error; an earlier file stays.
 void generateReportPdf(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters,
                        OpenDocument open = OpenDocument::Yes);
 

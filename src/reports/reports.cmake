@@ -10,8 +10,7 @@ add_library(terral_reports STATIC
   reports/supplyrequestreport.cpp
   reports/reportframe.h reports/reportframe.cpp
 )
-target_include_directories(terral_reports PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/reports)
-target_link_libraries(terral_reports PUBLIC terral_search Qt6::Core)
+target_link_libraries(terral_reports PUBLIC terral_store Qt6::Core)
 
 # Season economics without a window: the figures, their documents and the season copy.
 add_library(terral_economics STATIC
@@ -33,7 +32,7 @@ target_link_libraries(terral_reportprint PUBLIC terral_economics Qt6::Gui)
 add_library(terral_reportpage STATIC
   reports/reportpage.h reports/reportpage.cpp
 )
-target_link_libraries(terral_reportpage PUBLIC terral_reportprint terral_look)
+target_link_libraries(terral_reportpage PUBLIC terral_reportprint terral_ui)
 
 # The printable economics document.
 add_library(terral_economicsprint STATIC
@@ -46,4 +45,4 @@ find_package(Qt6 REQUIRED COMPONENTS Charts)
 add_library(terral_economicspage STATIC
   reports/economicspage.h reports/economicspage.cpp
 )
-target_link_libraries(terral_economicspage PUBLIC terral_economicsprint terral_look Qt6::Charts)
+target_link_libraries(terral_economicspage PUBLIC terral_economicsprint terral_ui Qt6::Charts)

@@ -1,4 +1,5 @@
-#include "rownotation.h"
+#include "reports/rownotation.h"
+#include "core/htmlcsv.h"
 #include <QHash>
 
 namespace terral {

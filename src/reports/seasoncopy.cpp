@@ -1,8 +1,8 @@
-#include "seasoncopy.h"
+#include "reports/seasoncopy.h"
 #include "core/messages.h"
-#include "database.h"
-#include "dialect.h"
-#include "schema.h"
+#include "store/database.h"
+#include "store/dialect.h"
+#include "store/schema.h"
 #include <QDate>
 #include <QSet>
 
@@ -140,9 +140,9 @@ Outcome preview(store::Database &db, const Request &r)
 Outcome copy(store::Database &db, const Request &r)
 {
     if (r.target.isEmpty())
-        throw store::Error(messages::seasonCopyTargetMissing());
+        throw terral::Error(messages::seasonCopyTargetMissing());
     if (r.target == r.source)
-        throw store::Error(messages::seasonCopySameSeason(r.source));
+        throw terral::Error(messages::seasonCopySameSeason(r.source));
     // A code too wide for its column is refused with the record machinery's own message.
     store::valuetext::parse(store::schema::table(QStringLiteral("TRL100"))->columns[0], r.target);
     db.checkWritable();
@@ -150,10 +150,10 @@ Outcome copy(store::Database &db, const Request &r)
     store::Transaction transaction(db);
     const Selection s = select(db, r);
     if (s.plantings == 0)
-        throw store::Error(messages::seasonCopyNothing(r.source));
+        throw terral::Error(messages::seasonCopyNothing(r.source));
     Outcome o = measure(db, r, s);
     if (!o.existing.isEmpty())
-        throw store::Error(messages::seasonCopyKeysExist(r.target, o.existing));
+        throw terral::Error(messages::seasonCopyKeysExist(r.target, o.existing));
 
     store::Statement season(db, QStringLiteral("INSERT INTO TRL100 (CODSFR) SELECT ?1 WHERE NOT EXISTS "
                                                "(SELECT 1 FROM TRL100 WHERE CODSFR = ?1)"));

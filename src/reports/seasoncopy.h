@@ -28,7 +28,7 @@ Outcome preview(store::Database &db, const Request &request);
 
 // Copies in one transaction: plantings (dates moved), every input of their keys (dates moved,
 // situation "Planejado", costs, quantities and suppliers kept), the season added to TRL100 when
-// missing; harvest results are not copied. Refuses with store::Error, changing nothing, when the
+// missing; harvest results are not copied. Refuses with terral::Error, changing nothing, when the
 // target is empty or the source itself, when nothing matches, or when a key exists in the target.
 Outcome copy(store::Database &db, const Request &request);
 

@@ -1,10 +1,10 @@
-#include "seasoneconomics.h"
-#include "database.h"
-#include "dialect.h"
-#include "numbertext.h"
-#include "query.h"
-#include "schema.h"
-#include "store.h"
+#include "reports/seasoneconomics.h"
+#include "store/database.h"
+#include "store/dialect.h"
+#include "reports/numbertext.h"
+#include "store/query.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include <QHash>
 
 namespace terral::economics {

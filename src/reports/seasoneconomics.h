@@ -1,5 +1,5 @@
 #pragma once
-#include "reportkinds.h"
+#include "reports/reportkinds.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -67,7 +67,7 @@ std::optional<Stage> stageOf(const QString &situation);
 // Plantings with a start date matching the filters (the supplier is not used), ordered by season,
 // crop, start date and plot; a crop's subtotal after its last planting in a season and the
 // season's total after its last planting. A number column holding text that is not a number
-// throws store::Error "'<text>' is not a valid floating point value".
+// throws terral::Error "'<text>' is not a valid floating point value".
 std::vector<Line> compose(store::Store &store, const ReportFilters &filters);
 
 } // namespace terral::economics

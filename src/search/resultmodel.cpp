@@ -1,5 +1,5 @@
-#include "resultmodel.h"
-#include "query.h"
+#include "search/resultmodel.h"
+#include "store/query.h"
 
 namespace terral {
 

@@ -1,17 +1,14 @@
-# Documents, search and exports without a window: shared by the program and terral-cli.
+# Search and exports without a window: shared by the program and terral-cli.
 add_library(terral_search STATIC
-  search/services.h search/services.cpp
-  search/outputdocument.h search/outputdocument.cpp
   search/searchcontext.h search/searchcontext.cpp
   search/searchrun.h search/searchrun.cpp
   search/searchexport.h search/searchexport.cpp
   search/resultmodel.h search/resultmodel.cpp
 )
-target_include_directories(terral_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/search)
 target_link_libraries(terral_search PUBLIC terral_store Qt6::Core)
 
 # The search page (TabSheet12).
 add_library(terral_searchpage STATIC
   search/searchpage.h search/searchpage.cpp
 )
-target_link_libraries(terral_searchpage PUBLIC terral_search terral_look)
+target_link_libraries(terral_searchpage PUBLIC terral_search terral_ui)

@@ -1,4 +1,4 @@
-#include "searchcontext.h"
+#include "search/searchcontext.h"
 
 namespace terral {
 

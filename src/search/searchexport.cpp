@@ -1,5 +1,6 @@
-#include "searchexport.h"
-#include "store.h"
+#include "search/searchexport.h"
+#include "core/htmlcsv.h"
+#include "store/store.h"
 
 namespace terral {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "outputdocument.h"
-#include "searchcontext.h"
+#include "core/outputdocument.h"
+#include "search/searchcontext.h"
 #include <optional>
 
 namespace store { class Store; class TableCursor; }
@@ -16,7 +16,7 @@ public:
 
     void composeCsv(const SearchContext &context, LineBuffer &buffer);
     void composeHtml(const SearchContext &context, LineBuffer &buffer);
-    // Composes and saves "REL_EXCEL.CSV" / "REL_HTML.HTML"; opening is the caller's. Throws store::Error.
+    // Composes and saves "REL_EXCEL.CSV" / "REL_HTML.HTML"; opening is the caller's. Throws terral::Error.
     void writeCsv(const SearchContext &context, LineBuffer &buffer);
     void writeHtml(const SearchContext &context, LineBuffer &buffer);
 

@@ -1,13 +1,13 @@
-#include "searchpage.h"
+#include "search/searchpage.h"
 #include "core/messages.h"
-#include "look.h"
-#include "resultmodel.h"
-#include "searchcontext.h"
-#include "searchexport.h"
-#include "searchrun.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
+#include "ui/look.h"
+#include "search/resultmodel.h"
+#include "search/searchcontext.h"
+#include "search/searchexport.h"
+#include "search/searchrun.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -180,7 +180,7 @@ void SearchPage::prepareForContext()
         return;
     try {
         SearchRun(m_store).setUp(*c);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;
     }
@@ -198,7 +198,7 @@ void SearchPage::runSearch()
             services().messages->inform(searchstatement::unknownChoiceMessage(choice));
             return;
         }
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;
     }
@@ -214,7 +214,7 @@ void SearchPage::pickCurrentRow()
     emit showPage(c->page);
     try {
         SearchRun(m_store).pick(*c);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
     }
 }
@@ -228,7 +228,7 @@ void SearchPage::exportDocument(void (SearchExport::*write)(const SearchContext 
     try {
         SearchExport exporter(m_store);
         (exporter.*write)(*c, m_lines);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;
     }
@@ -256,7 +256,7 @@ void SearchPage::deleteCurrentRow()
     m_removingRow = true;
     try {
         run.deleteCurrentRow();
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         services().messages->error(e.message());
     }
     m_removingRow = false;

@@ -1,5 +1,5 @@
 #pragma once
-#include "outputdocument.h"
+#include "core/outputdocument.h"
 #include <QWidget>
 
 class QComboBox;

@@ -1,6 +1,6 @@
-#include "searchrun.h"
+#include "search/searchrun.h"
 #include "core/messages.h"
-#include "store.h"
+#include "store/store.h"
 
 namespace terral {
 

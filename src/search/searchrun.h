@@ -1,5 +1,5 @@
 #pragma once
-#include "searchcontext.h"
+#include "search/searchcontext.h"
 #include <QStringList>
 #include <optional>
 
@@ -26,19 +26,19 @@ class SearchRun
 public:
     explicit SearchRun(store::Store &store) : m_store(store) {}
 
-    // Every row of the context table, ordered by the first column. Throws store::Error.
+    // Every row of the context table, ordered by the first column. Throws terral::Error.
     void setUp(const SearchContext &context);
     // The rows whose chosen column holds the filter text (every row for "(Todos)").
-    // False, with the query untouched, for a choice the context does not offer. Throws store::Error.
+    // False, with the query untouched, for a choice the context does not offer. Throws terral::Error.
     bool search(const SearchContext &context, const QString &choice, const QString &filterText);
     // Makes current, in the context table, the record of the result's current row; without an open
-    // result the table is left as it is. True when a matching record was found. Throws store::Error.
+    // result the table is left as it is. True when a matching record was found. Throws terral::Error.
     bool pick(const SearchContext &context);
     // Whether the result has a current row that deleteCurrentRow() would delete.
     bool hasCurrentRow() const;
     // Deletes the result's current row from its table and from the result; the row after it becomes
     // current, or the one before it when it was the last. False, with nothing changed, when there is
-    // no current row. Throws store::Error, leaving the row where it was.
+    // no current row. Throws terral::Error, leaving the row where it was.
     bool deleteCurrentRow();
 
 private:

@@ -1,7 +1,7 @@
-#include "database.h"
+#include "store/database.h"
 #include "core/messages.h"
-#include "dialect.h"
-#include "sqlitevalue.h"
+#include "store/dialect.h"
+#include "store/sqlitevalue.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,42 +75,42 @@ std::pair<QString, QString> constrainedColumn(const QString &engineText)
 
 } // namespace
 
-Error engineError(int code, const QString &engineText, const QString &path, const QString &sql)
+terral::Error engineError(int code, const QString &engineText, const QString &path, const QString &sql)
 {
     const QString file = displayPath(path);
-    using C = Error::Code;
+    using C = terral::Error::Code;
     switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Error(C::Busy, msg::databaseBusy(), sql);
+    case SQLITE_LOCKED: return terral::Error(C::Busy, msg::databaseBusy(), sql);
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return Error(C::Damaged, msg::databaseDamaged(file), sql);
+    case SQLITE_NOTADB: return terral::Error(C::Damaged, msg::databaseDamaged(file), sql);
     case SQLITE_READONLY:
         if (code == SQLITE_READONLY_ROLLBACK)
-            return Error(C::ReadOnly, msg::recoveryNeedsWriting(file, displayPath(path + QLatin1String("-journal"))),
+            return terral::Error(C::ReadOnly, msg::recoveryNeedsWriting(file, displayPath(path + QLatin1String("-journal"))),
                          sql);
-        return Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
+        return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
     case SQLITE_PERM:
-    case SQLITE_AUTH: return Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
+    case SQLITE_AUTH: return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
     case SQLITE_CANTOPEN:
         // The journal beside the file could not be made: a folder that cannot be written.
         if (!Database::isWritablePlace(path))
-            return Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
-        return Error(C::Io, msg::ioError(file), sql);
-    case SQLITE_FULL: return Error(C::DiskFull, msg::diskFull(file), sql);
-    case SQLITE_IOERR: return Error(C::Io, msg::ioError(file), sql);
+            return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
+        return terral::Error(C::Io, msg::ioError(file), sql);
+    case SQLITE_FULL: return terral::Error(C::DiskFull, msg::diskFull(file), sql);
+    case SQLITE_IOERR: return terral::Error(C::Io, msg::ioError(file), sql);
     case SQLITE_CONSTRAINT: {
         const auto [table, column] = constrainedColumn(engineText);
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
             const QString list = msg::listName(table);
-            return Error(C::Duplicate, msg::duplicateEntry(list.isEmpty() ? table : list, QString()), sql, column);
+            return terral::Error(C::Duplicate, msg::duplicateEntry(list.isEmpty() ? table : list, QString()), sql, column);
         }
         if (code == SQLITE_CONSTRAINT_NOTNULL)
-            return Error(C::Required, msg::fieldNeedsValue(column), sql, column);
+            return terral::Error(C::Required, msg::fieldNeedsValue(column), sql, column);
         break;
     }
     default: break;
     }
-    return Error(C::General, msg::databaseRefused(engineText), sql);
+    return terral::Error(C::General, msg::databaseRefused(engineText), sql);
 }
 
 // ---- Statement
@@ -228,18 +228,18 @@ QByteArray Database::checkHeader(const QString &path)
     const QString shown = displayPath(path);
     QFileInfo info(path);
     if (!info.exists())
-        throw Error(Error::Code::NotOurs, msg::databaseMissing(shown));
+        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseMissing(shown));
     if (!info.isFile())
-        throw Error(Error::Code::NotOurs, msg::databaseNotRegularFile(shown));
+        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseNotRegularFile(shown));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(Error::Code::Io, msg::databaseCannotOpen(shown, f.errorString()));
+        throw terral::Error(terral::Error::Code::Io, msg::databaseCannotOpen(shown, f.errorString()));
     const QByteArray head = f.read(100);
     if (head.size() == 100 && head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return head;
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        throw Error(Error::Code::NotOurs, msg::databaseIsAccess(shown));
-    throw Error(Error::Code::NotOurs, msg::databaseNotSqlite(shown));
+        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseIsAccess(shown));
+    throw terral::Error(terral::Error::Code::NotOurs, msg::databaseNotSqlite(shown));
 }
 
 // A log or journal beside the file is applied to it by SQLite on the first read. Ours is the
@@ -262,13 +262,13 @@ void Database::checkCompanions(const QString &path, const QByteArray &header)
     if (wal.exists() || wal.isSymLink()) {
         const bool keepsLog = quint8(header[18]) == 2 && quint8(header[19]) == 2;
         if (!wal.isFile() || (!keepsLog && wal.size() > 0))
-            throw Error(Error::Code::NotOurs, msg::strayWriteAheadLog(shown, displayPath(walPath)));
+            throw terral::Error(terral::Error::Code::NotOurs, msg::strayWriteAheadLog(shown, displayPath(walPath)));
     }
     const QString journalPath = path + QLatin1String("-journal");
     const QFileInfo journalInfo(journalPath);
     if (!journalInfo.exists() && !journalInfo.isSymLink())
         return;
-    const Error stray(Error::Code::NotOurs, msg::strayJournal(shown, displayPath(journalPath)));
+    const terral::Error stray(terral::Error::Code::NotOurs, msg::strayJournal(shown, displayPath(journalPath)));
     if (!journalInfo.isFile())
         throw stray;
     QFile journal(journalPath);
@@ -325,7 +325,7 @@ std::unique_ptr<Database> Database::open(const QString &path)
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                    writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        const Error e = engineError(db ? sqlite3_extended_errcode(db) : rc,
+        const terral::Error e = engineError(db ? sqlite3_extended_errcode(db) : rc,
                                  db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
                                  path, QString());
         sqlite3_close_v2(db);
@@ -345,13 +345,13 @@ std::unique_ptr<Database> Database::open(const QString &path)
 std::unique_ptr<Database> Database::create(const QString &path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        throw Error(Error::Code::NotOurs, msg::databaseExists(displayPath(path)));
+        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseExists(displayPath(path)));
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
-        throw Error(Error::Code::Io, msg::databaseCannotCreate(displayPath(path), why));
+        throw terral::Error(terral::Error::Code::Io, msg::databaseCannotCreate(displayPath(path), why));
     }
     std::unique_ptr<Database> d(new Database(db, path));
     d->configure();
@@ -401,7 +401,7 @@ void Database::exec(const QString &sql)
     }
 }
 
-Error Database::lastError(const QString &sql) const
+terral::Error Database::lastError(const QString &sql) const
 {
     return engineError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), m_path, sql);
 }
@@ -411,7 +411,7 @@ void Database::fail(const QString &sql) const { throw lastError(sql); }
 void Database::checkWritable() const
 {
     if (m_readOnly)
-        throw Error(Error::Code::ReadOnly, msg::databaseReadOnly(displayPath(m_path)));
+        throw terral::Error(terral::Error::Code::ReadOnly, msg::databaseReadOnly(displayPath(m_path)));
 }
 
 std::unique_ptr<Statement> Database::cached(const QString &sql)
@@ -451,7 +451,7 @@ void Database::checkSchema()
                 const Column &c = t.columns[size_t(pos)];
                 const QString name = info.value(1).s;
                 if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0)
-                    throw Error(Error::Code::NotOurs, msg::databaseColumnMisplaced(file, QLatin1String(t.name),
+                    throw terral::Error(terral::Error::Code::NotOurs, msg::databaseColumnMisplaced(file, QLatin1String(t.name),
                                                                                    QLatin1String(c.name), pos + 1,
                                                                                    name));
                 const auto m = varchar.match(info.value(2).s);
@@ -463,9 +463,9 @@ void Database::checkSchema()
             ++pos;
         }
         if (pos == 0)
-            throw Error(Error::Code::NotOurs, msg::databaseTableMissing(file, QLatin1String(t.name)));
+            throw terral::Error(terral::Error::Code::NotOurs, msg::databaseTableMissing(file, QLatin1String(t.name)));
         if (pos < int(t.columns.size()))
-            throw Error(Error::Code::NotOurs, msg::databaseColumnMissing(file, QLatin1String(t.name),
+            throw terral::Error(terral::Error::Code::NotOurs, msg::databaseColumnMissing(file, QLatin1String(t.name),
                                                                          QLatin1String(t.columns[size_t(pos)].name)));
     }
 }
@@ -486,7 +486,7 @@ void Database::checkForeignObjects()
 {
     const QStringList found = foreignObjects(*this);
     if (!found.isEmpty())
-        throw Error(Error::Code::NotOurs, msg::foreignSchemaObjects(displayPath(m_path), found));
+        throw terral::Error(terral::Error::Code::NotOurs, msg::foreignSchemaObjects(displayPath(m_path), found));
 }
 
 } // namespace store

@@ -1,7 +1,7 @@
 #pragma once
-#include "schema.h"
-#include "storeerror.h"
-#include "value.h"
+#include "store/schema.h"
+#include "core/error.h"
+#include "store/value.h"
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -15,7 +15,7 @@ namespace store {
 class Database;
 
 // SQLite's failure code and text as the error a person reads, naming the file at path.
-Error engineError(int code, const QString &engineText, const QString &path, const QString &sql = {});
+terral::Error engineError(int code, const QString &engineText, const QString &path, const QString &sql = {});
 
 // A prepared statement. Errors carry the statement's text.
 class Statement
@@ -101,7 +101,7 @@ public:
     // Whether the program may write the file and create its journal beside it.
     static bool isWritablePlace(const QString &path);
     // The error for SQLite's last failure on this connection, in the user's words.
-    Error lastError(const QString &sql) const;
+    terral::Error lastError(const QString &sql) const;
     // Throws the read-only message when the file cannot be written.
     void checkWritable() const;
     void exec(const QString &sql);

@@ -1,8 +1,8 @@
-#include "databasefile.h"
+#include "store/databasefile.h"
 #include "core/messages.h"
-#include "database.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "core/error.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,7 +87,7 @@ Look look(const QString &path)
     l.header = Database::checkHeader(path);
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        throw Error(Error::Code::Io, msg::databaseCannotOpen(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
+        throw terral::Error(terral::Error::Code::Io, msg::databaseCannotOpen(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -168,7 +168,7 @@ public:
     ~Connection() { sqlite3_close_v2(m_db); }
 
     sqlite3 *handle() const { return m_db; }
-    [[noreturn]] void fail(int code) const { throw Error(reason(code, shown(m_path)), {}); }
+    [[noreturn]] void fail(int code) const { throw terral::Error(reason(code, shown(m_path)), {}); }
     void exec(const char *sql) const
     {
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
@@ -252,7 +252,7 @@ void syncPath(const QString &path, int flags)
     if (fd >= 0)
         ::close(fd);
     if (!ok)
-        throw Error(why == ENOSPC ? msg::diskFull(shown(path)) : msg::ioError(shown(path)));
+        throw terral::Error(why == ENOSPC ? msg::diskFull(shown(path)) : msg::ioError(shown(path)));
 }
 
 void removeWithSidecars(const QString &path)
@@ -278,7 +278,7 @@ Inspection inspect(const QString &path)
     Look l;
     try {
         l = look(path);
-    } catch (const Error &e) {
+    } catch (const terral::Error &e) {
         result.problems << e.message();
         return result;
     }
@@ -299,7 +299,7 @@ Inspection inspect(const QString &path)
             result.problems << (row.startsWith(QLatin1String("trigger")) ? msg::foreignTrigger(name)
                                                                           : msg::foreignView(name));
         }
-    } catch (const Error &e) {
+    } catch (const terral::Error &e) {
         result.problems << e.message();
     }
     return result;
@@ -308,13 +308,13 @@ Inspection inspect(const QString &path)
 void copy(const QString &source, const QString &destination)
 {
     if (destination.isEmpty())
-        throw Error(msg::copyDestinationMissing());
+        throw terral::Error(msg::copyDestinationMissing());
     const QString target = shown(destination);
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
-        throw Error(msg::copyDestinationExists(target));
+        throw terral::Error(msg::copyDestinationExists(target));
     const Look l = look(source);
     if (!l.leftover.isEmpty())
-        throw Error(msg::copyFailed(target, msg::leftoverJournal(shown(l.leftover))));
+        throw terral::Error(msg::copyFailed(target, msg::leftoverJournal(shown(l.leftover))));
     const Connection from = Connection::reader(source, inWalMode(l) && !l.liveWriter);
 
     const QString temporary = temporaryNameBeside(destination);
@@ -338,14 +338,14 @@ void copy(const QString &source, const QString &destination)
         to.close();
         syncPath(temporary, O_RDONLY);
         if (!QFile::rename(temporary, destination))
-            throw Error(QFileInfo::exists(destination) ? msg::copyDestinationExists(target)
+            throw terral::Error(QFileInfo::exists(destination) ? msg::copyDestinationExists(target)
                                                        : msg::ioError(target));
         syncPath(QFileInfo(destination).absolutePath(), O_RDONLY | O_DIRECTORY);
-    } catch (const Error &e) {
+    } catch (const terral::Error &e) {
         removeWithSidecars(temporary);
         if (e.message().startsWith(msg::copyDestinationExists(target)))
             throw;
-        throw Error(msg::copyFailed(target, e.message()));
+        throw terral::Error(msg::copyFailed(target, e.message()));
     } catch (...) {
         removeWithSidecars(temporary);
         throw;

@@ -17,7 +17,7 @@ Inspection inspect(const QString &path);
 
 // Writes a consistent copy of source to a destination that does not exist yet: in one step
 // under a read transaction, into a temporary file in the destination's folder that is renamed
-// when whole. On failure nothing is left under the destination's name. Throws store::Error.
+// when whole. On failure nothing is left under the destination's name. Throws terral::Error.
 void copy(const QString &source, const QString &destination);
 
 } // namespace store::databasefile

@@ -1,5 +1,5 @@
-#include "dialect.h"
-#include "schema.h"
+#include "store/dialect.h"
+#include "store/schema.h"
 #include <QHash>
 #include <QRegularExpression>
 #include <functional>

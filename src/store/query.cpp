@@ -1,6 +1,6 @@
-#include "query.h"
-#include "database.h"
-#include "storeerror.h"
+#include "store/query.h"
+#include "store/database.h"
+#include "core/error.h"
 #include <sqlite3.h>
 
 namespace store {

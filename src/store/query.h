@@ -1,6 +1,6 @@
 #pragma once
-#include "dialect.h"
-#include "rowset.h"
+#include "store/dialect.h"
+#include "store/rowset.h"
 #include <QHash>
 #include <QObject>
 #include <QStringList>

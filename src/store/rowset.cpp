@@ -1,5 +1,5 @@
-#include "rowset.h"
-#include "sqlitevalue.h"
+#include "store/rowset.h"
+#include "store/sqlitevalue.h"
 
 namespace store {
 

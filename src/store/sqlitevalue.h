@@ -1,5 +1,5 @@
 #pragma once
-#include "value.h"
+#include "store/value.h"
 #include <sqlite3.h>
 
 namespace store {

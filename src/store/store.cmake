@@ -1,5 +1,4 @@
 add_library(terral_store STATIC
-  store/storeerror.h
   store/schema.h store/schema.cpp
   store/value.h store/value.cpp
   store/dialect.h store/dialect.cpp
@@ -11,5 +10,4 @@ add_library(terral_store STATIC
   store/query.h store/query.cpp
   store/store.h store/store.cpp
 )
-target_include_directories(terral_store PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/store)
 target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3)

@@ -1,5 +1,5 @@
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "core/error.h"
 
 namespace store {
 
@@ -38,7 +38,7 @@ TableCursor &Store::table(const QString &name)
     for (TableCursor *c : m_tables)
         if (c->name().compare(name, Qt::CaseInsensitive) == 0)
             return *c;
-    throw Error(QStringLiteral("Table '%1' not found").arg(name));
+    throw terral::Error(QStringLiteral("Table '%1' not found").arg(name));
 }
 
 } // namespace store

@@ -1,7 +1,7 @@
 #pragma once
-#include "database.h"
-#include "query.h"
-#include "tablecursor.h"
+#include "store/database.h"
+#include "store/query.h"
+#include "store/tablecursor.h"
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@ class Store : public QObject
 {
     Q_OBJECT
 public:
-    // Opens "TERRAL.mdb" (or the given path) and every dataset; throws store::Error.
+    // Opens "TERRAL.mdb" (or the given path) and every dataset; throws terral::Error.
     static std::unique_ptr<Store> open(const QString &path = QString::fromLatin1(Database::fileName));
     ~Store() override;
 

@@ -1,6 +1,6 @@
-#include "tablecursor.h"
-#include "database.h"
-#include "storeerror.h"
+#include "store/tablecursor.h"
+#include "store/database.h"
+#include "core/error.h"
 #include "core/messages.h"
 #include <sqlite3.h>
 #include <algorithm>
@@ -63,7 +63,7 @@ Value TableCursor::value(int col) const { return m_current < 0 ? Value() : m_row
 void TableCursor::setText(int col, const QString &text)
 {
     if (col < 0 || col >= columnCount())
-        throw Error(terral::messages::fieldNotFound(QString::number(col)));
+        throw terral::Error(terral::messages::fieldNotFound(QString::number(col)));
     const Value v = valuetext::parse(column(col), text, width(col));
     if (m_state == Browse)
         edit();
@@ -77,7 +77,7 @@ void TableCursor::setText(const QString &columnName, const QString &text)
 {
     const int col = columnIndex(columnName);
     if (col < 0)
-        throw Error(terral::messages::tableFieldNotFound(name(), columnName));
+        throw terral::Error(terral::messages::tableFieldNotFound(name(), columnName));
     setText(col, text);
 }
 
@@ -176,7 +176,7 @@ bool TableCursor::locate(const QString &columnName, const QString &value, Match 
 {
     const int col = columnIndex(columnName);
     if (col < 0)
-        throw Error(terral::messages::tableFieldNotFound(name(), columnName));
+        throw terral::Error(terral::messages::tableFieldNotFound(name(), columnName));
     checkBrowseMode();
     for (int r = 0; r < rowCount(); ++r) {
         const QString t = text(r, col);
@@ -227,14 +227,14 @@ void TableCursor::stepNamingDuplicates(Statement &st)
 {
     try {
         st.step();
-    } catch (const Error &e) {
+    } catch (const terral::Error &e) {
         const int col = columnIndex(e.field());
-        if (e.code() != Error::Code::Duplicate || col < 0)
+        if (e.code() != terral::Error::Code::Duplicate || col < 0)
             throw;
         QString list = terral::messages::listName(name());
         if (list.isEmpty())
             list = name();
-        throw Error(Error::Code::Duplicate, terral::messages::duplicateEntry(list, text(m_current, col)),
+        throw terral::Error(terral::Error::Code::Duplicate, terral::messages::duplicateEntry(list, text(m_current, col)),
                     e.statement(), e.field());
     }
 }
@@ -246,7 +246,7 @@ void TableCursor::post()
     updateRecord();
     for (int c = 0; c < columnCount(); ++c)
         if (m_db.isRequired(m_table, c) && m_rows.isNull(m_current, c))
-            throw Error(Error::Code::Required, terral::messages::fieldNeedsValue(QLatin1String(column(c).name)),
+            throw terral::Error(terral::Error::Code::Required, terral::messages::fieldNeedsValue(QLatin1String(column(c).name)),
                         QString(), QLatin1String(column(c).name));
     if (m_state == Insert) {
         QStringList cols, marks;
@@ -279,7 +279,7 @@ void TableCursor::post()
         st.bind(i, Value::integer(m_rows.rowid(m_current)));
         stepNamingDuplicates(st);
         if (sqlite3_changes(m_db.handle()) == 0)
-            throw Error(Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
+            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
     m_changed.clear();
@@ -355,8 +355,8 @@ void TableCursor::refresh()
     RowSet rows;
     try {
         rows = read();
-    } catch (const Error &e) {
-        throw Error(e.code(), terral::messages::tableNotReread(name(), e.message()), e.statement());
+    } catch (const terral::Error &e) {
+        throw terral::Error(e.code(), terral::messages::tableNotReread(name(), e.message()), e.statement());
     }
     const qint64 id = m_current >= 0 ? m_rows.rowid(m_current) : 0;
     emit aboutToReset();

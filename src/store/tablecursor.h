@@ -1,6 +1,6 @@
 #pragma once
-#include "rowset.h"
-#include "schema.h"
+#include "store/rowset.h"
+#include "store/schema.h"
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -12,7 +12,7 @@ class Statement;
 
 // Something that holds typed text and writes it into the current record only when asked (a
 // control that writes when left). The table cursor asks before every post and move; a refused
-// text throws store::Error and stops them.
+// text throws terral::Error and stops them.
 class PendingEditor
 {
 public:

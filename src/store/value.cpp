@@ -1,5 +1,5 @@
-#include "value.h"
-#include "storeerror.h"
+#include "store/value.h"
+#include "core/error.h"
 #include "core/messages.h"
 #include <QRegularExpression>
 #include <algorithm>
@@ -363,26 +363,26 @@ Value parse(const Column &column, const QString &text, int width)
     case Kind::LongText: {
         const int w = width >= 0 ? width : column.width;
         if (column.kind == Kind::Text && w > 0 && text.size() > w)
-            throw Error(Error::Code::TooLong, terral::messages::textTooLong(field, w), QString(), field);
+            throw terral::Error(terral::Error::Code::TooLong, terral::messages::textTooLong(field, w), QString(), field);
         return Value::text(text);
     }
     case Kind::Date: {
         const auto iso = parseDateTimeToIso(text);
         if (!iso)
-            throw Error(Error::Code::InvalidValue, terral::messages::notAValidDate(text));
+            throw terral::Error(terral::Error::Code::InvalidValue, terral::messages::notAValidDate(text));
         return Value::text(*iso);
     }
     case Kind::Number:
     case Kind::Quantity: {
         const auto v = parseNumber(text);
         if (!v)
-            throw Error(Error::Code::InvalidValue, terral::messages::notAValidNumber(text, field));
+            throw terral::Error(terral::Error::Code::InvalidValue, terral::messages::notAValidNumber(text, field));
         return Value::real(*v);
     }
     case Kind::Count: {
         const auto v = parseCount(text);
         if (!v)
-            throw Error(Error::Code::InvalidValue, terral::messages::notAValidInteger(text, field));
+            throw terral::Error(terral::Error::Code::InvalidValue, terral::messages::notAValidInteger(text, field));
         return Value::integer(*v);
     }
     }

@@ -1,5 +1,5 @@
 #pragma once
-#include "schema.h"
+#include "store/schema.h"
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -46,7 +46,7 @@ std::optional<qint64> parseCount(const QString &text);
 
 // Reading: a stored value of a column of this kind as value text.
 QString format(Kind kind, const Value &v);
-// Writing: value text to the stored value; throws store::Error with the user's message.
+// Writing: value text to the stored value; throws terral::Error with the user's message.
 Value parse(const Column &column, const QString &text, int width = -1);
 
 } // namespace valuetext

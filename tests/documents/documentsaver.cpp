@@ -1,8 +1,8 @@
 // Saves a document of about the given size under the given name in the working folder, the way
 // every export does, so that a test can run the save where it cannot run itself (a file system
 // mounted for it alone). Prints the failure and ends with 1 when the save fails.
-#include "outputdocument.h"
-#include "storeerror.h"
+#include "core/outputdocument.h"
+#include "core/error.h"
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         lines.append(line);
     try {
         terral::document::save(lines, QString::fromLocal8Bit(argv[1]));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }

@@ -2,9 +2,9 @@
 #include "core/messages.h"
 #include "failingdocuments.h"
 #include "fixture.h"
-#include "outputdocument.h"
-#include "services.h"
-#include "storeerror.h"
+#include "core/htmlcsv.h"
+#include "core/services.h"
+#include "core/error.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,7 +73,7 @@ QString saveFailure(const LineBuffer &b, const QString &name)
 {
     try {
         document::save(b, name);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         return e.message();
     }
     return QString();

@@ -12,9 +12,9 @@
 //                                then frees room and posts again
 #include "core/messages.h"
 #include "faultvfs.h"
-#include "store.h"
-#include "storeerror.h"
-#include "tablecursor.h"
+#include "store/store.h"
+#include "core/error.h"
+#include "store/tablecursor.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -86,7 +86,7 @@ int abrir(const QString &file)
         auto s = store::Store::open(file);
         report(QStringLiteral("aberto"));
         return 0;
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         report(QStringLiteral("recusado: ") + e.message());
         return 3;
     }
@@ -101,7 +101,7 @@ int somenteLeitura(const QString &file)
     std::unique_ptr<store::Store> s;
     try {
         s = store::Store::open(file);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         report(QStringLiteral("recusado: ") + e.message());
         return 3;
     }
@@ -120,14 +120,14 @@ int somenteLeitura(const QString &file)
         seasons.setText(QStringLiteral("CODSFR"), QStringLiteral("2030/2031"));
         seasons.post();
         report(QStringLiteral("gravado"));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         report(QStringLiteral("recusado: ") + e.message());
         seasons.cancel();
     }
     try {
         seasons.refresh();
         report(QStringLiteral("linhas TRL100 %1").arg(seasons.rowCount()));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         report(QStringLiteral("releitura recusada: ") + e.message());
     }
     return 0;
@@ -188,7 +188,7 @@ int discoCheio(const QString &folder, const QString &model)
         try {
             plots.post();
             report(QStringLiteral("incluido ") + code(QStringLiteral("C"), n));
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             failed = code(QStringLiteral("C"), n);
             report(QStringLiteral("recusado: ") + e.message());
         }
@@ -204,7 +204,7 @@ int discoCheio(const QString &folder, const QString &model)
     try {
         plots.post();
         report(QStringLiteral("gravado depois ") + failed);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         report(QStringLiteral("recusado de novo: ") + e.message());
     }
     s.reset();
@@ -241,7 +241,7 @@ int main(int argc, char **argv)
             return somenteLeitura(args[2]);
         if (mode == QLatin1String("disco-cheio") && args.size() == 4)
             return discoCheio(args[2], args[3]);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         report(QStringLiteral("erro: ") + e.message());
         return 1;
     }

@@ -4,8 +4,8 @@
 #include "faultcheck.h"
 #include "faultvfs.h"
 #include "fixture.h"
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,7 +180,7 @@ void TstIoFaults::failedCall()
         QString message;
         try {
             c.run(operation);
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             message = e.message();
         }
         const bool struck = faults::struck();
@@ -199,7 +199,7 @@ void TstIoFaults::failedCall()
         // Once the disk behaves, the same operation succeeds and the file holds what is shown.
         try {
             c.run(operation);
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             QFAIL(qPrintable(at + QLatin1String(", retry: ") + e.message()));
         }
         QCOMPARE(plots.state(), store::TableCursor::Browse);

@@ -1,10 +1,10 @@
 // Bound controls: typing, writing, post and cancel, the lists, the date pair.
-#include "boundcontrols.h"
-#include "datepair.h"
+#include "pages/boundcontrols.h"
+#include "pages/datepair.h"
 #include "pages_fakes.h"
-#include "recordgrid.h"
-#include "recordnavigator.h"
-#include "value.h"
+#include "pages/recordgrid.h"
+#include "pages/recordnavigator.h"
+#include "store/value.h"
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 #include "fakes.h"
 #include "fixture.h"
-#include "store.h"
+#include "store/store.h"
 #include <QStringList>
 
 namespace pagestest {

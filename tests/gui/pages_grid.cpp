@@ -1,8 +1,8 @@
 // The record grid and its model, and the record navigator.
-#include "boundcontrols.h"
+#include "pages/boundcontrols.h"
 #include "pages_fakes.h"
-#include "recordgrid.h"
-#include "recordnavigator.h"
+#include "pages/recordgrid.h"
+#include "pages/recordnavigator.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>

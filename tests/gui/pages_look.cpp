@@ -1,5 +1,5 @@
 // The clickable widgets: which presses and releases make a click.
-#include "look.h"
+#include "ui/look.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>

@@ -1,10 +1,10 @@
 // The ten record pages as built from their descriptions: furniture, bindings, lists, entry.
-#include "boundcontrols.h"
-#include "datepair.h"
-#include "describedpage.h"
+#include "pages/boundcontrols.h"
+#include "pages/datepair.h"
+#include "pages/describedpage.h"
 #include "pages_fakes.h"
-#include "recordgrid.h"
-#include "recordnavigator.h"
+#include "pages/recordgrid.h"
+#include "pages/recordnavigator.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The plots page's own operations: the plot picture and the map link file.
-#include "boundcontrols.h"
-#include "maplink.h"
+#include "pages/boundcontrols.h"
+#include "pages/maplink.h"
 #include "pages_fakes.h"
-#include "plotspage.h"
+#include "pages/plotspage.h"
 #include <QApplication>
 #include <QDir>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include "session.h"
+#include "app/session.h"
 #include "shell_fakes.h"
 
 using namespace shelltest;

@@ -1,8 +1,8 @@
 // The application's error box: its text rule and errors that escape event handlers.
-#include "application.h"
+#include "app/application.h"
 #include "fakes.h"
-#include "services.h"
-#include "storeerror.h"
+#include "core/services.h"
+#include "core/error.h"
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,7 +25,7 @@ protected:
         ++handled;
         ++changedBeforeError;
         if (kind == StoreError)
-            throw store::Error(QStringLiteral("Field 'DATINI' must have a value"));
+            throw terral::Error(QStringLiteral("Field 'DATINI' must have a value"));
         if (kind == StdError)
             throw std::runtime_error("disk full");
     }
@@ -121,7 +121,7 @@ void ShellErrors::guardedHandler()
 {
     int after = 0;
     const bool ok = terral::guarded([&] {
-        throw store::Error(QStringLiteral("UNIQUE constraint failed: TRL090.DESCUL"), QStringLiteral("INSERT ..."));
+        throw terral::Error(QStringLiteral("UNIQUE constraint failed: TRL090.DESCUL"), QStringLiteral("INSERT ..."));
         ++after;
     });
     QVERIFY(!ok);

@@ -1,8 +1,8 @@
 #pragma once
 #include "fakes.h"
-#include "store.h"
-#include "logindialog.h"
-#include "mainwindow.h"
+#include "store/store.h"
+#include "app/logindialog.h"
+#include "app/mainwindow.h"
 #include <QLineEdit>
 #include <QStringList>
 #include <QTest>

@@ -1,9 +1,9 @@
 // What the user is told about a field: a text too long for its column names the field as the page
 // labels it; a date that is not a date alone is told by the page that shows it, when it shows it.
 #include "fixture.h"
-#include "schema.h"
+#include "store/schema.h"
 #include "shell_fakes.h"
-#include "tiles.h"
+#include "app/tiles.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The login check at start and the login dialog itself.
 #include "fixture.h"
 #include "shell_fakes.h"
-#include "tiles.h"
+#include "app/tiles.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>

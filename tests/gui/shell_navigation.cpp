@@ -1,14 +1,14 @@
 // Main menu tiles, back tiles, search round trip, help tile and web link.
-#include "desktopservices.h"
+#include "app/desktopservices.h"
 #include "fixture.h"
-#include "recordpage.h"
-#include "reportpage.h"
-#include "searchpage.h"
+#include "pages/recordpage.h"
+#include "reports/reportpage.h"
+#include "search/searchpage.h"
 #include "shell_fakes.h"
-#include "tiles.h"
+#include "app/tiles.h"
 #include "core/messages.h"
 #include "core/version.h"
-#include "recordgrid.h"
+#include "pages/recordgrid.h"
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>

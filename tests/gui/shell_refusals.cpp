@@ -2,9 +2,9 @@
 // where the user is, is never posted again behind the user's back, and is settled by the user
 // before its page is left.
 #include "fixture.h"
-#include "recordgrid.h"
+#include "pages/recordgrid.h"
 #include "shell_fakes.h"
-#include "tiles.h"
+#include "app/tiles.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "economicsdocuments.h"
+#include "reports/economicsdocuments.h"
 #include "fixture.h"
-#include "seasoneconomics.h"
-#include "store.h"
+#include "reports/seasoneconomics.h"
+#include "store/store.h"
 #include <QFile>
 #include <QProcess>
 #include <QTest>

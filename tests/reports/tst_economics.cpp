@@ -1,10 +1,10 @@
 #include "fakes.h"
-#include "economicsdocuments.h"
+#include "reports/economicsdocuments.h"
 #include "fixture.h"
-#include "seasoneconomics.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
+#include "reports/seasoneconomics.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QTest>
 
 using namespace terral;
@@ -227,7 +227,7 @@ void TestEconomics::oddNumberTexts()
         QVERIFY2(error.isEmpty(), "no error raised");
         QCOMPARE(lines[2].plot, QStringLiteral("T1"));
         QCOMPARE(*lines[2].figures[CostTotal], totalCostOfS1T1);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         QCOMPARE(e.message(), error);
     }
 }

@@ -1,10 +1,10 @@
 #include "fakes.h"
-#include "economicsdocuments.h"
-#include "economicsprint.h"
-#include "economicspage.h"
+#include "reports/economicsdocuments.h"
+#include "reports/economicsprint.h"
+#include "reports/economicspage.h"
 #include "fixture.h"
-#include "services.h"
-#include "store.h"
+#include "core/services.h"
+#include "store/store.h"
 #include <QApplication>
 #include <QChartView>
 #include <QValueAxis>

@@ -1,6 +1,6 @@
 #include "fixture.h"
-#include "numbertext.h"
-#include "storeerror.h"
+#include "reports/numbertext.h"
+#include "core/error.h"
 #include <QTest>
 
 using namespace terral;
@@ -108,7 +108,7 @@ void TestNumberText::refusedText()
     try {
         numbertext::parse(text);
         QFAIL("the text was accepted");
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid floating point value").arg(text));
     }
 }

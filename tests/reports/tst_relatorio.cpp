@@ -1,9 +1,9 @@
 #include "fixture.h"
-#include "reportframe.h"
-#include "reportkinds.h"
-#include "reportprint.h"
+#include "reports/reportframe.h"
+#include "reports/reportkinds.h"
+#include "reports/reportprint.h"
 #include "core/version.h"
-#include "store.h"
+#include "store/store.h"
 #include <QFile>
 #include <QProcess>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "fakes.h"
 #include "../documents/failingdocuments.h"
 #include "fixture.h"
-#include "reportframe.h"
-#include "reportkinds.h"
-#include "reportpage.h"
-#include "services.h"
-#include "store.h"
+#include "reports/reportframe.h"
+#include "reports/reportkinds.h"
+#include "reports/reportpage.h"
+#include "core/services.h"
+#include "store/store.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "fixture.h"
-#include "reportkinds.h"
-#include "reportprint.h"
-#include "services.h"
-#include "store.h"
+#include "reports/reportkinds.h"
+#include "reports/reportprint.h"
+#include "core/services.h"
+#include "store/store.h"
 #include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "fakes.h"
 #include "fixture.h"
 #include "reportdoc.h"
-#include "reportframe.h"
-#include "reportkinds.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
+#include "reports/reportframe.h"
+#include "reports/reportkinds.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QFile>
 #include <QTest>
 
@@ -475,7 +475,7 @@ void TestReports::refusedNumber()
     try {
         generateReport(*store, buffer, kind, {});
         QFAIL("the report was generated");
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("previous report\r\n"));

@@ -1,7 +1,7 @@
-#include "database.h"
+#include "store/database.h"
 #include "fixture.h"
-#include "seasoncopy.h"
-#include "storeerror.h"
+#include "reports/seasoncopy.h"
+#include "core/error.h"
 #include <QTest>
 #include <sqlite3.h>
 
@@ -183,9 +183,9 @@ void TestSeasonCopy::refusals()
     try {
         seasoncopy::copy(*db, {source, target, 1, {}, {}});
         QFAIL("copied");
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         if (message.isEmpty())
-            QCOMPARE(e.code(), store::Error::Code::TooLong);
+            QCOMPARE(e.code(), terral::Error::Code::TooLong);
         else
             QCOMPARE(e.message(), message);
     }
@@ -206,7 +206,7 @@ void TestSeasonCopy::failureMidwayWritesNothing()
     const QStringList before = all("SELECT COUNT(*) FROM TRL140 UNION ALL SELECT COUNT(*) FROM TRL150 UNION ALL "
                                    "SELECT COUNT(*) FROM TRL100");
     auto db = store::Database::open(file());
-    QVERIFY_THROWS_EXCEPTION(store::Error, seasoncopy::copy(*db, {QStringLiteral("23/24"), QStringLiteral("30/31"), 7, {}, {}}));
+    QVERIFY_THROWS_EXCEPTION(terral::Error, seasoncopy::copy(*db, {QStringLiteral("23/24"), QStringLiteral("30/31"), 7, {}, {}}));
     db.reset();
     QCOMPARE(all("SELECT COUNT(*) FROM TRL140 UNION ALL SELECT COUNT(*) FROM TRL150 UNION ALL "
                  "SELECT COUNT(*) FROM TRL100"),

@@ -1,7 +1,7 @@
 #include "fixture.h"
-#include "searchpage.h"
-#include "services.h"
-#include "store.h"
+#include "search/searchpage.h"
+#include "core/services.h"
+#include "store/store.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "fixture.h"
-#include "outputdocument.h"
-#include "searchcontext.h"
-#include "searchexport.h"
-#include "searchrun.h"
-#include "store.h"
-#include "storeerror.h"
+#include "core/outputdocument.h"
+#include "search/searchcontext.h"
+#include "search/searchexport.h"
+#include "search/searchrun.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QDir>
 #include <QTest>
 
@@ -296,7 +296,7 @@ void TstSearchExport::unwritableFile()
     try {
         SearchExport(*s).writeCsv(ctx("TOleo"), buffer);
         QFAIL("a folder in the file's place was written over");
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("Cannot create file \"")), qPrintable(e.message()));
     }
     QCOMPARE(buffer.size(), 1); // the composed lines stay

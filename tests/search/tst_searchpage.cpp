@@ -1,10 +1,10 @@
 #include "../documents/failingdocuments.h"
 #include "fakes.h"
 #include "fixture.h"
-#include "searchpage.h"
-#include "searchrun.h"
-#include "services.h"
-#include "store.h"
+#include "search/searchpage.h"
+#include "search/searchrun.h"
+#include "core/services.h"
+#include "store/store.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>

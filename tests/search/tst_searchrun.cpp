@@ -1,8 +1,8 @@
 #include "fixture.h"
-#include "searchcontext.h"
-#include "searchrun.h"
-#include "store.h"
-#include "storeerror.h"
+#include "search/searchcontext.h"
+#include "search/searchrun.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QTest>
 
 using namespace terral;
@@ -407,7 +407,7 @@ void TstSearchRun::nothingToDelete()
     SearchRun run(*s);
     if (tableGone) {
         w.exec(QStringLiteral("DROP TABLE TRL200"));
-        QVERIFY_THROWS_EXCEPTION(store::Error, run.setUp(ctx("TResultado")));
+        QVERIFY_THROWS_EXCEPTION(terral::Error, run.setUp(ctx("TResultado")));
         QVERIFY(!s->searchQuery().isOpen());
     } else {
         run.setUp(ctx("TResultado"));

@@ -1,7 +1,7 @@
 #include "core/messages.h"
 #include "fixture.h"
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 using namespace store;
+using terral::Error;
 using testsupport::WorkFolder;
 
 // Rows of a table as the database file holds them.

@@ -1,11 +1,12 @@
-#include "dialect.h"
+#include "store/dialect.h"
 #include "fixture.h"
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QFile>
 #include <QTest>
 
 using namespace store;
+using terral::Error;
 using testsupport::LocaleGuard;
 using testsupport::WorkFolder;
 

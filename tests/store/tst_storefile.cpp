@@ -1,8 +1,8 @@
 #include "core/messages.h"
-#include "databasefile.h"
+#include "store/databasefile.h"
 #include "fixture.h"
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace store;
+using terral::Error;
 using testsupport::WorkFolder;
 
 namespace {

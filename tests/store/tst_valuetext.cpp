@@ -1,10 +1,11 @@
 #include "fixture.h"
-#include "dialect.h"
-#include "storeerror.h"
-#include "value.h"
+#include "store/dialect.h"
+#include "core/error.h"
+#include "store/value.h"
 #include <QTest>
 
 using namespace store;
+using terral::Error;
 using testsupport::LocaleGuard;
 
 class TstValueText : public QObject

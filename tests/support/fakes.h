@@ -1,5 +1,5 @@
 #pragma once
-#include "services.h"
+#include "core/services.h"
 #include <QStringList>
 #include <memory>
 

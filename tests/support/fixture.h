@@ -1,6 +1,6 @@
 #pragma once
-#include "database.h"
-#include "value.h"
+#include "store/database.h"
+#include "store/value.h"
 #include <QLocale>
 #include <QString>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "core/version.h"
 #include "fixture.h"
-#include "schema.h"
-#include "store.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include <QDir>
 #include <QFile>
 #include <QMap>

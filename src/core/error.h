@@ -2,9 +2,11 @@
 #include <QString>
 #include <exception>
 
-namespace store {
+namespace terral {
 
-// The one error type of the data layer. The window decides how to show it.
+// The one error type of the program: what went wrong, where (the column, the statement or the
+// file) and of what kind. Refusals a caller expects travel as values (core/result.h); this is
+// thrown for what the database or the disk refused.
 class Error : public std::exception
 {
 public:
@@ -46,4 +48,4 @@ private:
     QByteArray m_utf8;
 };
 
-} // namespace store
+} // namespace terral

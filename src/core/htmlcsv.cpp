@@ -1,0 +1,120 @@
+#include "core/htmlcsv.h"
+#include <QRegularExpression>
+
+namespace terral {
+
+namespace html {
+
+QString escape(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+void titleBlock(LineBuffer &b, const QString &title)
+{
+    for (const char *l : {"<BR>", "<Font Size = 5>", "<B><U>"})
+        b.append(QLatin1String(l));
+    b.append(title);
+    for (const char *l : {"</B></U>", "</Font>", "<BR>", "<BR>"})
+        b.append(QLatin1String(l));
+}
+
+void tableOpening(LineBuffer &b)
+{
+    b.append(QStringLiteral("<table border=0 cellspacing=0 cellpadding=0 >"));
+    b.append(QStringLiteral("<Font Size = 2>"));
+}
+
+void rowOpening(LineBuffer &b) { b.append(QStringLiteral(" <tr>")); }
+void rowClosing(LineBuffer &b) { b.append(QStringLiteral("</tr> ")); }
+
+void tableClosing(LineBuffer &b)
+{
+    b.append(QStringLiteral("</Font>"));
+    b.append(QStringLiteral("</table>"));
+}
+
+void endLine(LineBuffer &b) { b.append(QString()); }
+
+void cell(LineBuffer &b, const QStringList &content)
+{
+    b.append(QStringLiteral("   <td valign=top >"));
+    for (const QString &l : content)
+        b.append(l);
+    b.append(QStringLiteral("   </td>"));
+}
+
+QString headerLine(const QString &heading) { return QStringLiteral("   <B><U>") + heading + QStringLiteral("</U></B>"); }
+
+void headerCell(LineBuffer &b, const QString &heading, int nbsp)
+{
+    QStringList c{headerLine(heading)};
+    for (int i = 0; i < nbsp; ++i)
+        c << QStringLiteral("&nbsp;");
+    cell(b, c);
+}
+
+void valueCell(LineBuffer &b, const QString &value, int nbsp)
+{
+    QStringList c{escape(value)};
+    for (int i = 0; i < nbsp; ++i)
+        c << QStringLiteral("&nbsp;");
+    cell(b, c);
+}
+
+void blankCell(LineBuffer &b) { cell(b, {QStringLiteral("&nbsp;")}); }
+
+} // namespace html
+
+namespace csv {
+
+namespace {
+bool startsFormula(QChar c) { return QStringLiteral("=+-@").contains(c); }
+bool isBlankLead(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+// What a spreadsheet may run: a formula sign first, TAB or CR first (spreadsheets drop them and
+// read on), or a formula sign behind a run of line breaks and tabs. A plain signed number is data.
+bool runsAsFormula(const QString &v)
+{
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
+    if (v.isEmpty())
+        return false;
+    const QChar first = v.front();
+    if (first == QLatin1Char('\t') || first == QLatin1Char('\r'))
+        return true;
+    if (startsFormula(first))
+        return !plainNumber.match(v).hasMatch();
+    qsizetype i = 0;
+    while (i < v.size() && isBlankLead(v[i]))
+        ++i;
+    return i > 0 && i < v.size() && startsFormula(v[i]);
+}
+} // namespace
+
+QString field(const QString &value)
+{
+    QString v = value;
+    if (runsAsFormula(v))
+        v.prepend(QLatin1Char('\''));
+    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\r'))
+        || v.contains(QLatin1Char('\n'))) {
+        v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        v = QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    return v;
+}
+
+} // namespace csv
+} // namespace terral

@@ -1,0 +1,7 @@
+# The look every window shares: the program's font, pictures, clickable widgets and tiles, and
+# the one way an error is shown to the person.
+add_library(terral_ui STATIC
+  ui/look.h ui/look.cpp
+  ${PROJECT_SOURCE_DIR}/resources/pictures.qrc
+)
+target_link_libraries(terral_ui PUBLIC terral_core Qt6::Widgets Qt6::Svg)
