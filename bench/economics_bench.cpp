@@ -2,12 +2,12 @@
 // composer, against a floor measured in the same run that reads the same rows with one grouped
 // join through SQLite's C API; and the economics page opening with its table and charts drawn.
 #include "support/benchsupport.h"
-#include "economicspage.h"
-#include "seasoneconomics.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
-#include "value.h"
+#include "reports/economicspage.h"
+#include "reports/seasoneconomics.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
+#include "store/value.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
         return 1;
     try {
         g_store = store::Store::open(dir.filePath(QStringLiteral("TERRAL.mdb")));
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }

@@ -1,11 +1,11 @@
 #include "support/benchsupport.h"
-#include "describedpage.h"
-#include "look.h"
-#include "pagedescription.h"
-#include "recordgrid.h"
-#include "services.h"
-#include "store.h"
-#include "storeerror.h"
+#include "pages/describedpage.h"
+#include "ui/look.h"
+#include "pages/pagedescription.h"
+#include "pages/recordgrid.h"
+#include "core/services.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -217,7 +217,7 @@ void cursorEditFloor(benchmark::State &state)
         try {
             cursor.setText(col, stem + (n++ % 2 ? QStringLiteral("A") : QStringLiteral("B")));
             cursor.post();
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             state.SkipWithError(e.message().toUtf8().constData());
             break;
         }
@@ -338,7 +338,7 @@ void editAndPost(benchmark::State &state, Scope scope)
         sendKey(editor, typed == QLatin1String("A") ? Qt::Key_A : Qt::Key_B, Qt::NoModifier, typed);
         try {
             cursor.post();
-        } catch (const store::Error &e) {
+        } catch (const terral::Error &e) {
             state.SkipWithError(e.message().toUtf8().constData());
             break;
         }
@@ -382,7 +382,7 @@ int main(int argc, char **argv)
 
     try {
         g_store = store::Store::open(g_database);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }

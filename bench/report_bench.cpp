@@ -1,11 +1,11 @@
 // The season result report ("Resultado da Safra") on a farm of 10,000 plantings and 100,000 input
 // rows, against a floor measured in the same run: one SQLite statement, through the C API, that
 // reads the same rows and columns and writes as many bytes as the report.
-#include "database.h"
-#include "reportframe.h"
-#include "reportkinds.h"
-#include "store.h"
-#include "value.h"
+#include "store/database.h"
+#include "reports/reportframe.h"
+#include "reports/reportkinds.h"
+#include "store/store.h"
+#include "store/value.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

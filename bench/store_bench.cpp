@@ -1,5 +1,5 @@
 #include "support/benchsupport.h"
-#include "store.h"
+#include "store/store.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>

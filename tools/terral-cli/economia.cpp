@@ -1,9 +1,9 @@
 #include "commands.h"
 #include "core/messages.h"
-#include "economicsdocuments.h"
-#include "economicsprint.h"
-#include "store.h"
-#include "storeerror.h"
+#include "reports/economicsdocuments.h"
+#include "reports/economicsprint.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
@@ -65,7 +65,7 @@ int runEconomia(const QStringList &arguments)
             terral::economics::writePdf(lines, terral::economics::readHeading(*store, filters));
             file = terral::economics::pdfFile;
         }
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }

@@ -1,11 +1,11 @@
 #include "commands.h"
 #include "core/messages.h"
-#include "outputdocument.h"
-#include "searchcontext.h"
-#include "searchexport.h"
-#include "searchrun.h"
-#include "store.h"
-#include "storeerror.h"
+#include "core/outputdocument.h"
+#include "search/searchcontext.h"
+#include "search/searchexport.h"
+#include "search/searchrun.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QCommandLineParser>
 #include <cstdio>
 
@@ -110,7 +110,7 @@ int runPesquisa(const QStringList &arguments)
             out.writeHtml(*context, lines);
         std::printf("%s: %d registro(s).\n", csv ? terral::document::csv : terral::document::html,
                     store->searchQuery().rowCount());
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         fail(e.message());
         return 1;
     }

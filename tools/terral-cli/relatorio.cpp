@@ -1,9 +1,9 @@
 #include "commands.h"
 #include "core/messages.h"
-#include "reportframe.h"
-#include "reportprint.h"
-#include "store.h"
-#include "storeerror.h"
+#include "reports/reportframe.h"
+#include "reports/reportprint.h"
+#include "store/store.h"
+#include "core/error.h"
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
@@ -81,7 +81,7 @@ int runRelatorio(const QStringList &arguments)
             terral::generateReportPdf(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
         else
             terral::generateReport(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }

@@ -1,7 +1,7 @@
 #include "demofarm.h"
-#include "database.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "core/error.h"
 #include <QDate>
 #include <cmath>
 #include <initializer_list>
@@ -69,7 +69,7 @@ public:
     void insert(std::initializer_list<Value> values)
     {
         if (values.size() != m_table.columns.size())
-            throw store::Error(QStringLiteral("%1: %2 valores para %3 colunas.")
+            throw terral::Error(QStringLiteral("%1: %2 valores para %3 colunas.")
                                    .arg(name())
                                    .arg(values.size())
                                    .arg(m_table.columns.size()));
@@ -77,7 +77,7 @@ public:
         for (const Value &v : values) {
             const store::Column &c = m_table.columns[size_t(i)];
             if (!fits(c, v))
-                throw store::Error(QStringLiteral("%1.%2: valor fora do formato da coluna: %3")
+                throw terral::Error(QStringLiteral("%1.%2: valor fora do formato da coluna: %3")
                                        .arg(name(), QLatin1String(c.name), v.s));
             m_insert.bind(++i, v);
         }

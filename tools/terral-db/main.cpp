@@ -1,11 +1,11 @@
 #include "core/messages.h"
 #include "core/translations.h"
 #include "core/version.h"
-#include "database.h"
-#include "databasefile.h"
+#include "store/database.h"
+#include "store/databasefile.h"
 #include "demofarm.h"
-#include "seasoncopy.h"
-#include "storeerror.h"
+#include "reports/seasoncopy.h"
+#include "core/error.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -244,7 +244,7 @@ int main(int argc, char **argv)
         if (command == QLatin1String("verificar"))
             return verificar(rest.isEmpty() ? databaseFile() : rest.first());
         return copia(rest.first());
-    } catch (const store::Error &e) {
+    } catch (const terral::Error &e) {
         say(stderr, e.message());
     } catch (const std::exception &e) {
         say(stderr, QString::fromLocal8Bit(e.what()));
