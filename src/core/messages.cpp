@@ -106,23 +106,13 @@ QString databaseNotSqlite(const QString &file)
     return QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite 3.").arg(file);
 }
 
-QString databaseTableMissing(const QString &file, const QString &table)
+QString databaseTablesDiffer(const QString &file, const QStringList &problems)
 {
-    return QStringLiteral("Banco de dados \"%1\": a tabela %2 não existe.").arg(file, table);
-}
-
-QString databaseColumnMisplaced(const QString &file, const QString &table, const QString &column, int position,
-                                const QString &found)
-{
-    return QStringLiteral("Banco de dados \"%1\": a tabela %2 deveria ter a coluna %3 na posição %4, mas tem %5.")
-        .arg(file, table, column)
-        .arg(position)
-        .arg(found);
-}
-
-QString databaseColumnMissing(const QString &file, const QString &table, const QString &column)
-{
-    return QStringLiteral("Banco de dados \"%1\": falta a coluna %2 na tabela %3.").arg(file, column, table);
+    QString text = QStringLiteral("O banco de dados \"%1\" não foi aberto: as tabelas não são as do TERRAL. %2")
+                       .arg(file, problems.value(0));
+    if (problems.size() > 1)
+        text += QStringLiteral(" Há mais %1 diferença(s); \"terral-db verificar\" lista todas.").arg(problems.size() - 1);
+    return text + QStringLiteral(" Nada foi alterado no arquivo.");
 }
 
 QString foreignSchemaObjects(const QString &file, const QStringList &objects)

@@ -25,10 +25,8 @@ QString databaseNotRegularFile(const QString &file);
 QString databaseCannotOpen(const QString &file, const QString &why);
 QString databaseIsAccess(const QString &file);
 QString databaseNotSqlite(const QString &file);
-QString databaseTableMissing(const QString &file, const QString &table);
-QString databaseColumnMisplaced(const QString &file, const QString &table, const QString &column, int position,
-                                const QString &found);
-QString databaseColumnMissing(const QString &file, const QString &table, const QString &column);
+// The first of a file's table problems (see tableMissing and the ones beside it), and how many more.
+QString databaseTablesDiffer(const QString &file, const QStringList &problems);
 // Triggers and views run code of their own on a post; the TERRAL schema has none.
 QString foreignSchemaObjects(const QString &file, const QStringList &objects);
 QString schemaTrigger(const QString &name);

@@ -441,32 +441,25 @@ bool Database::isRequired(const Table &table, int column) const
 
 void Database::checkSchema()
 {
-    const QString file = QFileInfo(m_path).fileName();
     static const QRegularExpression varchar(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const QStringList problems = schema::tableProblems([this](const Table &t) {
+        std::vector<schema::DeclaredColumn> found;
+        Statement info(*this, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
+        while (info.step())
+            found.push_back({info.value(1).s, info.value(2).s, info.value(3).i != 0});
+        return found;
+    });
+    if (!problems.isEmpty())
+        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseTablesDiffer(displayPath(m_path), problems));
     for (const Table &t : schema::tables()) {
         Statement info(*this, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
-        int pos = 0;
-        while (info.step()) {
-            if (pos < int(t.columns.size())) {
-                const Column &c = t.columns[size_t(pos)];
-                const QString name = info.value(1).s;
-                if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0)
-                    throw terral::Error(terral::Error::Code::NotOurs, msg::databaseColumnMisplaced(file, QLatin1String(t.name),
-                                                                                   QLatin1String(c.name), pos + 1,
-                                                                                   name));
-                const auto m = varchar.match(info.value(2).s);
-                if (c.kind == Kind::Text && m.hasMatch())
-                    m_widths.insert(columnKey(t, pos), m.captured(1).toInt());
-                if (info.value(3).i != 0)
-                    m_required.insert(columnKey(t, pos));
-            }
-            ++pos;
+        for (int pos = 0; pos < int(t.columns.size()) && info.step(); ++pos) {
+            const auto m = varchar.match(info.value(2).s);
+            if (t.columns[size_t(pos)].kind == Kind::Text && m.hasMatch())
+                m_widths.insert(columnKey(t, pos), m.captured(1).toInt());
+            if (info.value(3).i != 0)
+                m_required.insert(columnKey(t, pos));
         }
-        if (pos == 0)
-            throw terral::Error(terral::Error::Code::NotOurs, msg::databaseTableMissing(file, QLatin1String(t.name)));
-        if (pos < int(t.columns.size()))
-            throw terral::Error(terral::Error::Code::NotOurs, msg::databaseColumnMissing(file, QLatin1String(t.name),
-                                                                         QLatin1String(t.columns[size_t(pos)].name)));
     }
 }
 

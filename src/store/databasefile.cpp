@@ -224,24 +224,13 @@ private:
 
 void checkTables(const Connection &db, QStringList &problems)
 {
-    for (const Table &t : schema::tables()) {
-        QStringList found;
-        for (const QString &row : db.rows(QStringLiteral("SELECT upper(name) FROM pragma_table_info('%1')")
-                                              .arg(QLatin1String(t.name))))
-            found << row;
-        const QString table = QLatin1String(t.name);
-        if (found.isEmpty()) {
-            problems << msg::tableMissing(table);
-            continue;
-        }
-        for (size_t i = 0; i < t.columns.size(); ++i) {
-            const QString want = QLatin1String(t.columns[i].name);
-            if (int(i) >= found.size())
-                problems << msg::columnMissing(table, want, int(i) + 1);
-            else if (found[int(i)] != want)
-                problems << msg::columnMisplaced(table, int(i) + 1, want, found[int(i)]);
-        }
-    }
+    problems << schema::tableProblems([&db](const Table &t) {
+        std::vector<schema::DeclaredColumn> found;
+        for (const QString &name :
+             db.rows(QStringLiteral("SELECT upper(name) FROM pragma_table_info('%1')").arg(QLatin1String(t.name))))
+            found.push_back({name, QString(), false});
+        return found;
+    });
 }
 
 void syncPath(const QString &path, int flags)

@@ -1,4 +1,5 @@
 #include "store/schema.h"
+#include "core/messages.h"
 #include <QHash>
 
 namespace store {
@@ -111,6 +112,28 @@ QStringList createStatements()
     for (const char *plan : {"TRL140", "TRL150", "TRL160", "TRL170", "TRL180", "TRL200"})
         s << QStringLiteral("CREATE INDEX %1_PLANTIO ON %1 (CODSFR, CODTAL, DESCUL)").arg(QLatin1String(plan));
     return s;
+}
+
+QStringList tableProblems(const std::function<std::vector<DeclaredColumn>(const Table &)> &columnsOf)
+{
+    namespace msg = terral::messages;
+    QStringList problems;
+    for (const Table &t : tables()) {
+        const std::vector<DeclaredColumn> found = columnsOf(t);
+        const QString table = QLatin1String(t.name);
+        if (found.empty()) {
+            problems << msg::tableMissing(table);
+            continue;
+        }
+        for (size_t i = 0; i < t.columns.size(); ++i) {
+            const QString want = QLatin1String(t.columns[i].name);
+            if (i >= found.size())
+                problems << msg::columnMissing(table, want, int(i) + 1);
+            else if (found[i].name.compare(want, Qt::CaseInsensitive) != 0)
+                problems << msg::columnMisplaced(table, int(i) + 1, want, found[i].name);
+        }
+    }
+    return problems;
 }
 
 } // namespace schema

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace store {
@@ -37,6 +38,17 @@ Kind kindOf(const QString &column, bool *known = nullptr);
 QString declaredType(const Column &c);
 // Statements that build an empty database: tables, indexes.
 QStringList createStatements();
+
+// A column as a file declares it.
+struct DeclaredColumn {
+    QString name;
+    QString type;
+    bool notNull = false;
+};
+// Where a file's tables differ from the program's, one line for a person each, in table order;
+// empty when they agree. `columnsOf` gives a table's declared columns in order, none when the file
+// lacks the table. Opening a store and checking a file both ask this, so they say the same.
+QStringList tableProblems(const std::function<std::vector<DeclaredColumn>(const Table &)> &columnsOf);
 }
 
 } // namespace store

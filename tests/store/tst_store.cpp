@@ -54,13 +54,13 @@ void TstStore::openingFails_data()
     QByteArray jet(64, '\0');
     jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
     QTest::newRow("jet file") << jet << QString() << "Microsoft Access (Jet). Converta-o";
-    QTest::newRow("missing table") << QByteArray("db") << "DROP TABLE TRL095" << "a tabela TRL095 não existe";
+    QTest::newRow("missing table") << QByteArray("db") << "DROP TABLE TRL095" << "A tabela TRL095 não existe";
     QTest::newRow("missing column") << QByteArray("db")
                                     << "DROP TABLE TRL100; CREATE TABLE TRL100 (OUTRA VARCHAR(20))"
-                                    << "TRL100 deveria ter a coluna CODSFR";
+                                    << "Tabela TRL100: na posição 1 deveria estar a coluna CODSFR";
     QTest::newRow("short table") << QByteArray("db")
                                  << "DROP TABLE TRL080; CREATE TABLE TRL080 (CODTAL VARCHAR(20), LOCTAL VARCHAR(100))"
-                                 << "falta a coluna LATTAL na tabela TRL080";
+                                 << "Tabela TRL080: falta a coluna LATTAL";
 }
 
 void TstStore::openingFails()

@@ -120,6 +120,8 @@ private slots:
     void refusedFileIsLeftUntouched_data();
     void refusedFileIsLeftUntouched();
     void verifyNamesTriggersAndViews();
+    void openingAndVerifySayTheSame_data();
+    void openingAndVerifySayTheSame();
     void fifoIsRefusedWithoutHanging();
     void interruptedPostIsUndoneAndStrayJournalRefused();
     void oldLogModeFileIsSwitchedAfterAcceptance();
@@ -137,7 +139,7 @@ void TstStoreFile::refusedFileIsLeftUntouched_data()
     QTest::addColumn<QString>("companion"); // a file laid beside it: "wal" or nothing
     QTest::addColumn<QString>("expected");  // part of the message
     QTest::newRow("foreign file") << "DROP TABLE TRL100; CREATE TABLE notas (x)" << QString()
-                                  << "a tabela TRL100 não existe";
+                                  << "A tabela TRL100 não existe";
     QTest::newRow("trigger") << "CREATE TRIGGER limpa AFTER INSERT ON TRL090 BEGIN DELETE FROM TRL080; END"
                              << QString() << "o gatilho (trigger) \"limpa\"";
     QTest::newRow("view") << "CREATE VIEW resumo AS SELECT * FROM TRL090" << QString()
@@ -191,6 +193,40 @@ void TstStoreFile::verifyNamesTriggersAndViews()
     QVERIFY2(problems[0].contains(QLatin1String("gatilho (trigger) \"limpa\"")), qPrintable(problems[0]));
     QVERIFY2(problems[1].contains(QStringLiteral("visão (view) \"resumo\"")), qPrintable(problems[1]));
     QCOMPARE(filesIn(w.path()), before); // nothing left behind
+}
+
+void TstStoreFile::openingAndVerifySayTheSame_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("problems");
+    QTest::newRow("one table missing") << "DROP TABLE TRL095" << 1;
+    QTest::newRow("column renamed") << "ALTER TABLE TRL090 RENAME COLUMN DESCUL TO OUTRA" << 1;
+    QTest::newRow("two short tables") << "DROP TABLE TRL080; CREATE TABLE TRL080 (CODTAL VARCHAR(20));"
+                                         "DROP TABLE TRL100; CREATE TABLE TRL100 (X INTEGER)"
+                                      << 0; // several, counted below
+}
+
+// The store refuses a file with the first line terral-db's check gives for it, and says how many
+// more there are.
+void TstStoreFile::openingAndVerifySayTheSame()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, problems);
+    WorkFolder w;
+    w.exec(sql);
+    const QStringList found = databasefile::inspect(w.file(dbName)).problems;
+    QVERIFY(!found.isEmpty());
+    if (problems > 0)
+        QCOMPARE(found.size(), problems);
+    try {
+        Store::open();
+        QFAIL("the store opened");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::NotOurs);
+        QVERIFY2(e.message().contains(found.first()), qPrintable(e.message() + " | " + found.first()));
+        const QString more = QStringLiteral("Há mais %1 diferença").arg(found.size() - 1);
+        QCOMPARE(e.message().contains(more), found.size() > 1);
+    }
 }
 
 void TstStoreFile::fifoIsRefusedWithoutHanging()
