@@ -4,7 +4,7 @@
 # "core/services.h" names where a header lives.
 configure_file(core/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/core/version.h @ONLY)
 add_library(terral_core STATIC
-  core/error.h
+  core/error.h core/result.h
   core/messages.h core/messages.cpp
   core/services.h core/services.cpp
   core/outputdocument.h core/outputdocument.cpp

@@ -194,8 +194,9 @@ void SearchPage::runSearch()
         return;
     const QString choice = m_choice->currentText();
     try {
-        if (!SearchRun(m_store).search(*c, choice, m_filter->text())) {
-            services().messages->inform(searchstatement::unknownChoiceMessage(choice));
+        const Result<void> searched = SearchRun(m_store).search(*c, choice, m_filter->text());
+        if (!searched) {
+            services().messages->inform(searched.error().message());
             return;
         }
     } catch (const terral::Error &e) {

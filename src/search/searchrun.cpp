@@ -27,7 +27,6 @@ std::optional<QStringList> search(const SearchContext &context, const QString &c
 
 QString parameter(const QString &filterText) { return QLatin1Char('%') + filterText + QLatin1Char('%'); }
 
-QString unknownChoiceMessage(const QString &choice) { return terral::messages::unknownSearchField(choice); }
 
 } // namespace searchstatement
 
@@ -39,18 +38,18 @@ void SearchRun::setUp(const SearchContext &context)
     q.open();
 }
 
-bool SearchRun::search(const SearchContext &context, const QString &choice, const QString &filterText)
+Result<void> SearchRun::search(const SearchContext &context, const QString &choice, const QString &filterText)
 {
     const auto lines = searchstatement::search(context, choice);
     if (!lines)
-        return false;
+        return refuse(Error(messages::unknownSearchField(choice)));
     store::Query &q = m_store.searchQuery();
     q.close();
     q.setSql(*lines);
     if (choice != QLatin1String(allFieldsChoice))
         q.setParameter(0, QStringLiteral("Param1"), searchstatement::parameter(filterText));
     q.open();
-    return true;
+    return {};
 }
 
 bool SearchRun::pick(const SearchContext &context)

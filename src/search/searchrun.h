@@ -1,4 +1,5 @@
 #pragma once
+#include "core/result.h"
 #include "search/searchcontext.h"
 #include <QStringList>
 #include <optional>
@@ -16,8 +17,6 @@ QStringList setUp(const SearchContext &context);
 std::optional<QStringList> search(const SearchContext &context, const QString &choice);
 // The value of :Param1: the filter text anywhere in the column.
 QString parameter(const QString &filterText);
-// Why a typed field choice cannot be searched.
-QString unknownChoiceMessage(const QString &choice);
 } // namespace searchstatement
 
 // Set-up, search and pick on the general query and the shared table cursors.
@@ -29,8 +28,9 @@ public:
     // Every row of the context table, ordered by the first column. Throws terral::Error.
     void setUp(const SearchContext &context);
     // The rows whose chosen column holds the filter text (every row for "(Todos)").
-    // False, with the query untouched, for a choice the context does not offer. Throws terral::Error.
-    bool search(const SearchContext &context, const QString &choice, const QString &filterText);
+    // Refused, with the query untouched, for a choice the context does not offer. Throws
+    // terral::Error when the database fails.
+    Result<void> search(const SearchContext &context, const QString &choice, const QString &filterText);
     // Makes current, in the context table, the record of the result's current row; without an open
     // result the table is left as it is. True when a matching record was found. Throws terral::Error.
     bool pick(const SearchContext &context);

@@ -1,3 +1,4 @@
+#include "core/messages.h"
 #include "../documents/failingdocuments.h"
 #include "fakes.h"
 #include "fixture.h"
@@ -423,7 +424,7 @@ void TstSearchPage::typedChoiceIsUsedAsTyped()
     QCOMPARE(choice()->currentText(), typed);
     QVERIFY(m_messages->errors.isEmpty());
     if (crops.isEmpty()) {
-        QCOMPARE(m_messages->informs, QStringList{searchstatement::unknownChoiceMessage(typed)});
+        QCOMPARE(m_messages->informs, QStringList{messages::unknownSearchField(typed)});
         QCOMPARE(m_store->searchQuery().sql(), setUp);
         QCOMPARE(filter()->text(), QStringLiteral("soja"));
     } else {

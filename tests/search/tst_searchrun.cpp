@@ -1,3 +1,4 @@
+#include "core/messages.h"
 #include "fixture.h"
 #include "search/searchcontext.h"
 #include "search/searchrun.h"
@@ -247,7 +248,9 @@ void TstSearchRun::refusedChoiceLeavesTheResult()
     run.setUp(ctx("TLavoura"));
     QCOMPARE(s->searchQuery().sql(), QStringList{"select * from TRL140 order by 1"});
     QCOMPARE(s->searchQuery().rowCount(), 5);
-    QVERIFY(!run.search(ctx("TLavoura"), QStringLiteral("Nada"), QStringLiteral("soja")));
+    const Result<void> refused = run.search(ctx("TLavoura"), QStringLiteral("Nada"), QStringLiteral("soja"));
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().message(), messages::unknownSearchField(QStringLiteral("Nada")));
     QCOMPARE(s->searchQuery().sql(), QStringList{"select * from TRL140 order by 1"});
     QVERIFY(s->searchQuery().isOpen());
     QCOMPARE(s->searchQuery().rowCount(), 5);

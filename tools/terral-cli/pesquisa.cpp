@@ -89,7 +89,7 @@ int runPesquisa(const QStringList &arguments)
     }
     const QString field = parser.value(fieldOption);
     if (filtered && !terral::searchstatement::search(*context, field)) {
-        fail(terral::searchstatement::unknownChoiceMessage(field) + QLatin1Char(' ')
+        fail(terral::messages::unknownSearchField(field) + QLatin1Char(' ')
              + terral::messages::searchFieldsOffered(context->fieldChoiceLabels()));
         return 2;
     }
@@ -97,9 +97,12 @@ int runPesquisa(const QStringList &arguments)
     try {
         auto store = store::Store::open();
         terral::SearchRun run(*store);
-        if (filtered)
-            run.search(*context, field, parser.value(textOption));
-        else
+        if (filtered) {
+            if (const terral::Result<void> searched = run.search(*context, field, parser.value(textOption)); !searched) {
+                fail(searched.error().message());
+                return 2;
+            }
+        } else
             run.setUp(*context);
         terral::LineBuffer lines;
         terral::SearchExport out(*store);
