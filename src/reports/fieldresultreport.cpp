@@ -28,9 +28,9 @@ void FieldResultReport::compose(LineBuffer &b, const ReportFilters &filters)
         openDetailQuery(harvests, harvestSql, p);
         const double realised = harvestRows(b, harvests);
         if (realised > 0) {
-            ReportRow(b).B(6).L(QStringLiteral("&nbsp;<B>RESULTADO:</B>")).V(numbertext::amount(realised)).B().end();
-            ReportRow(b).B(6).L(QStringLiteral("&nbsp;<B>DIFERENÇA:</B>")).V(numbertext::amount(realised - expected))
-                .B().end();
+            ReportRow(b).blankCells(6).bareCell(QStringLiteral("&nbsp;<B>RESULTADO:</B>")).valueCell(numbertext::amount(realised)).blankCells().end();
+            ReportRow(b).blankCells(6).bareCell(QStringLiteral("&nbsp;<B>DIFERENÇA:</B>")).valueCell(numbertext::amount(realised - expected))
+                .blankCells().end();
         }
         b.append(QStringLiteral("</Font>"));
         b.append(QStringLiteral("<BR>"));

@@ -75,26 +75,26 @@ double inputSection(LineBuffer &b, store::Query &q, const PreparedSection &s)
 {
     const Section &sec = *s.section;
     if (q.rowCount() > 0) {
-        ReportRow(b).B(4).H(sec.title).B(4).end();
+        ReportRow(b).blankCells(4).headingCell(sec.title).blankCells(4).end();
         ReportRow headings(b);
-        headings.B(4);
+        headings.blankCells(4);
         for (const QString &h : sec.headings)
-            headings.H(h);
+            headings.headingCell(h);
         headings.end();
     }
     double total = 0;
     for (q.first(); !q.eof(); q.next()) {
         ReportRow row(b);
-        row.B(4);
+        row.blankCells(4);
         for (size_t i = 0; i < sec.cells.size(); ++i) {
             const int col = s.columns[i];
             switch (sec.cells[i].kind) {
-            case CellKind::V: row.V(cellText(q, col)); break;
-            case CellKind::SV: row.SV(cellText(q, col)); break;
+            case CellKind::V: row.valueCell(cellText(q, col)); break;
+            case CellKind::SV: row.loweredCell(cellText(q, col)); break;
             case CellKind::Cost: {
                 const double cost = numbertext::parse(q.text(col));
                 total += cost;
-                row.V(numbertext::twoDecimal(cost));
+                row.valueCell(numbertext::twoDecimal(cost));
                 break;
             }
             }
@@ -102,8 +102,8 @@ double inputSection(LineBuffer &b, store::Query &q, const PreparedSection &s)
         row.end();
     }
     if (total > 0) {
-        ReportRow(b).B(sec.blanksBeforeTotal).L(QStringLiteral("<B>Custo Total:</B>"))
-            .V(numbertext::twoDecimal(total)).B().end();
+        ReportRow(b).blankCells(sec.blanksBeforeTotal).bareCell(QStringLiteral("<B>Custo Total:</B>"))
+            .valueCell(numbertext::twoDecimal(total)).blankCells().end();
         return total;
     }
     return 0;
@@ -143,18 +143,18 @@ void HarvestReport::compose(LineBuffer &b, const ReportFilters &filters)
             cost += inputSection(b, details, s);
         }
 
-        ReportRow(b).B(4).L(QStringLiteral("<B>VENDA EST.:</B>")).SV(numbertext::amount(sale)).B(2).E().B(2).end();
-        ReportRow(b).E().B(3).L(QStringLiteral("<B>CUSTO TOTAL:</B>")).SV(numbertext::amount(cost)).B(2).E().B(2).end();
-        ReportRow(b).E().B(3).L(QStringLiteral("<B>RES.ESTIMADO:</B>")).SV(numbertext::amount(sale - cost)).B(2).E()
-            .B(2).end();
-        ReportRow(b).E().B(3).E().B(3).E().B(2).end();
+        ReportRow(b).blankCells(4).bareCell(QStringLiteral("<B>VENDA EST.:</B>")).loweredCell(numbertext::amount(sale)).blankCells(2).emptyCell().blankCells(2).end();
+        ReportRow(b).emptyCell().blankCells(3).bareCell(QStringLiteral("<B>CUSTO TOTAL:</B>")).loweredCell(numbertext::amount(cost)).blankCells(2).emptyCell().blankCells(2).end();
+        ReportRow(b).emptyCell().blankCells(3).bareCell(QStringLiteral("<B>RES.ESTIMADO:</B>")).loweredCell(numbertext::amount(sale - cost)).blankCells(2).emptyCell()
+            .blankCells(2).end();
+        ReportRow(b).emptyCell().blankCells(3).emptyCell().blankCells(3).emptyCell().blankCells(2).end();
 
         if (result) {
             openDetailQuery(details, harvestSql, p);
             const double realised = harvestRows(b, details);
             if (realised > 0) {
-                ReportRow(b).B(6).L(QStringLiteral("<B>VENDA SAFRA:</B>")).V(numbertext::amount(realised)).B().end();
-                ReportRow(b).B(6).L(QStringLiteral("<B>RESULTADO:</B>")).V(numbertext::amount(realised - cost)).B()
+                ReportRow(b).blankCells(6).bareCell(QStringLiteral("<B>VENDA SAFRA:</B>")).valueCell(numbertext::amount(realised)).blankCells().end();
+                ReportRow(b).blankCells(6).bareCell(QStringLiteral("<B>RESULTADO:</B>")).valueCell(numbertext::amount(realised - cost)).blankCells()
                     .end();
             }
         }

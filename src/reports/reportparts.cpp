@@ -85,15 +85,15 @@ QString cellText(const store::Query &query, int column)
 void plantingHeading(LineBuffer &b, const Planting &p, const QString &estimateHeading, double estimate)
 {
     html::tableOpening(b);
-    ReportRow(b).H(QStringLiteral("SAFRA")).H(QStringLiteral("INICIO")).H(QStringLiteral("TALHÃO"))
-        .H(QStringLiteral("CULTURA")).BB(4).end();
-    ReportRow(b).VV(html::escape(p.season)).VV(html::escape(p.start)).V(html::escape(p.plot))
-        .V(html::escape(p.crop)).V(QStringLiteral("<B><U>PLANEJADO</U></B>")).BB(3).end();
+    ReportRow(b).headingCell(QStringLiteral("SAFRA")).headingCell(QStringLiteral("INICIO")).headingCell(QStringLiteral("TALHÃO"))
+        .headingCell(QStringLiteral("CULTURA")).tallBlankCells(4).end();
+    ReportRow(b).tallValueCell(html::escape(p.season)).tallValueCell(html::escape(p.start)).valueCell(html::escape(p.plot))
+        .valueCell(html::escape(p.crop)).valueCell(QStringLiteral("<B><U>PLANEJADO</U></B>")).tallBlankCells(3).end();
     b.append(QStringLiteral("<Font Size = 2>"));
-    ReportRow(b).BB(4).H(QStringLiteral("DAT.COLHEITA")).H(QStringLiteral("EST.SACAS"))
-        .H(QStringLiteral("PREÇO SACA")).H(estimateHeading).end();
-    ReportRow(b).B(4).L(html::escape(p.harvestDate)).V(html::escape(p.sacksText)).V(html::escape(p.priceText))
-        .V(numbertext::amount(estimate)).end();
+    ReportRow(b).tallBlankCells(4).headingCell(QStringLiteral("DAT.COLHEITA")).headingCell(QStringLiteral("EST.SACAS"))
+        .headingCell(QStringLiteral("PREÇO SACA")).headingCell(estimateHeading).end();
+    ReportRow(b).blankCells(4).bareCell(html::escape(p.harvestDate)).valueCell(html::escape(p.sacksText)).valueCell(html::escape(p.priceText))
+        .valueCell(numbertext::amount(estimate)).end();
 }
 
 double harvestRows(LineBuffer &b, store::Query &q)
@@ -101,17 +101,17 @@ double harvestRows(LineBuffer &b, store::Query &q)
     static const int date = column("TRL200", "DATCOL"), sacks = column("TRL200", "QTDSAC"),
                      price = column("TRL200", "PERSAC"), loss = column("TRL200", "PERPER");
     if (q.rowCount() > 0) {
-        ReportRow(b).B(4).H(QStringLiteral("REALIZADO")).B(4).end();
-        ReportRow(b).B(4).H(QStringLiteral("DAT. COLHEITA")).H(QStringLiteral("QTD. SACAS"))
-            .H(QStringLiteral("PREÇO SACAS")).H(QStringLiteral("RESULTADO")).H(QStringLiteral("% PERDA")).end();
+        ReportRow(b).blankCells(4).headingCell(QStringLiteral("REALIZADO")).blankCells(4).end();
+        ReportRow(b).blankCells(4).headingCell(QStringLiteral("DAT. COLHEITA")).headingCell(QStringLiteral("QTD. SACAS"))
+            .headingCell(QStringLiteral("PREÇO SACAS")).headingCell(QStringLiteral("RESULTADO")).headingCell(QStringLiteral("% PERDA")).end();
     }
     double realised = 0;
     for (q.first(); !q.eof(); q.next()) {
         const QString sacksText = q.text(sacks), priceText = q.text(price);
         const double result = numbertext::parse(sacksText) * numbertext::parse(priceText);
         realised += result;
-        ReportRow(b).B(4).V(cellText(q, date)).V(html::escape(sacksText)).V(html::escape(priceText))
-            .V(numbertext::amount(result)).V(cellText(q, loss)).end();
+        ReportRow(b).blankCells(4).valueCell(cellText(q, date)).valueCell(html::escape(sacksText)).valueCell(html::escape(priceText))
+            .valueCell(numbertext::amount(result)).valueCell(cellText(q, loss)).end();
     }
     return realised;
 }

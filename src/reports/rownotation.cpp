@@ -25,14 +25,14 @@ const CellLines &lines()
 
 ReportRow::ReportRow(LineBuffer &buffer) : m_b(buffer) { html::rowOpening(m_b); }
 
-ReportRow &ReportRow::E()
+ReportRow &ReportRow::emptyCell()
 {
     m_b.append(lines().opening);
     m_b.append(lines().closing);
     return *this;
 }
 
-ReportRow &ReportRow::B(int times)
+ReportRow &ReportRow::blankCells(int times)
 {
     const CellLines &l = lines();
     for (int i = 0; i < times; ++i) {
@@ -43,7 +43,7 @@ ReportRow &ReportRow::B(int times)
     return *this;
 }
 
-ReportRow &ReportRow::BB(int times)
+ReportRow &ReportRow::tallBlankCells(int times)
 {
     const CellLines &l = lines();
     for (int i = 0; i < times; ++i) {
@@ -55,7 +55,7 @@ ReportRow &ReportRow::BB(int times)
     return *this;
 }
 
-ReportRow &ReportRow::H(const QString &heading)
+ReportRow &ReportRow::headingCell(const QString &heading)
 {
     // Headings are the reports' own few literals, repeated for every planting: each line is made once.
     static QHash<QString, QString> made;
@@ -69,7 +69,7 @@ ReportRow &ReportRow::H(const QString &heading)
     return *this;
 }
 
-ReportRow &ReportRow::V(const QString &line)
+ReportRow &ReportRow::valueCell(const QString &line)
 {
     m_b.append(lines().opening);
     m_b.append(line);
@@ -78,7 +78,7 @@ ReportRow &ReportRow::V(const QString &line)
     return *this;
 }
 
-ReportRow &ReportRow::VV(const QString &line)
+ReportRow &ReportRow::tallValueCell(const QString &line)
 {
     m_b.append(lines().opening);
     m_b.append(line);
@@ -88,7 +88,7 @@ ReportRow &ReportRow::VV(const QString &line)
     return *this;
 }
 
-ReportRow &ReportRow::L(const QString &line)
+ReportRow &ReportRow::bareCell(const QString &line)
 {
     m_b.append(lines().opening);
     m_b.append(line);
@@ -96,7 +96,7 @@ ReportRow &ReportRow::L(const QString &line)
     return *this;
 }
 
-ReportRow &ReportRow::SV(const QString &line)
+ReportRow &ReportRow::loweredCell(const QString &line)
 {
     m_b.append(lines().opening);
     m_b.append(lines().nbsp);

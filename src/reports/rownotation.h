@@ -3,23 +3,25 @@
 
 namespace terral {
 
-// One table row of a report, written cell by cell in the reports' notation:
-//   ReportRow(b).B(4).L(harvestDate).V(sacks).V(price).V(sale).end();
-// Each call takes its line as it stands: database values are escaped by the caller
-// (terral::html::escape), literal lines such as "<B>Custo Total:</B>" are not.
+// One table row of a report, written cell by cell:
+//   ReportRow(b).blankCells(4).bareCell(harvestDate).valueCell(sacks).valueCell(price).end();
+// Every cell is its opening line, the lines named below, its closing line. A "tall" cell carries a
+// second "&nbsp;" so that it lines up with two-line cells beside it. Each call takes its line as it
+// stands: database values are escaped by the caller (terral::html::escape), literal lines such as
+// "<B>Custo Total:</B>" are not.
 class ReportRow
 {
 public:
     explicit ReportRow(LineBuffer &buffer);
-    ReportRow &E();                             // no content
-    ReportRow &B(int times = 1);                // "&nbsp;"
-    ReportRow &BB(int times = 1);               // "&nbsp;", "&nbsp;"
-    ReportRow &H(const QString &heading);       // heading line, "&nbsp;"
-    ReportRow &V(const QString &line);          // line, "&nbsp;"
-    ReportRow &VV(const QString &line);         // line, "&nbsp;", "&nbsp;"
-    ReportRow &L(const QString &line);          // line alone
-    ReportRow &SV(const QString &line);         // "&nbsp;", line
-    void end();                                 // the row closing
+    ReportRow &emptyCell();                          // no line
+    ReportRow &blankCells(int times = 1);            // "&nbsp;"
+    ReportRow &tallBlankCells(int times = 1);        // "&nbsp;", "&nbsp;"
+    ReportRow &headingCell(const QString &heading);  // the heading's line, "&nbsp;"
+    ReportRow &valueCell(const QString &line);       // line, "&nbsp;"
+    ReportRow &tallValueCell(const QString &line);   // line, "&nbsp;", "&nbsp;"
+    ReportRow &bareCell(const QString &line);        // line
+    ReportRow &loweredCell(const QString &line);     // "&nbsp;", line
+    void end();                                      // the row's closing line
 
 private:
     LineBuffer &m_b;

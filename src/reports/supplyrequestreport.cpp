@@ -57,18 +57,18 @@ void SupplyRequestReport::compose(LineBuffer &b, const ReportFilters &filters)
     html::titleBlock(b, r.title);
     html::tableOpening(b);
     ReportRow headings(b);
-    headings.H(QStringLiteral("SAFRA")).H(QStringLiteral("INICIO")).H(QStringLiteral("TALHÃO"))
-        .H(QStringLiteral("CULTURA"));
+    headings.headingCell(QStringLiteral("SAFRA")).headingCell(QStringLiteral("INICIO")).headingCell(QStringLiteral("TALHÃO"))
+        .headingCell(QStringLiteral("CULTURA"));
     for (const QString &h : r.headings)
-        headings.H(h);
+        headings.headingCell(h);
     headings.end();
 
     // Every column as it reads, the cost included: a request copies, it does not compute.
     for (items.first(); !items.eof(); items.next()) {
         ReportRow row(b);
-        row.VV(cellText(items, 0)).VV(cellText(items, 1));
+        row.tallValueCell(cellText(items, 0)).tallValueCell(cellText(items, 1));
         for (int col = 2; col < items.columnCount(); ++col)
-            row.V(cellText(items, col));
+            row.valueCell(cellText(items, col));
         row.end();
     }
     html::tableClosing(b);
