@@ -136,13 +136,11 @@ qint64 reportBytes()
 void BM_SeasonResultReport(benchmark::State &state)
 {
     Farm &f = farm();
-    terral::LineBuffer buffer;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        terral::generateReport(*f.store, buffer, terral::reportkind::seasonResult, {}, terral::OpenDocument::No);
+        terral::generateReport(*f.store, terral::reportkind::seasonResult, {}, terral::OpenDocument::No);
         reportRuns.push_back(secondsSince(start));
     }
-    state.counters["lines"] = buffer.size();
     state.counters["bytes"] = double(reportBytes());
 }
 

@@ -22,7 +22,7 @@ QString escape(const QString &value)
     return out;
 }
 
-void titleBlock(LineBuffer &b, const QString &title)
+void titleBlock(LineSink &b, const QString &title)
 {
     for (const char *l : {"<BR>", "<Font Size = 5>", "<B><U>"})
         b.append(QLatin1String(l));
@@ -31,24 +31,24 @@ void titleBlock(LineBuffer &b, const QString &title)
         b.append(QLatin1String(l));
 }
 
-void tableOpening(LineBuffer &b)
+void tableOpening(LineSink &b)
 {
     b.append(QStringLiteral("<table border=0 cellspacing=0 cellpadding=0 >"));
     b.append(QStringLiteral("<Font Size = 2>"));
 }
 
-void rowOpening(LineBuffer &b) { b.append(QStringLiteral(" <tr>")); }
-void rowClosing(LineBuffer &b) { b.append(QStringLiteral("</tr> ")); }
+void rowOpening(LineSink &b) { b.append(QStringLiteral(" <tr>")); }
+void rowClosing(LineSink &b) { b.append(QStringLiteral("</tr> ")); }
 
-void tableClosing(LineBuffer &b)
+void tableClosing(LineSink &b)
 {
     b.append(QStringLiteral("</Font>"));
     b.append(QStringLiteral("</table>"));
 }
 
-void endLine(LineBuffer &b) { b.append(QString()); }
+void endLine(LineSink &b) { b.append(QString()); }
 
-void cell(LineBuffer &b, const QStringList &content)
+void cell(LineSink &b, const QStringList &content)
 {
     b.append(QStringLiteral("   <td valign=top >"));
     for (const QString &l : content)
@@ -58,7 +58,7 @@ void cell(LineBuffer &b, const QStringList &content)
 
 QString headerLine(const QString &heading) { return QStringLiteral("   <B><U>") + heading + QStringLiteral("</U></B>"); }
 
-void headerCell(LineBuffer &b, const QString &heading, int nbsp)
+void headerCell(LineSink &b, const QString &heading, int nbsp)
 {
     QStringList c{headerLine(heading)};
     for (int i = 0; i < nbsp; ++i)
@@ -66,7 +66,7 @@ void headerCell(LineBuffer &b, const QString &heading, int nbsp)
     cell(b, c);
 }
 
-void valueCell(LineBuffer &b, const QString &value, int nbsp)
+void valueCell(LineSink &b, const QString &value, int nbsp)
 {
     QStringList c{escape(value)};
     for (int i = 0; i < nbsp; ++i)
@@ -74,7 +74,7 @@ void valueCell(LineBuffer &b, const QString &value, int nbsp)
     cell(b, c);
 }
 
-void blankCell(LineBuffer &b) { cell(b, {QStringLiteral("&nbsp;")}); }
+void blankCell(LineSink &b) { cell(b, {QStringLiteral("&nbsp;")}); }
 
 } // namespace html
 

@@ -10,19 +10,19 @@ namespace html {
 // "&", "<" and ">" of a database value; line breaks stay line breaks.
 QString escape(const QString &value);
 
-void titleBlock(LineBuffer &b, const QString &title);
-void tableOpening(LineBuffer &b);
-void rowOpening(LineBuffer &b);
-void rowClosing(LineBuffer &b);
-void tableClosing(LineBuffer &b);
-void endLine(LineBuffer &b);
+void titleBlock(LineSink &b, const QString &title);
+void tableOpening(LineSink &b);
+void rowOpening(LineSink &b);
+void rowClosing(LineSink &b);
+void tableClosing(LineSink &b);
+void endLine(LineSink &b);
 // A cell: its opening line, the content lines as given, its closing line.
-void cell(LineBuffer &b, const QStringList &content);
+void cell(LineSink &b, const QStringList &content);
 // "   <B><U>" + heading + "</U></B>" followed by `nbsp` "&nbsp;" lines.
-void headerCell(LineBuffer &b, const QString &heading, int nbsp = 1);
+void headerCell(LineSink &b, const QString &heading, int nbsp = 1);
 // A database value (escaped) followed by `nbsp` "&nbsp;" lines.
-void valueCell(LineBuffer &b, const QString &value, int nbsp = 1);
-void blankCell(LineBuffer &b);
+void valueCell(LineSink &b, const QString &value, int nbsp = 1);
+void blankCell(LineSink &b);
 QString headerLine(const QString &heading);
 } // namespace html
 

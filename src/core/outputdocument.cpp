@@ -10,10 +10,9 @@ namespace terral {
 
 namespace document {
 
-namespace {
 // Writes the Windows-1252 bytes of the text at `out` (never more bytes than the text has
 // characters) and returns the end.
-char *encode(const QString &text, char *out)
+static char *encode(const QString &text, char *out)
 {
     // 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1.
     static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -53,7 +52,6 @@ char *encode(const QString &text, char *out)
     }
     return out;
 }
-} // namespace
 
 QByteArray toWindows1252(const QString &text)
 {
@@ -64,47 +62,80 @@ QByteArray toWindows1252(const QString &text)
 
 void save(const LineBuffer &buffer, const QString &fileName)
 {
-    const std::unique_ptr<DocumentFile> f = services().documents->create(fileName);
-    const QString full = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-    auto fail = [&] {
-        const QString why = f->errorString();
-        f->cancel();
-        throw terral::Error(messages::cannotCreateFile(full, why));
-    };
-    if (!f->open())
-        fail();
-    // Encoded a block at a time: reports run to millions of lines, and a buffer the size of the
-    // whole document would cost more than the writing itself.
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    char *const start = block.data();
-    char *out = start;
-    const auto writeBlock = [&] {
-        if (out != start && !f->write(start, out - start))
-            fail();
-        out = start;
-    };
-    for (const QString &line : buffer.lines()) {
-        if (block.size() - (out - start) < line.size() + 2) {
-            writeBlock();
-            if (block.size() < line.size() + 2) {
-                const QByteArray bytes = toWindows1252(line) + "\r\n";
-                if (!f->write(bytes.constData(), bytes.size()))
-                    fail();
-                continue;
-            }
-        }
-        out = encode(line, out);
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    writeBlock();
-    // Only a document known to be on the disk replaces the earlier one.
-    if (!f->flush() || !f->sync() || !f->commit())
-        fail();
+    DocumentStream out(fileName);
+    for (const QString &line : buffer.lines())
+        out.append(line);
+    out.commit();
 }
 
 void open(const QString &fileName) { services().opener->open(fileName); }
 
 } // namespace document
+
+// Encoded a block at a time: reports run to millions of lines, and a write per line would cost
+// more than the encoding.
+constexpr qsizetype blockSize = 1 << 20;
+
+DocumentStream::DocumentStream(const QString &fileName)
+    : m_file(services().documents->create(fileName)),
+      m_shownName(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
+      m_block(blockSize, Qt::Uninitialized)
+{
+    if (!m_file->open())
+        fail();
+}
+
+DocumentStream::~DocumentStream()
+{
+    if (!m_done)
+        m_file->cancel();
+}
+
+void DocumentStream::fail()
+{
+    const QString why = m_file->errorString();
+    m_file->cancel();
+    m_done = true;
+    throw terral::Error(messages::cannotCreateFile(m_shownName, why));
+}
+
+void DocumentStream::writeBlock()
+{
+    if (m_used > 0 && !m_file->write(m_block.constData(), m_used))
+        fail();
+    m_used = 0;
+}
+
+void DocumentStream::append(const QString &line)
+{
+    if (m_done)
+        return;
+    ++m_lines;
+    // A character takes at most one byte; CR LF two more.
+    if (m_block.size() - m_used < line.size() + 2) {
+        writeBlock();
+        if (m_block.size() < line.size() + 2) {
+            const QByteArray bytes = document::toWindows1252(line) + "\r\n";
+            if (!m_file->write(bytes.constData(), bytes.size()))
+                fail();
+            return;
+        }
+    }
+    char *out = document::encode(line, m_block.data() + m_used);
+    *out++ = '\r';
+    *out++ = '\n';
+    m_used = out - m_block.constData();
+}
+
+void DocumentStream::commit()
+{
+    if (m_done)
+        return;
+    writeBlock();
+    // Only a document known to be on the disk replaces the earlier one.
+    if (!m_file->flush() || !m_file->sync() || !m_file->commit())
+        fail();
+    m_done = true;
+}
 
 } // namespace terral

@@ -1,15 +1,27 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace terral {
 
-// The ordered lines of a document being composed (never shown).
-class LineBuffer
+class DocumentFile;
+
+// Where a document's lines go as they are composed.
+class LineSink
+{
+public:
+    virtual ~LineSink() = default;
+    virtual void append(const QString &line) = 0;
+};
+
+// The lines of a document kept in memory: small documents, the printed report, tests.
+class LineBuffer : public LineSink
 {
 public:
     void clear() { m_lines.clear(); }
-    void append(const QString &line) { m_lines.append(line); }
+    void append(const QString &line) override { m_lines.append(line); }
     const QStringList &lines() const { return m_lines; }
     int size() const { return int(m_lines.size()); }
 
@@ -32,5 +44,34 @@ void save(const LineBuffer &buffer, const QString &fileName);
 // Hands the bare file name to the desktop opener.
 void open(const QString &fileName);
 } // namespace document
+
+// A document written as it is composed, so that memory does not grow with it: each line is
+// encoded in Windows-1252 and written, CR LF ended, under a temporary name (through
+// services().documents). commit() makes it take the place of the earlier file once every byte is
+// on the disk; a stream dropped before that, by a failure of its own or of the composer, leaves the
+// earlier file as it was. A failed step throws terral::Error "Cannot create file "%s". %s".
+class DocumentStream : public LineSink
+{
+public:
+    explicit DocumentStream(const QString &fileName);
+    ~DocumentStream() override;
+    DocumentStream(const DocumentStream &) = delete;
+    DocumentStream &operator=(const DocumentStream &) = delete;
+
+    void append(const QString &line) override;
+    void commit();
+    int lineCount() const { return m_lines; }
+
+private:
+    [[noreturn]] void fail();
+    void writeBlock();
+
+    std::unique_ptr<DocumentFile> m_file;
+    QString m_shownName;
+    QByteArray m_block;
+    qsizetype m_used = 0;
+    int m_lines = 0;
+    bool m_done = false;
+};
 
 } // namespace terral

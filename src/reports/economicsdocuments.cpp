@@ -45,9 +45,8 @@ QStringList fields(const Line &line)
     return out;
 }
 
-void composeCsv(const std::vector<Line> &lines, LineBuffer &buffer)
+void composeCsv(const std::vector<Line> &lines, LineSink &buffer)
 {
-    buffer.clear();
     const auto join = [](const QStringList &values) {
         QStringList quoted;
         quoted.reserve(values.size());
@@ -60,9 +59,8 @@ void composeCsv(const std::vector<Line> &lines, LineBuffer &buffer)
         buffer.append(join(fields(l)));
 }
 
-void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineBuffer &b)
+void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSink &b)
 {
-    b.clear();
     b.append(QStringLiteral("<!DOCTYPE html>"));
     b.append(QStringLiteral("<html lang=\"pt-BR\">"));
     b.append(QStringLiteral("<head>"));
@@ -114,16 +112,16 @@ void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineBuf
 
 void writeCsv(const std::vector<Line> &lines)
 {
-    LineBuffer b;
-    composeCsv(lines, b);
-    terral::document::save(b, QString::fromLatin1(csvFile));
+    DocumentStream out(QString::fromLatin1(csvFile));
+    composeCsv(lines, out);
+    out.commit();
 }
 
 void writeHtml(const std::vector<Line> &lines, const Heading &heading)
 {
-    LineBuffer b;
-    composeHtml(lines, heading, b);
-    terral::document::save(b, QString::fromLatin1(htmlFile));
+    DocumentStream out(QString::fromLatin1(htmlFile));
+    composeHtml(lines, heading, out);
+    out.commit();
 }
 
 } // namespace terral::economics

@@ -30,9 +30,9 @@ QString numberText(const std::optional<double> &value);
 QStringList fields(const Line &line);
 
 // The CSV: one heading line, one line per table line; REL_EXCEL.CSV's quoting and formula guard.
-void composeCsv(const std::vector<Line> &lines, LineBuffer &buffer);
+void composeCsv(const std::vector<Line> &lines, LineSink &buffer);
 // A whole web page declaring Windows-1252, every text escaped.
-void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineBuffer &buffer);
+void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSink &buffer);
 
 // Compose and save in the working folder; opening is the caller's. Throw terral::Error.
 void writeCsv(const std::vector<Line> &lines);

@@ -12,7 +12,7 @@ using namespace reportparts;
 
 FieldResultReport::FieldResultReport(store::Store &store) : m_store(store) {}
 
-void FieldResultReport::compose(LineBuffer &b, const ReportFilters &filters)
+void FieldResultReport::compose(LineSink &b, const ReportFilters &filters)
 {
     const QStringList harvestSql = detailQueryLines(QStringLiteral("TRL200"));
     store::Query &plantings = m_store.searchQuery();

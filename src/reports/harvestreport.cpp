@@ -71,7 +71,7 @@ struct PreparedSection {
 };
 
 // Adds the section's rows and returns its total (0 when it wrote no total row).
-double inputSection(LineBuffer &b, store::Query &q, const PreparedSection &s)
+double inputSection(LineSink &b, store::Query &q, const PreparedSection &s)
 {
     const Section &sec = *s.section;
     if (q.rowCount() > 0) {
@@ -113,7 +113,7 @@ double inputSection(LineBuffer &b, store::Query &q, const PreparedSection &s)
 
 HarvestReport::HarvestReport(store::Store &store, Variant variant) : m_store(store), m_variant(variant) {}
 
-void HarvestReport::compose(LineBuffer &b, const ReportFilters &filters)
+void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
 {
     const bool result = m_variant == Result;
     const QStringList notPlanned{QStringLiteral(" and SITPLA <> \"Planejado\" ")};

@@ -16,7 +16,7 @@ class HarvestReport
 public:
     enum Variant { Plan, Result };
     HarvestReport(store::Store &store, Variant variant);
-    void compose(LineBuffer &b, const ReportFilters &filters);
+    void compose(LineSink &b, const ReportFilters &filters);
 
 private:
     store::Store &m_store;
@@ -28,7 +28,7 @@ class FieldResultReport
 {
 public:
     explicit FieldResultReport(store::Store &store);
-    void compose(LineBuffer &b, const ReportFilters &filters);
+    void compose(LineSink &b, const ReportFilters &filters);
 
 private:
     store::Store &m_store;
@@ -40,7 +40,7 @@ class SupplyRequestReport
 public:
     enum Supply { Seeds, Fertilisers, Pesticides, Diesel };
     SupplyRequestReport(store::Store &store, Supply supply);
-    void compose(LineBuffer &b, const ReportFilters &filters);
+    void compose(LineSink &b, const ReportFilters &filters);
 
 private:
     store::Store &m_store;

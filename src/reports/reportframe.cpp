@@ -6,9 +6,8 @@
 namespace terral {
 
 
-void composeReport(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters)
+void composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters)
 {
-    buffer.clear();
     // Every query of the report sees the same data; SQLite takes its locks once.
     store::ReadTransaction snapshot(store.database());
     using namespace reportkind;
@@ -29,12 +28,12 @@ void composeReport(store::Store &store, LineBuffer &buffer, const QString &kind,
     html::endLine(buffer);
 }
 
-void generateReport(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters,
-                    OpenDocument open)
+void generateReport(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open)
 {
-    composeReport(store, buffer, kind, filters);
     const QString file = QString::fromLatin1(document::html);
-    document::save(buffer, file);
+    DocumentStream out(file);
+    composeReport(store, out, kind, filters);
+    out.commit();
     if (open == OpenDocument::Yes)
         document::open(file);
 }

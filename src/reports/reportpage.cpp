@@ -239,11 +239,10 @@ ReportFilters ReportPage::filters() const
     return {m_season->currentText(), m_plot->currentText(), m_crop->currentText(), m_supplier->text()};
 }
 
-void ReportPage::generate(void (*write)(store::Store &, LineBuffer &, const QString &, const ReportFilters &,
-                                        OpenDocument))
+void ReportPage::generate(void (*write)(store::Store &, const QString &, const ReportFilters &, OpenDocument))
 {
     try {
-        write(m_store, m_buffer, m_kind->currentText(), filters(), OpenDocument::Yes);
+        write(m_store, m_kind->currentText(), filters(), OpenDocument::Yes);
     } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;

@@ -22,9 +22,6 @@ public:
     // Entry from the main menu (Image11Click), after the page is shown.
     void enter();
 
-    // The buffer the last report was composed in.
-    const LineBuffer &lineBuffer() const { return m_buffer; }
-
 public slots:
     // A pick in the report list or a filter list: the description and indicators of the current kind.
     void ComboBox_RelClick();
@@ -42,10 +39,9 @@ protected:
 private:
     void fillFilterList(QComboBox *list, const QString &table);
     ReportFilters filters() const;
-    void generate(void (*write)(store::Store &, LineBuffer &, const QString &, const ReportFilters &, OpenDocument));
+    void generate(void (*write)(store::Store &, const QString &, const ReportFilters &, OpenDocument));
 
     store::Store &m_store;
-    LineBuffer m_buffer;
     QComboBox *m_kind;
     QComboBox *m_season;
     QComboBox *m_plot;

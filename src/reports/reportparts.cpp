@@ -82,7 +82,7 @@ QString cellText(const store::Query &query, int column)
     return text;
 }
 
-void plantingHeading(LineBuffer &b, const Planting &p, const QString &estimateHeading, double estimate)
+void plantingHeading(LineSink &b, const Planting &p, const QString &estimateHeading, double estimate)
 {
     html::tableOpening(b);
     ReportRow(b).headingCell(QStringLiteral("SAFRA")).headingCell(QStringLiteral("INICIO")).headingCell(QStringLiteral("TALHÃO"))
@@ -96,7 +96,7 @@ void plantingHeading(LineBuffer &b, const Planting &p, const QString &estimateHe
         .valueCell(numbertext::amount(estimate)).end();
 }
 
-double harvestRows(LineBuffer &b, store::Query &q)
+double harvestRows(LineSink &b, store::Query &q)
 {
     static const int date = column("TRL200", "DATCOL"), sacks = column("TRL200", "QTDSAC"),
                      price = column("TRL200", "PERSAC"), loss = column("TRL200", "PERPER");

@@ -41,10 +41,10 @@ QString cellText(const store::Query &query, int column);
 
 // Steps shared by the harvest and field reports: table opening, the planting's heading and
 // key rows, the estimate headings (the last one given) and the estimate row with `estimate`.
-void plantingHeading(LineBuffer &b, const Planting &planting, const QString &estimateHeading, double estimate);
+void plantingHeading(LineSink &b, const Planting &planting, const QString &estimateHeading, double estimate);
 
 // The TRL200 rows of the planting already opened in `harvests`: the "REALIZADO" headings when
 // there are rows, one row each; returns the sum of QTDSAC × PERSAC.
-double harvestRows(LineBuffer &b, store::Query &harvests);
+double harvestRows(LineSink &b, store::Query &harvests);
 
 } // namespace terral::reportparts

@@ -418,9 +418,9 @@ int paintReport(const LineBuffer &buffer, const print::PageHeading &heading, QPa
     return ReportLayout(buffer, heading, painter, page, nextPage).run();
 }
 
-void generateReportPdf(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters,
-                       OpenDocument open)
+void generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open)
 {
+    LineBuffer buffer;
     composeReport(store, buffer, kind, filters);
     const print::PageHeading heading = reportHeading(store, kind, filters);
     const QString file = QString::fromLatin1(reportPdfFile);

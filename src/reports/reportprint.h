@@ -27,7 +27,8 @@ int paintReport(const LineBuffer &buffer, const print::PageHeading &heading, QPa
 
 // "Gerar PDF": composes the report as "Gerar Relatório" does, saves it as REL_RELATORIO.PDF (A4)
 // in the working folder and opens it. A failure throws terral::Error; an earlier file stays.
-void generateReportPdf(store::Store &store, LineBuffer &buffer, const QString &kind, const ReportFilters &filters,
+// The pages are laid out from the whole document, so it is kept in memory while they are.
+void generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters,
                        OpenDocument open = OpenDocument::Yes);
 
 } // namespace terral

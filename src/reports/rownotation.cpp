@@ -23,7 +23,7 @@ const CellLines &lines()
 }
 } // namespace
 
-ReportRow::ReportRow(LineBuffer &buffer) : m_b(buffer) { html::rowOpening(m_b); }
+ReportRow::ReportRow(LineSink &buffer) : m_b(buffer) { html::rowOpening(m_b); }
 
 ReportRow &ReportRow::emptyCell()
 {

@@ -12,7 +12,7 @@ namespace terral {
 class ReportRow
 {
 public:
-    explicit ReportRow(LineBuffer &buffer);
+    explicit ReportRow(LineSink &buffer);
     ReportRow &emptyCell();                          // no line
     ReportRow &blankCells(int times = 1);            // "&nbsp;"
     ReportRow &tallBlankCells(int times = 1);        // "&nbsp;", "&nbsp;"
@@ -24,7 +24,7 @@ public:
     void end();                                      // the row's closing line
 
 private:
-    LineBuffer &m_b;
+    LineSink &m_b;
 };
 
 } // namespace terral

@@ -47,7 +47,7 @@ const Request &request(SupplyRequestReport::Supply supply)
 
 SupplyRequestReport::SupplyRequestReport(store::Store &store, Supply supply) : m_store(store), m_supply(supply) {}
 
-void SupplyRequestReport::compose(LineBuffer &b, const ReportFilters &filters)
+void SupplyRequestReport::compose(LineSink &b, const ReportFilters &filters)
 {
     const Request &r = request(m_supply);
     store::Query &items = m_store.searchQuery();

@@ -1,6 +1,7 @@
 #include "search/searchexport.h"
 #include "core/htmlcsv.h"
 #include "store/store.h"
+#include <QHash>
 
 namespace terral {
 
@@ -19,15 +20,67 @@ std::optional<QString> SearchExport::historyDescription(store::TableCursor &hist
     return std::nullopt;
 }
 
-std::optional<QString> SearchExport::descriptionOfCurrentRow()
+// The history descriptions an export needs, read in one walk of the history cursor the first time
+// one is asked for: the first record of each plot, date and occurrence, as historyDescription()
+// finds it. Once done, the cursor is left where a search for the last row asked would have left it.
+class SearchExport::HistoryDescriptions
 {
-    const store::Query &q = m_store.searchQuery();
-    return historyDescription(m_store.table(QStringLiteral("TRL085")), q.text(0), q.text(1), q.text(2));
-}
+public:
+    explicit HistoryDescriptions(store::TableCursor &history) : m_history(history) {}
+    ~HistoryDescriptions()
+    {
+        if (!m_read)
+            return;
+        try {
+            if (m_lastFound >= 0)
+                m_history.moveTo(m_lastFound);
+            else
+                m_history.last();
+        } catch (...) {
+            // The cursor's place is a courtesy to the history page; the document is already whole.
+        }
+    }
 
-void SearchExport::composeCsv(const SearchContext &context, LineBuffer &buffer)
+    std::optional<QString> find(const QString &plot, const QString &date, const QString &occurrence)
+    {
+        if (!m_read)
+            read();
+        const auto it = m_first.constFind(key(plot, date, occurrence));
+        m_lastFound = it == m_first.constEnd() ? -1 : *it;
+        if (m_lastFound < 0)
+            return std::nullopt;
+        return m_history.text(m_lastFound, m_description);
+    }
+
+private:
+    static QString key(const QString &plot, const QString &date, const QString &occurrence)
+    {
+        return plot + QChar(0) + date + QChar(0) + occurrence;
+    }
+    void read()
+    {
+        m_read = true;
+        m_history.first(); // as a search would: a changed history record is posted first
+        const int plot = m_history.columnIndex(QStringLiteral("CODTAL"));
+        const int date = m_history.columnIndex(QStringLiteral("DATHIS"));
+        const int occurrence = m_history.columnIndex(QStringLiteral("OCOTAL"));
+        m_description = m_history.columnIndex(QStringLiteral("DESHIS"));
+        // Backwards, so that of records alike the first is the one kept.
+        for (int row = m_history.rowCount() - 1; row >= 0; --row)
+            m_first.insert(key(m_history.text(row, plot), m_history.text(row, date), m_history.text(row, occurrence)),
+                           row);
+    }
+
+    store::TableCursor &m_history;
+    QHash<QString, int> m_first;
+    int m_description = -1;
+    int m_lastFound = -1;
+    bool m_read = false;
+};
+
+void SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
 {
-    buffer.clear();
+    HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
     buffer.append(context.csvHeadings.join(QLatin1Char(';')));
     store::Query &q = m_store.searchQuery();
     const int fromResult = int(context.csvHeadings.size()) - (context.historyDescription ? 1 : 0);
@@ -36,14 +89,14 @@ void SearchExport::composeCsv(const SearchContext &context, LineBuffer &buffer)
         for (int col = 0; col < fromResult; ++col)
             fields << csv::field(q.text(col));
         if (context.historyDescription)
-            fields << csv::field(descriptionOfCurrentRow().value_or(QString()));
+            fields << csv::field(history.find(q.text(0), q.text(1), q.text(2)).value_or(QString()));
         buffer.append(fields.join(QLatin1Char(';')));
     }
 }
 
-void SearchExport::composeHtml(const SearchContext &context, LineBuffer &buffer)
+void SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
 {
-    buffer.clear();
+    HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
     html::titleBlock(buffer, context.webTitle);
     html::tableOpening(buffer);
     html::rowOpening(buffer);
@@ -67,7 +120,7 @@ void SearchExport::composeHtml(const SearchContext &context, LineBuffer &buffer)
         html::rowOpening(buffer);
         html::blankCell(buffer);
         html::cell(buffer, {QStringLiteral("Ocorrencia: "), html::escape(q.text(2)), QStringLiteral("&nbsp;")});
-        const auto description = descriptionOfCurrentRow();
+        const auto description = history.find(q.text(0), q.text(1), q.text(2));
         html::cell(buffer, description ? QStringList{html::escape(*description)} : QStringList());
         html::rowClosing(buffer);
     }
@@ -75,16 +128,18 @@ void SearchExport::composeHtml(const SearchContext &context, LineBuffer &buffer)
     html::endLine(buffer);
 }
 
-void SearchExport::writeCsv(const SearchContext &context, LineBuffer &buffer)
+void SearchExport::writeCsv(const SearchContext &context)
 {
-    composeCsv(context, buffer);
-    document::save(buffer, QString::fromLatin1(document::csv));
+    DocumentStream out(QString::fromLatin1(document::csv));
+    composeCsv(context, out);
+    out.commit();
 }
 
-void SearchExport::writeHtml(const SearchContext &context, LineBuffer &buffer)
+void SearchExport::writeHtml(const SearchContext &context)
 {
-    composeHtml(context, buffer);
-    document::save(buffer, QString::fromLatin1(document::html));
+    DocumentStream out(QString::fromLatin1(document::html));
+    composeHtml(context, out);
+    out.commit();
 }
 
 } // namespace terral

@@ -14,11 +14,12 @@ class SearchExport
 public:
     explicit SearchExport(store::Store &store) : m_store(store) {}
 
-    void composeCsv(const SearchContext &context, LineBuffer &buffer);
-    void composeHtml(const SearchContext &context, LineBuffer &buffer);
-    // Composes and saves "REL_EXCEL.CSV" / "REL_HTML.HTML"; opening is the caller's. Throws terral::Error.
-    void writeCsv(const SearchContext &context, LineBuffer &buffer);
-    void writeHtml(const SearchContext &context, LineBuffer &buffer);
+    void composeCsv(const SearchContext &context, LineSink &out);
+    void composeHtml(const SearchContext &context, LineSink &out);
+    // Writes "REL_EXCEL.CSV" / "REL_HTML.HTML" as it is composed; opening is the caller's. Throws
+    // terral::Error, leaving any earlier file as it was.
+    void writeCsv(const SearchContext &context);
+    void writeHtml(const SearchContext &context);
 
     // DESHIS of the first history record with these plot, date and occurrence texts, walking the
     // history cursor from its first record; it stays on the record found, or on the last one.
@@ -26,7 +27,7 @@ public:
                                                      const QString &date, const QString &occurrence);
 
 private:
-    std::optional<QString> descriptionOfCurrentRow();
+    class HistoryDescriptions;
     store::Store &m_store;
 };
 

@@ -220,15 +220,14 @@ void SearchPage::pickCurrentRow()
     }
 }
 
-void SearchPage::exportDocument(void (SearchExport::*write)(const SearchContext &, LineBuffer &),
-                                const char *fileName)
+void SearchPage::exportDocument(void (SearchExport::*write)(const SearchContext &), const char *fileName)
 {
     const SearchContext *c = currentContext();
     if (!c)
         return;
     try {
         SearchExport exporter(m_store);
-        (exporter.*write)(*c, m_lines);
+        (exporter.*write)(*c);
     } catch (const terral::Error &e) {
         services().messages->error(e.message());
         return;

@@ -25,7 +25,6 @@ public:
     void enter(const QString &context);
     QString context() const { return m_context; } // ContextoPesquisa
     // The lines of the last export.
-    const LineBuffer &lineBuffer() const { return m_lines; } // listbox_Excel
 
 public slots:
     void prepareForContext(); // ArrumaPesquisa
@@ -50,11 +49,10 @@ private:
     void syncGridToResult();
     void deleteCurrentRow();
     // Writes the current context's export with `write` and hands the file `fileName` to the desktop.
-    void exportDocument(void (SearchExport::*write)(const SearchContext &, LineBuffer &), const char *fileName);
+    void exportDocument(void (SearchExport::*write)(const SearchContext &), const char *fileName);
 
     store::Store &m_store;
     QString m_context;
-    LineBuffer m_lines;
     ResultModel *m_model = nullptr;
     QLineEdit *m_filter = nullptr;
     QComboBox *m_choice = nullptr;

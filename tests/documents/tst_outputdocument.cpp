@@ -22,6 +22,8 @@ class TstOutputDocument : public QObject
 private slots:
     void savesWindows1252WithCrLf();
     void memoLineBreaksStayUnchanged();
+    void streamWritesAsItGoesAndReplacesOnlyOnCommit_data();
+    void streamWritesAsItGoesAndReplacesOnlyOnCommit();
     void failedSaveKeepsEarlierDocument_data();
     void failedSaveKeepsEarlierDocument();
     void failingDiskKeepsEarlierDocument_data();
@@ -47,6 +49,94 @@ void TstOutputDocument::savesWindows1252WithCrLf()
     document::save(b, QString::fromLatin1(document::html));
     QCOMPARE(w.read(QStringLiteral("REL_HTML.HTML")),
              QByteArray("   <B><U>TALH\xC3O</U></B>\r\nPre\xE7o \x80 \x96 ok ?\r\n\r\n"));
+}
+
+// Documents saved to the disk, counting the bytes handed over before the file is committed.
+class CountingDocuments : public DocumentStorage
+{
+public:
+    CountingDocuments()
+    {
+        m_disk = std::move(services().documents);
+        services().documents.reset(this);
+    }
+    ~CountingDocuments() override
+    {
+        (void)services().documents.release();
+        services().documents = std::move(m_disk);
+    }
+    std::unique_ptr<DocumentFile> create(const QString &fileName) override
+    {
+        return std::make_unique<File>(*this, m_disk->create(fileName));
+    }
+    qint64 written = 0;
+
+private:
+    class File : public DocumentFile
+    {
+    public:
+        File(CountingDocuments &owner, std::unique_ptr<DocumentFile> disk) : m_owner(owner), m_disk(std::move(disk)) {}
+        bool open() override { return m_disk->open(); }
+        bool write(const char *data, qint64 size) override
+        {
+            m_owner.written += size;
+            return m_disk->write(data, size);
+        }
+        bool flush() override { return m_disk->flush(); }
+        bool sync() override { return m_disk->sync(); }
+        bool commit() override { return m_disk->commit(); }
+        void cancel() override { m_disk->cancel(); }
+        QString errorString() const override { return m_disk->errorString(); }
+
+    private:
+        CountingDocuments &m_owner;
+        std::unique_ptr<DocumentFile> m_disk;
+    };
+    std::unique_ptr<DocumentStorage> m_disk;
+};
+
+void TstOutputDocument::streamWritesAsItGoesAndReplacesOnlyOnCommit_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<QString>("line"); // written 40,000 times: several of the stream's blocks
+    QTest::newRow("committed") << true << QStringLiteral("<td>Soja – talhão 12</td>");
+    QTest::newRow("dropped, as when the composer fails") << false << QStringLiteral("<td>Soja – talhão 12</td>");
+    QTest::newRow("a line longer than a block")
+        << true << QString(3 * 1024 * 1024 / 40000 + 1, QLatin1Char('x')).repeated(40000).left(2 * 1024 * 1024);
+}
+
+void TstOutputDocument::streamWritesAsItGoesAndReplacesOnlyOnCommit()
+{
+    QFETCH(bool, committed);
+    QFETCH(QString, line);
+    testsupport::WorkFolder w;
+    const QString name = QString::fromLatin1(document::html);
+    {
+        QFile earlier(w.file(name));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\r\n");
+    }
+    const QStringList before = QDir(w.path()).entryList(QDir::Files);
+    CountingDocuments counting;
+    const int times = line.size() > 1024 * 1024 ? 1 : 40000;
+    const QByteArray encoded = document::toWindows1252(line) + "\r\n";
+    {
+        DocumentStream out(name);
+        for (int i = 0; i < times; ++i)
+            out.append(line);
+        QCOMPARE(out.lineCount(), times);
+        // Most of it has gone to the disk already, and the earlier document is still there.
+        QVERIFY2(counting.written >= encoded.size() * times - (1 << 20), qPrintable(QString::number(counting.written)));
+        QCOMPARE(w.read(name), QByteArray("earlier\r\n"));
+        if (committed)
+            out.commit();
+    }
+    QCOMPARE(counting.written, committed ? encoded.size() * times : counting.written);
+    if (committed)
+        QCOMPARE(w.read(name), encoded.repeated(times));
+    else
+        QCOMPARE(w.read(name), QByteArray("earlier\r\n"));
+    QCOMPARE(QDir(w.path()).entryList(QDir::Files), before); // nothing left under another name
 }
 
 void TstOutputDocument::memoLineBreaksStayUnchanged()

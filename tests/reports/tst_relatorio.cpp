@@ -106,8 +106,7 @@ void TestRelatorio::sameBytesAsThePage()
     QFETCH(QStringList, filters);
     {
         auto store = store::Store::open();
-        LineBuffer buffer;
-        generateReport(*store, buffer, kind, {filters[0], filters[1], filters[2], filters[3]}, OpenDocument::No);
+        generateReport(*store, kind, {filters[0], filters[1], filters[2], filters[3]}, OpenDocument::No);
     }
     const QByteArray expected = m_work->read("REL_HTML.HTML");
     QVERIFY(QFile::remove(m_work->file("REL_HTML.HTML")));

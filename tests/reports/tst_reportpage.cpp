@@ -313,8 +313,7 @@ void TestReportPage::typedFiltersAreUsedAsTyped()
     const QByteArray shown = m_work->read("REL_HTML.HTML");
     for (const QByteArray &listedSeason : listed)
         QVERIFY2(shown.contains(listedSeason), listedSeason.constData());
-    LineBuffer buffer;
-    generateReport(*m_store, buffer, reportkind::fieldResult, {season, plot, crop, QString()}, OpenDocument::No);
+    generateReport(*m_store, reportkind::fieldResult, {season, plot, crop, QString()}, OpenDocument::No);
     QCOMPARE(shown, m_work->read("REL_HTML.HTML"));
 }
 

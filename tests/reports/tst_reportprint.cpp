@@ -243,8 +243,7 @@ void TestReportPrint::pdfIsA4()
 {
     m_work->exec("INSERT INTO TRL140 VALUES ('2023/24','2023-09-15','T01','Soja','2024-02-20',100,50);");
     auto store = store::Store::open();
-    LineBuffer buffer;
-    generateReportPdf(*store, buffer, reportkind::fieldResult, {}, OpenDocument::No);
+    generateReportPdf(*store, reportkind::fieldResult, {}, OpenDocument::No);
     const QByteArray pdf = m_work->read(QString::fromLatin1(reportPdfFile));
     QVERIFY(pdf.startsWith("%PDF-"));
     QVERIFY(pdf.contains("/MediaBox [0 0 842.000000 595.000000]")); // A4 landscape, in points

@@ -471,9 +471,8 @@ void TestReports::refusedNumber()
         previous.write("previous report\r\n");
     }
     auto store = store::Store::open();
-    LineBuffer buffer;
     try {
-        generateReport(*store, buffer, kind, {});
+        generateReport(*store, kind, {});
         QFAIL("the report was generated");
     } catch (const terral::Error &e) {
         QCOMPARE(e.message(), message);
@@ -500,17 +499,18 @@ void TestReports::savedAndOpened()
     for (const char *sql : farm)
         m_work->exec(QLatin1String(sql));
     auto store = store::Store::open();
-    LineBuffer buffer;
     // A report replaces whatever the previous one wrote.
-    generateReport(*store, buffer, reportkind::seedRequest, {});
-    generateReport(*store, buffer, kind, {});
+    generateReport(*store, reportkind::seedRequest, {});
+    generateReport(*store, kind, {});
     const QByteArray bytes = m_work->read("REL_HTML.HTML");
     QVERIFY(bytes.startsWith(start));
     QVERIFY(bytes.endsWith("\r\n\r\n") || bytes == "\r\n");
-    QCOMPARE(bytes.count("\r\n"), buffer.size());
+    LineBuffer composed;
+    composeReport(*store, composed, kind, {});
+    QCOMPARE(bytes.count("\r\n"), composed.size());
     QCOMPARE(m_opener->opened, (QStringList{"REL_HTML.HTML", "REL_HTML.HTML"}));
 
-    generateReport(*store, buffer, kind, {}, OpenDocument::No);
+    generateReport(*store, kind, {}, OpenDocument::No);
     QCOMPARE(m_opener->opened.size(), 2);
 }
 

@@ -108,14 +108,11 @@ void TstSearchExport::emptyResult()
     WorkFolder w;
     auto s = store::Store::open();
     SearchRun(*s).setUp(*findSearchContext(context));
-    LineBuffer buffer;
-    buffer.append(QStringLiteral("left over from an earlier document"));
     SearchExport out(*s);
     if (web)
-        out.writeHtml(*findSearchContext(context), buffer);
+        out.writeHtml(*findSearchContext(context));
     else
-        out.writeCsv(*findSearchContext(context), buffer);
-    QCOMPARE(buffer.lines(), lines);
+        out.writeCsv(*findSearchContext(context));
     const QByteArray bytes = w.read(QString::fromLatin1(web ? document::html : document::csv));
     QCOMPARE(bytes, fileBytes(lines));
     if (web)
@@ -174,17 +171,16 @@ void TstSearchExport::plotsWithSeparatorsAndMarkup()
         "INSERT INTO TRL080 VALUES ('T02', '<b>Baixada</b> & açude', '=1+1', NULL, NULL, NULL);"));
     auto s = store::Store::open();
     SearchRun(*s).setUp(ctx("TTalhoes"));
-    LineBuffer buffer;
     SearchExport out(*s);
 
-    out.writeCsv(ctx("TTalhoes"), buffer);
+    out.writeCsv(ctx("TTalhoes"));
     QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")),
              fileBytes({"CODTAL;LOCTAL;LATITIDE;LONGITUDE;AREA;LINK_IMAGE",
                        "T01;\"Sede; perto do rio\";-23,5;-51,2;12,5;C:\\fotos\\t01.jpg",
                        "T02;<b>Baixada</b> & açude;'=1+1;;;"}));
     QCOMPARE(s->searchQuery().currentRow(), 1);
 
-    out.writeHtml(ctx("TTalhoes"), buffer);
+    out.writeHtml(ctx("TTalhoes"));
     const QStringList head{"<BR>", "<Font Size = 5>", "<B><U>", "RELATÓRIO DE TALHÕES", "</B></U>", "</Font>", "<BR>",
                            "<BR>", "<table border=0 cellspacing=0 cellpadding=0 >", "<Font Size = 2>", " <tr>"};
     QStringList expected = head;
@@ -209,7 +205,6 @@ void TstSearchExport::plotsWithSeparatorsAndMarkup()
              << "   <td valign=top >" << "" << "&nbsp;" << "   </td>"
              << "</tr> "
              << "</Font>" << "</table>" << "";
-    QCOMPARE(buffer.lines(), expected);
     QCOMPARE(w.read(QStringLiteral("REL_HTML.HTML")), fileBytes(expected));
 }
 
@@ -226,10 +221,9 @@ void TstSearchExport::history()
     SearchRun(*s).setUp(ctx("THistorico"));
     QCOMPARE(s->searchQuery().rowCount(), 4);
     store::TableCursor &history = s->table(QStringLiteral("TRL085"));
-    LineBuffer buffer;
     SearchExport out(*s);
 
-    out.writeCsv(ctx("THistorico"), buffer);
+    out.writeCsv(ctx("THistorico"));
     QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")),
              fileBytes({"CODTAL;DATHIS;OCORRENCIA;HISTORICO",
                        "T01;05/03/2024;Praga;\"Lagarta na borda\r\nAplicar <inseticida> & revisar\"",
@@ -238,7 +232,9 @@ void TstSearchExport::history()
     QCOMPARE(s->searchQuery().currentRow(), 3);
     QCOMPARE(history.currentRow(), history.rowCount() - 1); // the last row found nothing
 
-    out.writeHtml(ctx("THistorico"), buffer);
+    out.writeHtml(ctx("THistorico"));
+    LineBuffer buffer;
+    out.composeHtml(ctx("THistorico"), buffer);
     const QStringList lines = buffer.lines();
     // Title block, table opening and the heading row of three cells come first.
     const QStringList rows = lines.mid(8 + 2 + 1 + 3 * 4 + 1);
@@ -292,14 +288,13 @@ void TstSearchExport::unwritableFile()
     auto s = store::Store::open();
     SearchRun(*s).setUp(ctx("TOleo"));
     QVERIFY(QDir(w.path()).mkdir(QStringLiteral("REL_EXCEL.CSV")));
-    LineBuffer buffer;
     try {
-        SearchExport(*s).writeCsv(ctx("TOleo"), buffer);
+        SearchExport(*s).writeCsv(ctx("TOleo"));
         QFAIL("a folder in the file's place was written over");
     } catch (const terral::Error &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("Cannot create file \"")), qPrintable(e.message()));
     }
-    QCOMPARE(buffer.size(), 1); // the composed lines stay
+    QVERIFY(QFileInfo(w.file(QStringLiteral("REL_EXCEL.CSV"))).isDir());
 }
 
 QTEST_GUILESS_MAIN(TstSearchExport)

@@ -514,7 +514,6 @@ void TstSearchPage::exports()
     start(QStringLiteral("TLavoura"));
     QTest::mouseClick(tile(qPrintable(tileName)), Qt::LeftButton);
     QCOMPARE(m_opener->opened, QStringList{file});
-    QCOMPARE(m_page->lineBuffer().lines().first(), firstLine);
     QVERIFY(m_work->read(file).startsWith(firstLine.toLatin1() + "\r\n"));
     // The export walked the result: its last row is current, in the grid too.
     QCOMPARE(m_store->searchQuery().currentRow(), 2);

@@ -104,13 +104,12 @@ int runPesquisa(const QStringList &arguments)
             }
         } else
             run.setUp(*context);
-        terral::LineBuffer lines;
         terral::SearchExport out(*store);
         const bool csv = format == QLatin1String("csv");
         if (csv)
-            out.writeCsv(*context, lines);
+            out.writeCsv(*context);
         else
-            out.writeHtml(*context, lines);
+            out.writeHtml(*context);
         std::printf("%s: %d registro(s).\n", csv ? terral::document::csv : terral::document::html,
                     store->searchQuery().rowCount());
     } catch (const terral::Error &e) {

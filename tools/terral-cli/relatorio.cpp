@@ -76,11 +76,10 @@ int runRelatorio(const QStringList &arguments)
                                         parser.value(supplier)};
     try {
         auto store = store::Store::open();
-        terral::LineBuffer buffer;
         if (pdf)
-            terral::generateReportPdf(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
+            terral::generateReportPdf(*store, parser.value(kind), filters, terral::OpenDocument::No);
         else
-            terral::generateReport(*store, buffer, parser.value(kind), filters, terral::OpenDocument::No);
+            terral::generateReport(*store, parser.value(kind), filters, terral::OpenDocument::No);
     } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
