@@ -14,7 +14,7 @@ build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-ch
 run_packages=(qt6-image-formats-plugins qt6-translations-l10n xdg-utils)
 case "$purpose" in
   run|test) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
-  bench)    packages=("${build_packages[@]}" "${run_packages[@]}" libbenchmark-dev) ;;
+  bench)    packages=("${build_packages[@]}" "${run_packages[@]}" libbenchmark-dev sqlite3) ;;
   package)  packages=("${build_packages[@]}" "${run_packages[@]}" desktop-file-utils appstream dpkg-dev file) ;;
   *) echo "Uso: scripts/setup.sh run|test|bench|package [opções do cmake]" >&2; exit 2 ;;
 esac
