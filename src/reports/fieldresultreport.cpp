@@ -23,13 +23,16 @@ void FieldResultReport::compose(LineSink &b, const ReportFilters &filters)
     for (plantings.first(); !plantings.eof(); plantings.next()) {
         const Planting p = currentPlanting(plantings);
         const double expected = numbertext::parse(p.sacksText) * numbertext::parse(p.priceText);
-        plantingHeading(b, p, QStringLiteral("RES.ESPERADO"), expected);
+        static const HeadingLine expectedHeading(QStringLiteral("RES.ESPERADO"));
+        plantingHeading(b, p, expectedHeading, expected);
 
         openDetailQuery(harvests, harvestSql, p);
         const double realised = harvestRows(b, harvests);
         if (realised > 0) {
-            ReportRow(b).blankCells(6).bareCell(QStringLiteral("&nbsp;<B>RESULTADO:</B>")).valueCell(numbertext::amount(realised)).blankCells().end();
-            ReportRow(b).blankCells(6).bareCell(QStringLiteral("&nbsp;<B>DIFERENÇA:</B>")).valueCell(numbertext::amount(realised - expected))
+            ReportRow(b).blankCells(6).bareCell(QStringLiteral("&nbsp;<B>RESULTADO:</B>"))
+                .valueCell(numbertext::amount(realised)).blankCells().end();
+            ReportRow(b).blankCells(6).bareCell(QStringLiteral("&nbsp;<B>DIFERENÇA:</B>"))
+                .valueCell(numbertext::amount(realised - expected))
                 .blankCells().end();
         }
         b.append(QStringLiteral("</Font>"));

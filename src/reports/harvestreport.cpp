@@ -14,7 +14,8 @@ using namespace reportparts;
 
 namespace {
 
-enum class CellKind { V, SV, Cost };
+// A value cell, a lowered one ("&nbsp;" above the value), or a cost summed into the section total.
+enum class CellKind { Value, Lowered, Cost };
 
 struct SectionCell {
     const char *column;
@@ -24,8 +25,8 @@ struct SectionCell {
 // One input table as the harvest report lists it under its planting.
 struct Section {
     QString table;
-    QString title;
-    QStringList headings;
+    HeadingLine title;
+    std::vector<HeadingLine> headings;
     std::vector<SectionCell> cells;
     int blanksBeforeTotal; // puts "Custo Total:" left of the "CUSTO" column
 };
@@ -37,27 +38,27 @@ const std::vector<Section> &sections()
         {QStringLiteral("TRL150"), QStringLiteral("SEMENTES"),
          {QStringLiteral("DAT. INICIO"), QStringLiteral("SEMENTE"), QStringLiteral("ÁREA"), QStringLiteral("POP."),
           QStringLiteral("PESO"), QStringLiteral("% GER."), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO")},
-         {{"DATINI", K::V}, {"TIPSEM", K::V}, {"AREUTI", K::V}, {"POPPLA", K::SV}, {"PESSEM", K::V},
-          {"PERGER", K::V}, {"CUSSEM", K::Cost}, {"SITPLA", K::V}},
+         {{"DATINI", K::Value}, {"TIPSEM", K::Value}, {"AREUTI", K::Value}, {"POPPLA", K::Lowered}, {"PESSEM", K::Value},
+          {"PERGER", K::Value}, {"CUSSEM", K::Cost}, {"SITPLA", K::Value}},
          9},
         {QStringLiteral("TRL160"), QStringLiteral("FERTILIZANTE"),
          {QStringLiteral("DAT.APL."), QStringLiteral("FERTILIZANTE"), QStringLiteral("ÁREA"), QStringLiteral("NR APL."),
           QStringLiteral("DOSAGEM"), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO")},
-         {{"DATAPL", K::V}, {"DESFER", K::V}, {"AREUTI", K::V}, {"NRSAPL", K::SV}, {"DOSAPL", K::V},
-          {"CUSFER", K::Cost}, {"SITPLA", K::V}},
+         {{"DATAPL", K::Value}, {"DESFER", K::Value}, {"AREUTI", K::Value}, {"NRSAPL", K::Lowered}, {"DOSAPL", K::Value},
+          {"CUSFER", K::Cost}, {"SITPLA", K::Value}},
          8},
         {QStringLiteral("TRL170"), QStringLiteral("DEFENSIVO"),
          {QStringLiteral("DAT.APL."), QStringLiteral("TRATAMENTO"), QStringLiteral("DEFENSIVO"), QStringLiteral("ÁREA"),
           QStringLiteral("NR APL."), QStringLiteral("DOSAGEM"), QStringLiteral("NR DIAS"), QStringLiteral("CUSTO"),
           QStringLiteral("SITUAÇÃO")},
-         {{"DATAPL", K::V}, {"TRADEF", K::V}, {"DESDEF", K::V}, {"AREUTI", K::SV}, {"NRSAPL", K::V},
-          {"DOSAPL", K::V}, {"NRSDIA", K::V}, {"CUSFER", K::Cost}, {"SITPLA", K::V}},
+         {{"DATAPL", K::Value}, {"TRADEF", K::Value}, {"DESDEF", K::Value}, {"AREUTI", K::Lowered}, {"NRSAPL", K::Value},
+          {"DOSAPL", K::Value}, {"NRSDIA", K::Value}, {"CUSFER", K::Cost}, {"SITPLA", K::Value}},
          10},
         {QStringLiteral("TRL180"), QStringLiteral("DESPESAS"),
          {QStringLiteral("DAT.APL."), QStringLiteral("OPERAÇÃO"), QStringLiteral("ÁREA"), QStringLiteral("CONSUMO"),
           QStringLiteral("EQUIPAMENTO"), QStringLiteral("CUSTO"), QStringLiteral("SITUAÇÃO")},
-         {{"DATAPL", K::V}, {"OPRREA", K::V}, {"AREUTI", K::V}, {"CONLIT", K::SV}, {"EQPUTI", K::V},
-          {"CUSDIE", K::Cost}, {"SITPLA", K::V}},
+         {{"DATAPL", K::Value}, {"OPRREA", K::Value}, {"AREUTI", K::Value}, {"CONLIT", K::Lowered}, {"EQPUTI", K::Value},
+          {"CUSDIE", K::Cost}, {"SITPLA", K::Value}},
          8},
     };
     return s;
@@ -78,7 +79,7 @@ double inputSection(LineSink &b, store::Query &q, const PreparedSection &s)
         ReportRow(b).blankCells(4).headingCell(sec.title).blankCells(4).end();
         ReportRow headings(b);
         headings.blankCells(4);
-        for (const QString &h : sec.headings)
+        for (const HeadingLine &h : sec.headings)
             headings.headingCell(h);
         headings.end();
     }
@@ -89,8 +90,8 @@ double inputSection(LineSink &b, store::Query &q, const PreparedSection &s)
         for (size_t i = 0; i < sec.cells.size(); ++i) {
             const int col = s.columns[i];
             switch (sec.cells[i].kind) {
-            case CellKind::V: row.valueCell(cellText(q, col)); break;
-            case CellKind::SV: row.loweredCell(cellText(q, col)); break;
+            case CellKind::Value: row.valueCell(cellText(q, col)); break;
+            case CellKind::Lowered: row.loweredCell(cellText(q, col)); break;
             case CellKind::Cost: {
                 const double cost = numbertext::parse(q.text(col));
                 total += cost;
@@ -135,7 +136,8 @@ void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
     for (plantings.first(); !plantings.eof(); plantings.next()) {
         const Planting p = currentPlanting(plantings);
         const double sale = numbertext::parse(p.sacksText) * numbertext::parse(p.priceText);
-        plantingHeading(b, p, QStringLiteral("VENDA SAFRA"), sale);
+        static const HeadingLine saleHeading(QStringLiteral("VENDA SAFRA"));
+        plantingHeading(b, p, saleHeading, sale);
 
         double cost = 0;
         for (const PreparedSection &s : prepared) {
@@ -143,9 +145,12 @@ void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
             cost += inputSection(b, details, s);
         }
 
-        ReportRow(b).blankCells(4).bareCell(QStringLiteral("<B>VENDA EST.:</B>")).loweredCell(numbertext::amount(sale)).blankCells(2).emptyCell().blankCells(2).end();
-        ReportRow(b).emptyCell().blankCells(3).bareCell(QStringLiteral("<B>CUSTO TOTAL:</B>")).loweredCell(numbertext::amount(cost)).blankCells(2).emptyCell().blankCells(2).end();
-        ReportRow(b).emptyCell().blankCells(3).bareCell(QStringLiteral("<B>RES.ESTIMADO:</B>")).loweredCell(numbertext::amount(sale - cost)).blankCells(2).emptyCell()
+        ReportRow(b).blankCells(4).bareCell(QStringLiteral("<B>VENDA EST.:</B>"))
+            .loweredCell(numbertext::amount(sale)).blankCells(2).emptyCell().blankCells(2).end();
+        ReportRow(b).emptyCell().blankCells(3).bareCell(QStringLiteral("<B>CUSTO TOTAL:</B>"))
+            .loweredCell(numbertext::amount(cost)).blankCells(2).emptyCell().blankCells(2).end();
+        ReportRow(b).emptyCell().blankCells(3).bareCell(QStringLiteral("<B>RES.ESTIMADO:</B>"))
+            .loweredCell(numbertext::amount(sale - cost)).blankCells(2).emptyCell()
             .blankCells(2).end();
         ReportRow(b).emptyCell().blankCells(3).emptyCell().blankCells(3).emptyCell().blankCells(2).end();
 
@@ -153,8 +158,10 @@ void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
             openDetailQuery(details, harvestSql, p);
             const double realised = harvestRows(b, details);
             if (realised > 0) {
-                ReportRow(b).blankCells(6).bareCell(QStringLiteral("<B>VENDA SAFRA:</B>")).valueCell(numbertext::amount(realised)).blankCells().end();
-                ReportRow(b).blankCells(6).bareCell(QStringLiteral("<B>RESULTADO:</B>")).valueCell(numbertext::amount(realised - cost)).blankCells()
+                ReportRow(b).blankCells(6).bareCell(QStringLiteral("<B>VENDA SAFRA:</B>"))
+                    .valueCell(numbertext::amount(realised)).blankCells().end();
+                ReportRow(b).blankCells(6).bareCell(QStringLiteral("<B>RESULTADO:</B>"))
+                    .valueCell(numbertext::amount(realised - cost)).blankCells()
                     .end();
             }
         }

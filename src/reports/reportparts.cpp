@@ -82,17 +82,21 @@ QString cellText(const store::Query &query, int column)
     return text;
 }
 
-void plantingHeading(LineSink &b, const Planting &p, const QString &estimateHeading, double estimate)
+void plantingHeading(LineSink &b, const Planting &p, const HeadingLine &estimateHeading, double estimate)
 {
+    static const HeadingLine season(QStringLiteral("SAFRA")), start(QStringLiteral("INICIO")),
+        plot(QStringLiteral("TALHÃO")), crop(QStringLiteral("CULTURA")), harvestDate(QStringLiteral("DAT.COLHEITA")),
+        sacks(QStringLiteral("EST.SACAS")), price(QStringLiteral("PREÇO SACA"));
     html::tableOpening(b);
-    ReportRow(b).headingCell(QStringLiteral("SAFRA")).headingCell(QStringLiteral("INICIO")).headingCell(QStringLiteral("TALHÃO"))
-        .headingCell(QStringLiteral("CULTURA")).tallBlankCells(4).end();
-    ReportRow(b).tallValueCell(html::escape(p.season)).tallValueCell(html::escape(p.start)).valueCell(html::escape(p.plot))
+    ReportRow(b).headingCell(season).headingCell(start).headingCell(plot).headingCell(crop).tallBlankCells(4).end();
+    ReportRow(b).tallValueCell(html::escape(p.season)).tallValueCell(html::escape(p.start))
+        .valueCell(html::escape(p.plot))
         .valueCell(html::escape(p.crop)).valueCell(QStringLiteral("<B><U>PLANEJADO</U></B>")).tallBlankCells(3).end();
     b.append(QStringLiteral("<Font Size = 2>"));
-    ReportRow(b).tallBlankCells(4).headingCell(QStringLiteral("DAT.COLHEITA")).headingCell(QStringLiteral("EST.SACAS"))
-        .headingCell(QStringLiteral("PREÇO SACA")).headingCell(estimateHeading).end();
-    ReportRow(b).blankCells(4).bareCell(html::escape(p.harvestDate)).valueCell(html::escape(p.sacksText)).valueCell(html::escape(p.priceText))
+    ReportRow(b).tallBlankCells(4).headingCell(harvestDate).headingCell(sacks).headingCell(price)
+        .headingCell(estimateHeading).end();
+    ReportRow(b).blankCells(4).bareCell(html::escape(p.harvestDate)).valueCell(html::escape(p.sacksText))
+        .valueCell(html::escape(p.priceText))
         .valueCell(numbertext::amount(estimate)).end();
 }
 
@@ -100,17 +104,21 @@ double harvestRows(LineSink &b, store::Query &q)
 {
     static const int date = column("TRL200", "DATCOL"), sacks = column("TRL200", "QTDSAC"),
                      price = column("TRL200", "PERSAC"), loss = column("TRL200", "PERPER");
+    static const HeadingLine realisedTitle(QStringLiteral("REALIZADO")), dateHeading(QStringLiteral("DAT. COLHEITA")),
+        sacksHeading(QStringLiteral("QTD. SACAS")), priceHeading(QStringLiteral("PREÇO SACAS")),
+        resultHeading(QStringLiteral("RESULTADO")), lossHeading(QStringLiteral("% PERDA"));
     if (q.rowCount() > 0) {
-        ReportRow(b).blankCells(4).headingCell(QStringLiteral("REALIZADO")).blankCells(4).end();
-        ReportRow(b).blankCells(4).headingCell(QStringLiteral("DAT. COLHEITA")).headingCell(QStringLiteral("QTD. SACAS"))
-            .headingCell(QStringLiteral("PREÇO SACAS")).headingCell(QStringLiteral("RESULTADO")).headingCell(QStringLiteral("% PERDA")).end();
+        ReportRow(b).blankCells(4).headingCell(realisedTitle).blankCells(4).end();
+        ReportRow(b).blankCells(4).headingCell(dateHeading).headingCell(sacksHeading).headingCell(priceHeading)
+            .headingCell(resultHeading).headingCell(lossHeading).end();
     }
     double realised = 0;
     for (q.first(); !q.eof(); q.next()) {
         const QString sacksText = q.text(sacks), priceText = q.text(price);
         const double result = numbertext::parse(sacksText) * numbertext::parse(priceText);
         realised += result;
-        ReportRow(b).blankCells(4).valueCell(cellText(q, date)).valueCell(html::escape(sacksText)).valueCell(html::escape(priceText))
+        ReportRow(b).blankCells(4).valueCell(cellText(q, date)).valueCell(html::escape(sacksText))
+            .valueCell(html::escape(priceText))
             .valueCell(numbertext::amount(result)).valueCell(cellText(q, loss)).end();
     }
     return realised;

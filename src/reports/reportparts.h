@@ -1,6 +1,7 @@
 #pragma once
 #include "core/outputdocument.h"
 #include "reports/reportkinds.h"
+#include "reports/rownotation.h"
 #include <QStringList>
 
 namespace store { class Query; }
@@ -41,7 +42,7 @@ QString cellText(const store::Query &query, int column);
 
 // Steps shared by the harvest and field reports: table opening, the planting's heading and
 // key rows, the estimate headings (the last one given) and the estimate row with `estimate`.
-void plantingHeading(LineSink &b, const Planting &planting, const QString &estimateHeading, double estimate);
+void plantingHeading(LineSink &b, const Planting &planting, const HeadingLine &estimateHeading, double estimate);
 
 // The TRL200 rows of the planting already opened in `harvests`: the "REALIZADO" headings when
 // there are rows, one row each; returns the sum of QTDSAC × PERSAC.

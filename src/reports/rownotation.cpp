@@ -1,6 +1,5 @@
 #include "reports/rownotation.h"
 #include "core/htmlcsv.h"
-#include <QHash>
 
 namespace terral {
 
@@ -55,15 +54,10 @@ ReportRow &ReportRow::tallBlankCells(int times)
     return *this;
 }
 
-ReportRow &ReportRow::headingCell(const QString &heading)
+ReportRow &ReportRow::headingCell(const HeadingLine &heading)
 {
-    // Headings are the reports' own few literals, repeated for every planting: each line is made once.
-    static QHash<QString, QString> made;
-    auto it = made.constFind(heading);
-    if (it == made.constEnd())
-        it = made.insert(heading, html::headerLine(heading));
     m_b.append(lines().opening);
-    m_b.append(*it);
+    m_b.append(heading.line());
     m_b.append(lines().nbsp);
     m_b.append(lines().closing);
     return *this;

@@ -3,6 +3,18 @@
 
 namespace terral {
 
+// A heading's line, made once and written into every row that shows it: a report repeats its few
+// headings for every planting.
+class HeadingLine
+{
+public:
+    HeadingLine(const QString &heading) : m_line(html::headerLine(heading)) {}
+    const QString &line() const { return m_line; }
+
+private:
+    QString m_line;
+};
+
 // One table row of a report, written cell by cell:
 //   ReportRow(b).blankCells(4).bareCell(harvestDate).valueCell(sacks).valueCell(price).end();
 // Every cell is its opening line, the lines named below, its closing line. A "tall" cell carries a
@@ -16,7 +28,8 @@ public:
     ReportRow &emptyCell();                          // no line
     ReportRow &blankCells(int times = 1);            // "&nbsp;"
     ReportRow &tallBlankCells(int times = 1);        // "&nbsp;", "&nbsp;"
-    ReportRow &headingCell(const QString &heading);  // the heading's line, "&nbsp;"
+    ReportRow &headingCell(const HeadingLine &heading); // the heading's line, "&nbsp;"
+    ReportRow &headingCell(const QString &) = delete;    // make the line once, as a HeadingLine
     ReportRow &valueCell(const QString &line);       // line, "&nbsp;"
     ReportRow &tallValueCell(const QString &line);   // line, "&nbsp;", "&nbsp;"
     ReportRow &bareCell(const QString &line);        // line

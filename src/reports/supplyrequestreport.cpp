@@ -15,7 +15,7 @@ struct Request {
     QString table;
     QString title;
     reportparts::SupplierCondition supplier;
-    QStringList headings; // after "SAFRA", "INICIO", "TALHÃO", "CULTURA"
+    std::vector<HeadingLine> headings; // after "SAFRA", "INICIO", "TALHÃO", "CULTURA"
 };
 
 const Request &request(SupplyRequestReport::Supply supply)
@@ -56,10 +56,11 @@ void SupplyRequestReport::compose(LineSink &b, const ReportFilters &filters)
 
     html::titleBlock(b, r.title);
     html::tableOpening(b);
+    static const HeadingLine season(QStringLiteral("SAFRA")), start(QStringLiteral("INICIO")),
+        plot(QStringLiteral("TALHÃO")), crop(QStringLiteral("CULTURA"));
     ReportRow headings(b);
-    headings.headingCell(QStringLiteral("SAFRA")).headingCell(QStringLiteral("INICIO")).headingCell(QStringLiteral("TALHÃO"))
-        .headingCell(QStringLiteral("CULTURA"));
-    for (const QString &h : r.headings)
+    headings.headingCell(season).headingCell(start).headingCell(plot).headingCell(crop);
+    for (const HeadingLine &h : r.headings)
         headings.headingCell(h);
     headings.end();
 
