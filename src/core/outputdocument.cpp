@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace terral {
 
@@ -22,7 +25,17 @@ static char *encode(const QString &text, char *out)
     const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = 0;
-    // Four characters at a time while they are plain ASCII, as nearly all of a report is.
+    // Eight, then four characters at a time while they are plain ASCII, as nearly all of a report is.
+#ifdef __SSE2__
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAscii), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(eight, eight));
+        out += 8;
+    }
+#endif
     for (; i + 4 <= n; i += 4) {
         quint64 four;
         std::memcpy(&four, s + i, sizeof four);

@@ -22,6 +22,8 @@ class TstOutputDocument : public QObject
 private slots:
     void savesWindows1252WithCrLf();
     void memoLineBreaksStayUnchanged();
+    void encodingAtEveryPosition_data();
+    void encodingAtEveryPosition();
     void streamWritesAsItGoesAndReplacesOnlyOnCommit_data();
     void streamWritesAsItGoesAndReplacesOnlyOnCommit();
     void failedSaveKeepsEarlierDocument_data();
@@ -137,6 +139,32 @@ void TstOutputDocument::streamWritesAsItGoesAndReplacesOnlyOnCommit()
     else
         QCOMPARE(w.read(name), QByteArray("earlier\r\n"));
     QCOMPARE(QDir(w.path()).entryList(QDir::Files), before); // nothing left under another name
+}
+
+// The encoder takes plain ASCII several characters at a time: a character outside it must come
+// out right wherever it falls in a run.
+void TstOutputDocument::encodingAtEveryPosition_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QByteArray>("byte");
+    QTest::newRow("Latin-1") << QStringLiteral("ã") << QByteArray("\xE3");
+    QTest::newRow("code page's own") << QStringLiteral("€") << QByteArray("\x80");
+    QTest::newRow("outside the code page") << QStringLiteral("漢") << QByteArray("?");
+    QTest::newRow("DEL is ASCII") << QStringLiteral("\x7F") << QByteArray("\x7F");
+}
+
+void TstOutputDocument::encodingAtEveryPosition()
+{
+    QFETCH(QString, character);
+    QFETCH(QByteArray, byte);
+    for (int length = 1; length <= 19; ++length)
+        for (int at = 0; at < length; ++at) {
+            QString text(length, QLatin1Char('a'));
+            text.replace(at, 1, character);
+            QByteArray expected(length, 'a');
+            expected.replace(at, 1, byte);
+            QCOMPARE(document::toWindows1252(text), expected);
+        }
 }
 
 void TstOutputDocument::memoLineBreaksStayUnchanged()
