@@ -67,11 +67,17 @@ double numberOrZero(store::Kind kind, const Value &v)
     return text.isEmpty() ? 0 : numbertext::parse(text);
 }
 
-std::optional<double> numberOrEmpty(const QString &valueText)
+// A number column's value as the reports read it, empty staying empty.
+std::optional<double> numberOrEmpty(store::Kind kind, const Value &v)
 {
-    if (valueText.isEmpty())
+    if (v.isNull())
         return std::nullopt;
-    return numbertext::parse(valueText);
+    if (isStoredNumber(v))
+        return storedNumber(v);
+    const QString text = store::valuetext::format(kind, v);
+    if (text.isEmpty())
+        return std::nullopt;
+    return numbertext::parse(text);
 }
 
 // Costs of one planting key, by kind and stage.
@@ -149,22 +155,22 @@ void readCosts(store::Database &db, const KeyFilter &filter, const PlantingIndex
         const QString from = joined(QLatin1String(inputTables[kind].table), filter) + used;
         const QString cost = QStringLiteral("i.") + QLatin1String(inputTables[kind].cost);
         const QString number = QStringLiteral("typeof(%1) IN %2").arg(cost, QLatin1String(storedNumberTypes));
-        // Grouped by planting alone, in the order the plantings are scanned: SQLite sorts nothing.
+        // Grouped by planting and situation; the few situations map to their stage here, which
+        // costs less than asking SQLite to sort each row into a stage.
         store::Statement grouped(
-            db, QStringLiteral("SELECT p.rowid, TOTAL(CASE WHEN %1 OR %2 THEN NULL WHEN %3 THEN %4 END), "
-                               "TOTAL(CASE WHEN %1 AND %3 THEN %4 END), TOTAL(CASE WHEN %2 AND %3 THEN %4 END), "
-                               "SUM(NOT %3) %5 GROUP BY p.rowid")
-                    .arg(committed, realised, number, cost, from));
+            db, QStringLiteral("SELECT p.rowid, i.SITPLA, TOTAL(CASE WHEN %1 THEN %2 END), SUM(NOT %1) %3 "
+                               "GROUP BY p.rowid, i.SITPLA")
+                    .arg(number, cost, from));
         bindAll(grouped, filter.parameters);
         bool oddValues = false;
         while (grouped.step()) {
             const auto found = reported.find(grouped.value(0).i);
             if (found == reported.end())
                 continue;
-            double *sums = costs[size_t(*found)].byKindAndStage[kind];
-            for (int s = 0; s < StageCount; ++s)
-                sums[s] += grouped.value(1 + s).d;
-            oddValues = oddValues || grouped.value(4).i > 0;
+            const std::optional<Stage> s = stageOf(grouped.value(1).s);
+            if (s)
+                costs[size_t(*found)].byKindAndStage[kind][*s] += grouped.value(2).d;
+            oddValues = oddValues || grouped.value(3).i > 0;
         }
         if (!oddValues)
             continue;
@@ -333,32 +339,32 @@ std::vector<Line> compose(store::Store &store, const ReportFilters &filters)
     filter(filters.plot, QStringLiteral(" and CODTAL Like :PCODTAL"));
     filter(filters.crop, QStringLiteral(" and DESCUL Like :PDESCUL"));
     lines << QStringLiteral(" order by 1,4,2,3");
-    store::Query query(db);
-    query.setSql(lines);
-    static const QStringList names{QStringLiteral("PCODSFR"), QStringLiteral("PCODTAL"), QStringLiteral("PDESCUL")};
-    for (int i = 0; i < parameters.size(); ++i)
-        query.setParameter(i, names.value(i), parameters[i]);
-    query.open();
+    // Run as the reports' query would run, reading only the columns used, straight from SQLite.
+    const store::Translated translated = store::dialect::translate(lines);
+    store::Statement query(db, translated.sql);
+    for (int i = 0; i < translated.parameterCount; ++i)
+        query.bind(i + 1, i < parameters.size() ? Value::text(parameters[i]) : Value::null());
 
     const store::Table *trl140 = store::schema::table(QStringLiteral("TRL140"));
-    const int season = trl140->indexOf(QStringLiteral("CODSFR")), plot = trl140->indexOf(QStringLiteral("CODTAL")),
-              crop = trl140->indexOf(QStringLiteral("DESCUL")), sacks = trl140->indexOf(QStringLiteral("ESTSAC")),
-              price = trl140->indexOf(QStringLiteral("PERSAC"));
+    const int first = translated.rowidColumn ? 1 : 0;
+    const int season = first + trl140->indexOf(QStringLiteral("CODSFR")),
+              plot = first + trl140->indexOf(QStringLiteral("CODTAL")),
+              crop = first + trl140->indexOf(QStringLiteral("DESCUL")),
+              sacks = first + trl140->indexOf(QStringLiteral("ESTSAC")),
+              price = first + trl140->indexOf(QStringLiteral("PERSAC")), rowid = first + int(trl140->columns.size());
+    const store::Kind sacksKind = store::schema::kindOf(QStringLiteral("ESTSAC"));
+    const store::Kind priceKind = store::schema::kindOf(QStringLiteral("PERSAC"));
     std::vector<PlantingRow> plantings;
-    plantings.reserve(size_t(query.rowCount()));
-    const int rowid = int(trl140->columns.size());
     PlantingIndex reported;
-    reported.reserve(query.rowCount());
     QHash<QString, int> plots;
-    for (int r = 0; r < query.rowCount(); ++r) {
-        PlantingRow p{query.text(r, season), query.text(r, plot), query.text(r, crop), {}, {}};
-        p.sacks = numberOrEmpty(query.text(r, sacks));
-        p.price = numberOrEmpty(query.text(r, price));
-        reported.insert(query.text(r, rowid).toLongLong(), int(plantings.size()));
+    while (query.step()) {
+        PlantingRow p{textOf(query.value(season)), textOf(query.value(plot)), textOf(query.value(crop)), {}, {}};
+        p.sacks = numberOrEmpty(sacksKind, query.value(sacks));
+        p.price = numberOrEmpty(priceKind, query.value(price));
+        reported.insert(query.value(rowid).i, int(plantings.size()));
         plots.insert(p.plot, 0);
         plantings.push_back(std::move(p));
     }
-    query.close();
 
     const KeyFilter keys = keyFilter(filters);
     std::vector<Costs> costs(plantings.size());
