@@ -1,6 +1,7 @@
 // Season economics on the demo farm at `terral-db demo --escala 800` (45,600 plantings): the
 // composer, against a floor measured in the same run that reads the same rows with one grouped
-// join through SQLite's C API; and the economics page opening with its table and charts drawn.
+// join through SQLite's C API; the economics page opening (in the person's hands, the figures
+// following from their own thread), and until its table and charts are drawn.
 #include "support/benchsupport.h"
 #include "reports/economicspage.h"
 #include "reports/seasoneconomics.h"
@@ -77,9 +78,9 @@ void BM_GroupedJoinFloor(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 
-// From the menu's click to the page drawn: the filter lists, the figures, the table and the
-// four charts, painted once into a picture of the window.
-void BM_PageOpensWithCharts(benchmark::State &state)
+// From the menu's click to the page drawn and in the person's hands: the filter lists filled, the
+// figures started on their own thread, the page painted once into a picture of the window.
+void BM_PageOpens(benchmark::State &state)
 {
     terral::EconomicsPage page(*g_store);
     page.resize(1000, 700);
@@ -87,6 +88,23 @@ void BM_PageOpensWithCharts(benchmark::State &state)
     QApplication::processEvents();
     for (auto _ : state) {
         page.enter();
+        benchmark::DoNotOptimize(page.grab());
+        state.PauseTiming();
+        page.waitForFigures();
+        state.ResumeTiming();
+    }
+}
+
+// From the click to the figures shown: the table and the four charts drawn.
+void BM_PageShowsFigures(benchmark::State &state)
+{
+    terral::EconomicsPage page(*g_store);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        page.enter();
+        page.waitForFigures();
         benchmark::DoNotOptimize(page.grab());
     }
 }
@@ -104,7 +122,8 @@ public:
 
 BENCHMARK(BM_EconomicsComposer)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_GroupedJoinFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PageOpensWithCharts)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PageOpens)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PageShowsFigures)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char **argv)
 {

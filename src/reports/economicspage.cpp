@@ -6,6 +6,7 @@
 #include "reports/seasoncopy.h"
 #include "core/services.h"
 #include "core/messages.h"
+#include "store/database.h"
 #include "store/store.h"
 #include "core/error.h"
 #include <QBarCategoryAxis>
@@ -25,6 +26,8 @@
 #include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QAbstractTableModel>
+#include <QCoreApplication>
+#include <QThread>
 #include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -241,6 +244,11 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
         connect(l.list, &QComboBox::editTextChanged, this, &EconomicsPage::refresh);
         connect(l.list, &QComboBox::currentIndexChanged, this, &EconomicsPage::refresh);
     }
+    m_status = new QLabel(QStringLiteral("Calculando…"), this);
+    m_status->setObjectName(QStringLiteral("Status_Economia"));
+    makeNavy(m_status);
+    m_status->hide();
+    filters->addWidget(m_status);
     filters->addStretch();
     layout->addLayout(filters);
 
@@ -306,18 +314,73 @@ void EconomicsPage::enter()
     refresh();
 }
 
+EconomicsPage::~EconomicsPage()
+{
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
+}
+
 void EconomicsPage::refresh()
 {
     if (m_entering)
         return;
-    try {
-        m_lines = economics::compose(m_store, filters());
-    } catch (const terral::Error &e) {
-        m_lines.clear();
-        services().messages->error(e.message());
+    startComputing();
+}
+
+bool EconomicsPage::isComputing() const { return m_worker || m_recomputeAfter; }
+
+void EconomicsPage::startComputing()
+{
+    if (m_worker) {
+        m_recomputeAfter = true;
+        return;
     }
+    m_status->show();
+    const QString path = m_store.database().path();
+    const ReportFilters f = filters();
+    m_worker = QThread::create([this, path, f] {
+        std::vector<economics::Line> lines;
+        QString error;
+        try {
+            const std::unique_ptr<store::Database> db = store::Database::open(path);
+            lines = economics::compose(*db, f);
+        } catch (const terral::Error &e) {
+            error = e.message();
+        }
+        // Delivered on the window's thread; dropped if the page is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, lines = std::move(lines), error]() mutable { showFigures(std::move(lines), error); },
+            Qt::QueuedConnection);
+    });
+    m_worker->start();
+}
+
+void EconomicsPage::showFigures(std::vector<economics::Line> lines, const QString &error)
+{
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    m_lines = std::move(lines);
     fillTable();
     fillCharts();
+    if (m_recomputeAfter) {
+        m_recomputeAfter = false;
+        startComputing();
+    } else {
+        m_status->hide();
+    }
+    if (!error.isEmpty())
+        services().messages->error(error);
+}
+
+void EconomicsPage::waitForFigures()
+{
+    while (m_worker) {
+        m_worker->wait();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
 }
 
 void EconomicsPage::fillTable() { static_cast<FiguresModel *>(m_figures)->reload(); }
@@ -371,6 +434,7 @@ void EconomicsPage::fillCharts()
 
 void EconomicsPage::writeCsv()
 {
+    waitForFigures();
     try {
         economics::writeCsv(m_lines);
         document::open(QString::fromLatin1(economics::csvFile));
@@ -381,6 +445,7 @@ void EconomicsPage::writeCsv()
 
 void EconomicsPage::writeHtml()
 {
+    waitForFigures();
     try {
         economics::writeHtml(m_lines, economics::readHeading(m_store, filters()));
         document::open(QString::fromLatin1(economics::htmlFile));
@@ -391,6 +456,7 @@ void EconomicsPage::writeHtml()
 
 void EconomicsPage::writePdf()
 {
+    waitForFigures();
     try {
         economics::writePdf(m_lines, economics::readHeading(m_store, filters()));
         document::open(QString::fromLatin1(economics::pdfFile));
@@ -401,6 +467,7 @@ void EconomicsPage::writePdf()
 
 void EconomicsPage::copySeason()
 {
+    waitForFigures(); // the copy writes; no reader of ours should be in its way
     auto *dialog = new SeasonCopyDialog(m_store, m_season->currentText(), m_plot->currentText(),
                                         m_crop->currentText(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

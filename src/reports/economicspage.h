@@ -12,6 +12,7 @@ class QTableView;
 class QAbstractTableModel;
 class QTabWidget;
 class QPushButton;
+class QThread;
 
 namespace store { class Store; }
 
@@ -45,8 +46,14 @@ class EconomicsPage : public QWidget
     Q_OBJECT
 public:
     explicit EconomicsPage(store::Store &store, QWidget *parent = nullptr);
+    ~EconomicsPage() override;
     // Entry from the main menu: the filter lists refilled and emptied, the figures recomputed.
+    // The page is usable at once; the figures follow when computed.
     void enter();
+    // Whether figures for the current filters are still being computed.
+    bool isComputing() const;
+    // Waits for them and shows them (the documents are written from the figures shown).
+    void waitForFigures();
     ReportFilters filters() const;
     const std::vector<economics::Line> &lines() const { return m_lines; }
 
@@ -63,6 +70,8 @@ signals:
 private:
     void fillTable();
     void fillCharts();
+    void startComputing();
+    void showFigures(std::vector<economics::Line> lines, const QString &error);
     store::Store &m_store;
     QComboBox *m_season;
     QComboBox *m_plot;
@@ -72,6 +81,12 @@ private:
     QTabWidget *m_charts;
     std::vector<economics::Line> m_lines;
     bool m_entering = false;
+    QLabel *m_status;
+    // Figures are computed on a connection of their own, off the window's thread: on a large farm
+    // they take a second or more. One computation at a time; filters changed meanwhile are
+    // computed next.
+    QThread *m_worker = nullptr;
+    bool m_recomputeAfter = false;
 };
 
 } // namespace terral

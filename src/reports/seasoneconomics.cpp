@@ -323,7 +323,11 @@ struct PlantingRow {
 
 std::vector<Line> compose(store::Store &store, const ReportFilters &filters)
 {
-    store::Database &db = store.database();
+    return compose(store.database(), filters);
+}
+
+std::vector<Line> compose(store::Database &db, const ReportFilters &filters)
+{
     store::ReadTransaction snapshot(db);
 
     // The plantings as the season reports take them, ordered by season, crop, start date, plot.

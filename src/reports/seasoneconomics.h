@@ -69,5 +69,7 @@ std::optional<Stage> stageOf(const QString &situation);
 // season's total after its last planting. A number column holding text that is not a number
 // throws terral::Error "'<text>' is not a valid floating point value".
 std::vector<Line> compose(store::Store &store, const ReportFilters &filters);
+// The same on a connection of its own, as a worker thread computes them.
+std::vector<Line> compose(store::Database &db, const ReportFilters &filters);
 
 } // namespace terral::economics

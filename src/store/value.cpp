@@ -82,8 +82,9 @@ DateShape shapeFor(const QLocale &loc)
 
 const DateShape &shape()
 {
-    static QLocale cachedLocale;
-    static DateShape cached;
+    // One per thread: the economics figures are computed off the window's thread.
+    thread_local QLocale cachedLocale;
+    thread_local DateShape cached;
     const QLocale loc = locale();
     if (cached.format.isEmpty() || !(loc == cachedLocale)) {
         cached = shapeFor(loc);
@@ -104,8 +105,8 @@ struct NumberLocale {
 
 const NumberLocale &numbers()
 {
-    static NumberLocale n;
-    static bool ready = false;
+    thread_local NumberLocale n;
+    thread_local bool ready = false;
     const QLocale loc = locale();
     if (!ready || !(loc == n.base)) {
         n.base = loc;

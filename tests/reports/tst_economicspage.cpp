@@ -33,6 +33,7 @@ private slots:
     void entryShowsEveryPlanting();
     void typedFiltersFollow_data();
     void typedFiltersFollow();
+    void figuresFollowWithoutHoldingTheWindow();
     void documentButtons_data();
     void documentButtons();
     void copyThroughTheDialog();
@@ -96,6 +97,7 @@ void TestEconomicsPage::init()
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     m_page->enter();
+    QTRY_VERIFY(!m_page->isComputing());
 }
 
 void TestEconomicsPage::cleanup()
@@ -144,10 +146,29 @@ void TestEconomicsPage::typedFiltersFollow()
     auto *combo = child<QComboBox>(list.constData());
     QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
     QTest::keyClicks(combo->lineEdit(), typed);
+    QTRY_VERIFY(!m_page->isComputing());
     QCOMPARE(firstColumns(), rows);
     QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+    QTRY_VERIFY(!m_page->isComputing());
     QCOMPARE(firstColumns().size(), 8);
+}
+
+void TestEconomicsPage::figuresFollowWithoutHoldingTheWindow()
+{
+    m_page->enter();
+    // Back from the entry at once: the figures are computed while the window stays the person's.
+    QVERIFY(m_page->isComputing());
+    auto *status = child<QLabel>("Status_Economia");
+    QVERIFY(status->isVisible());
+    // Typing meanwhile: what is shown at the end are the figures of the last text.
+    auto *season = child<QComboBox>("Combo_Safra_eco");
+    QTest::mouseClick(season->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(season->lineEdit(), QStringLiteral("2024"));
+    QTRY_VERIFY(!m_page->isComputing());
+    QVERIFY(!status->isVisible());
+    QCOMPARE(firstColumns(), (QStringList{"2024/25/T02/Soja", "2024/25//Subtotal Soja", "2024/25//Total"}));
+    QVERIFY(m_messages->errors.isEmpty());
 }
 
 void TestEconomicsPage::documentButtons_data()
@@ -201,6 +222,7 @@ void TestEconomicsPage::copyThroughTheDialog()
     QCOMPARE(m_messages->informs.size(), 1);
     QVERIFY(m_messages->errors.isEmpty());
     QCOMPARE(season->currentText(), QStringLiteral("2024/25"));
+    QTRY_VERIFY(!m_page->isComputing());
     QCOMPARE(firstColumns(), (QStringList{"2024/25/T02/Milho", "2024/25//Subtotal Milho", "2024/25/T01/Soja",
                                           "2024/25/T02/Soja", "2024/25//Subtotal Soja", "2024/25//Total"}));
     // A second copy finds the keys there and cannot be confirmed.
