@@ -1,4 +1,5 @@
 // The ten record pages as built from their descriptions: furniture, bindings, lists, entry.
+#include "ui/tile.h"
 #include "pages/boundcontrols.h"
 #include "pages/datepair.h"
 #include "pages/describedpage.h"
@@ -164,13 +165,13 @@ void TestRecordPages::furniture()
 
     QSignalSpy back(p, &RecordPage::backRequested);
     QSignalSpy search(p, &RecordPage::searchRequested);
-    auto *backButton = p->findChild<QToolButton *>(backTile);
+    auto *backButton = p->findChild<terral::Tile *>(backTile);
     QVERIFY(backButton);
     QCOMPARE(backButton->toolTip(), QStringLiteral("Volta ao Fluxo do Processo"));
     backButton->click();
     QCOMPARE(back.size(), 1);
 
-    auto *searchButton = p->findChild<QToolButton *>(searchTile);
+    auto *searchButton = p->findChild<terral::Tile *>(searchTile);
     QCOMPARE(searchButton != nullptr, !searchTile.isEmpty());
     if (searchButton) {
         QCOMPARE(searchButton->toolTip(), hint);

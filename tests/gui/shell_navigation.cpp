@@ -147,9 +147,10 @@ void ShellNavigation::tiles()
     auto *tile = shell.window.page(1)->findChild<QWidget *>(panel);
     QVERIFY(tile);
     QCOMPARE(tile->geometry(), QRect(at, QSize(65, 65)));
-    auto *pic = tile->findChild<terral::Picture *>(picture);
+    auto *pic = tile->findChild<QWidget *>(picture);
     QVERIFY(pic);
-    QCOMPARE(pic->toolTip(), hint);
+    QCOMPARE(tile->toolTip(), hint);
+    QCOMPARE(tile->accessibleName(), hint);
     QCOMPARE(pic->cursor().shape(), Qt::PointingHandCursor);
 
     QTest::mouseClick(pic, Qt::LeftButton);
@@ -231,7 +232,7 @@ void ShellNavigation::searchTiles()
     Shell shell;
     shell.start();
     QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
-    QTest::mouseClick(shell.window.page(1)->findChild<terral::Picture *>(menuTile), Qt::LeftButton);
+    QTest::mouseClick(shell.window.page(1)->findChild<QWidget *>(menuTile), Qt::LeftButton);
     QCOMPARE(visiblePages(shell.window), QStringList{page});
 
     auto *tile = shell.window.findChild<QWidget *>(page)->findChild<QAbstractButton *>(searchTile);

@@ -143,7 +143,7 @@ void TestReportPage::captions_data()
     QTest::newRow("pdf caption") << "LabelGerarPdf" << "Gerar PDF";
     QTest::newRow("pdf hint") << "GerarPdf" << "Gerar o relatório em PDF, em folhas A4, conforme filtros";
     QTest::newRow("back caption") << "Label146" << "Voltar";
-    QTest::newRow("back hint") << "Image35" << "Volta ao Fluxo do Processo";
+    QTest::newRow("back hint") << "Panel28" << "Volta ao Fluxo do Processo";
 }
 
 void TestReportPage::captions()

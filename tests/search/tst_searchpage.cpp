@@ -1,4 +1,5 @@
 #include "core/messages.h"
+#include "ui/tile.h"
 #include "../documents/failingdocuments.h"
 #include "fakes.h"
 #include "fixture.h"
@@ -18,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QToolButton>
 
 using namespace terral;
 using testsupport::LocaleGuard;
@@ -61,7 +61,7 @@ private:
     QTableView *grid() const { return m_page->findChild<QTableView *>(QStringLiteral("DBGrid_PES")); }
     QLineEdit *filter() const { return m_page->findChild<QLineEdit *>(QStringLiteral("Edit1_PESG")); }
     QComboBox *choice() const { return m_page->findChild<QComboBox *>(QStringLiteral("ComboBox1_PESG")); }
-    QToolButton *tile(const char *name) const { return m_page->findChild<QToolButton *>(QLatin1String(name)); }
+    terral::Tile *tile(const char *name) const { return m_page->findChild<terral::Tile *>(QLatin1String(name)); }
     QString title(int col) const { return grid()->model()->headerData(col, Qt::Horizontal).toString(); }
     QStringList column(int col) const
     {
