@@ -21,6 +21,8 @@ QString fieldCaption(const QString &table, const QString &column, const QWidget 
 {
     if (!near)
         return column;
+    // Hidden controls too: a column typed through another control (a picker, a chooser) keeps its
+    // name on the hidden one.
     const QList<QWidget *> widgets = near->window()->findChildren<QWidget *>();
     for (const QWidget *w : widgets)
         if (const auto *label = qobject_cast<const QLabel *>(w); label && boundTo(label->buddy(), table, column))
