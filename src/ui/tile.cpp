@@ -25,10 +25,10 @@ protected:
     {
         // Two tones, so the frame shows on a dark picture and on a light one alike.
         QPainter p(this);
-        p.setPen(QPen(QColor(255, 204, 0), 2));
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        p.setPen(QPen(QColor(255, 204, 0), 3));
+        p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        p.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+        p.drawRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5));
     }
 };
 
@@ -71,6 +71,8 @@ QLabel *Tile::setCaption(const QString &text, const QFont &font, const QColor &c
     QPalette pal = m_caption->palette();
     pal.setColor(QPalette::WindowText, color);
     m_caption->setPalette(pal);
+    // A button's children would take its button-text colour.
+    m_caption->setForegroundRole(QPalette::WindowText);
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_captionArea = area;

@@ -64,6 +64,7 @@ private slots:
     void tileKeys();
     void tileTakesFocusByTabOnly();
     void tileShowsFocus();
+    void tileCaptionInItsColour();
     void tileNames_data();
     void tileNames();
     void hiddenTileDropsFocus();
@@ -266,6 +267,27 @@ void TestLook::tileShowsFocus()
 
     QTest::keyClick(w.tile, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(w.tile->grab().toImage(), before);
+}
+
+// A white caption on a teal tile is written in white, not in the buttons' text colour.
+void TestLook::tileCaptionInItsColour()
+{
+    QWidget window;
+    auto *tile = new terral::Tile(&window);
+    tile->setGeometry(0, 0, 65, 65);
+    tile->setBackground(QColor(0, 128, 128));
+    tile->setCaption(QStringLiteral("Voltar"), terral::tahoma(11, true), Qt::white, QRect(0, 48, 65, 15));
+    window.show();
+    const QImage image = tile->grab().toImage().copy(0, 48, 65, 15);
+    int white = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            white += c.red() > 220 && c.green() > 220 && c.blue() > 220;
+            dark += c.red() < 60 && c.green() < 60 && c.blue() < 60;
+        }
+    QVERIFY2(white > 10, qPrintable(QString::number(white)));
+    QCOMPARE(dark, 0);
 }
 
 void TestLook::tileNames_data()
