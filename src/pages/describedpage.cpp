@@ -238,7 +238,7 @@ bool DescribedPage::settleRefusedRecords()
             try {
                 t->post();
             } catch (const terral::Error &e) {
-                showError(e, this);
+                showError(e, this, t->name());
                 return false;
             }
             break;
@@ -264,7 +264,7 @@ bool DescribedPage::writeTypedTexts()
     try {
         m_cursor->updateRecord();
     } catch (const terral::Error &e) {
-        showError(e, this);
+        showError(e, this, m_cursor->name());
         return false;
     }
     return true;
@@ -300,7 +300,7 @@ bool DescribedPage::postChangedRecords()
             t->post();
         } catch (const terral::Error &e) {
             noteRefusal(*t, e);
-            showError(e, this);
+            showError(e, this, t->name());
             return false;
         }
     }

@@ -36,15 +36,19 @@ QString fieldCaption(const QString &table, const QString &column, const QWidget 
 
 void showError(const terral::Error &error, QWidget *near)
 {
-    QString message = error.message();
     const QVariant table = near ? near->property(boundTableProperty) : QVariant();
-    const bool aboutOurColumn = !error.field().isEmpty() && table.isValid();
+    showError(error, near, table.toString());
+}
+
+void showError(const terral::Error &error, QWidget *near, const QString &table)
+{
+    QString message = error.message();
+    const bool aboutOurColumn = near && !error.field().isEmpty() && !table.isEmpty();
     // A message about a column names it as the page's label does, not by its column name.
     if (aboutOurColumn) {
         const QString quoted = QLatin1Char('"') + error.field() + QLatin1Char('"');
         if (message.contains(quoted))
-            message.replace(quoted,
-                            QLatin1Char('"') + fieldCaption(table.toString(), error.field(), near) + QLatin1Char('"'));
+            message.replace(quoted, QLatin1Char('"') + fieldCaption(table, error.field(), near) + QLatin1Char('"'));
     }
     services().messages->error(message);
     if (!aboutOurColumn)
@@ -52,7 +56,7 @@ void showError(const terral::Error &error, QWidget *near)
     QWidget *window = near->window();
     for (QWidget *w : window->findChildren<QWidget *>()) {
         // Only a control the person can see: another page's copy of the column is no place to type.
-        if (boundTo(w, table.toString(), error.field()) && w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(window)) {
+        if (boundTo(w, table, error.field()) && w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(window)) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }

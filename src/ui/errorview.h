@@ -17,6 +17,8 @@ inline constexpr char boundColumnProperty[] = "terralColumn";
 // column of the table `near` works on, the message names the column by the caption the person
 // knows it by in `near`'s window, and the control bound to it there takes the focus.
 void showError(const terral::Error &error, QWidget *near = nullptr);
+// The same for an error of `table`, when `near` (a page) works on more than one.
+void showError(const terral::Error &error, QWidget *near, const QString &table);
 // Any error: the program's own as above, others by their what().
 void showError(const std::exception &error, QWidget *near = nullptr);
 // A message of the program's own in the error box.
