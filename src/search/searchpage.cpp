@@ -32,14 +32,17 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int pixelS
     return l;
 }
 
+// A picture on a coloured square; by default it fills the square but a margin of 4.
 Tile *tile(QWidget *parent, const char *name, const char *picture, const QString &hint, const QColor &colour,
-           const QRect &place)
+           const QRect &place, QRect pictureArea = {})
 {
     auto *t = new Tile(parent);
     t->setObjectName(QLatin1String(name));
     t->setGeometry(place);
     t->setBackground(colour);
-    t->setPicture(QLatin1String(picture), QRect(QPoint(4, 4), place.size() - QSize(8, 8)));
+    if (pictureArea.isEmpty())
+        pictureArea = QRect(QPoint(4, 4), place.size() - QSize(8, 8));
+    t->setPicture(QLatin1String(picture), pictureArea);
     t->setHint(hint);
     return t;
 }
@@ -91,9 +94,8 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     auto *web = tile(this, "Image34", ":/img/web.svg", QStringLiteral("Converte o resultado da pesquisa em Web"),
                      navy, {693, 102, 36, 36});
     auto *back = tile(this, "Image33", ":/img/voltar.svg", QStringLiteral("Volta ao Fluxo do Processo"), teal,
-                      {7, 441, 65, 65});
+                      {7, 441, 65, 65}, {10, 3, 44, 44});
     // Labelled like the back tiles of the other pages.
-    back->setPicture(QStringLiteral(":/img/voltar.svg"), QRect(10, 3, 44, 44));
     back->setCaption(QStringLiteral("Voltar"), tahoma(11, true), Qt::white, QRect(0, 48, 65, 15));
     connect(run, &Tile::clicked, this, &SearchPage::runSearch);
     connect(csv, &Tile::clicked, this, &SearchPage::exportSpreadsheet);
