@@ -112,6 +112,8 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setWordWrap(false);
+    // Nothing is typed in the result: Tab goes on to the tiles, the arrows walk the rows.
+    m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->setDefaultSectionSize(18);
     m_grid->verticalHeader()->setMinimumWidth(12);
     m_grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));

@@ -55,6 +55,7 @@ private slots:
     void failedSaveIsReported_data();
     void failedSaveIsReported();
     void failedSetUp();
+    void keyboardReachesEveryTile();
 
 private:
     void start(const QString &context);
@@ -592,6 +593,29 @@ void TstSearchPage::failedSetUp()
     QTest::mouseClick(tile("Image33"), Qt::LeftButton);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet11"));
+}
+
+// From the filter, Tab goes through the choice and the result to the tiles, in the order they
+// are read, and Return on one runs it: the page needs no mouse.
+void TstSearchPage::keyboardReachesEveryTile()
+{
+    start(QStringLiteral("TLavoura"));
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QCOMPARE(QApplication::focusWidget(), filter());
+
+    QStringList met;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(met, (QStringList{"ComboBox1_PESG", "DBGrid_PES", "Image31", "Image32", "Image34", "Image33"}));
+
+    QSignalSpy shown(m_page.get(), &SearchPage::showPage);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet6"));
+    QVERIFY(m_page->context().isEmpty());
 }
 
 QTEST_MAIN(TstSearchPage)
