@@ -1,8 +1,7 @@
 #include "app/application.h"
 #include "core/services.h"
 #include "store/store.h"
-#include "core/error.h"
-#include "app/tiles.h"
+#include "ui/look.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
 #include <QIcon>
@@ -24,7 +23,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &e) {
         showError(e);
     } catch (...) {
-        services().messages->error(QStringLiteral("Unexpected error"));
+        showError(QStringLiteral("Unexpected error"));
     }
     return false;
 }
@@ -42,14 +41,5 @@ int runProgram()
     window.show();
     return QApplication::exec();
 }
-
-QString errorText(const std::exception &error)
-{
-    if (const auto *e = dynamic_cast<const terral::Error *>(&error))
-        return e->message();
-    return QString::fromUtf8(error.what());
-}
-
-void showError(const std::exception &error) { services().messages->error(errorText(error)); }
 
 } // namespace terral

@@ -1,6 +1,6 @@
 #include "app/logindialog.h"
 #include "core/services.h"
-#include "app/tiles.h"
+#include "ui/look.h"
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>

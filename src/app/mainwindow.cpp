@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "store/store.h"
 #include "app/tiles.h"
+#include "ui/look.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -115,7 +116,7 @@ void MainWindow::buildMenu(QWidget *menu)
     link->setCursor(Qt::PointingHandCursor);
     connect(link, &ClickLabel::clicked, this, &MainWindow::openWebsite);
 
-    struct Tile {
+    struct MenuTile {
         const char *panel;
         const char *picture;
         const char *resource;
@@ -123,7 +124,7 @@ void MainWindow::buildMenu(QWidget *menu)
         const char *hint;
         void (MainWindow::*handler)();
     };
-    static const Tile tiles[] = {
+    static const MenuTile tiles[] = {
         {"Painel_Empresa", "I_Emp", "emp", {8, 8}, "Cadastro de Propriedade", &MainWindow::openPropertyPage},
         {"Panel_Ajuda", "Image4", "ajuda", {76, 8}, "Ajuda do Sistema", &MainWindow::openManual},
         {"Panel_Configuracao", "Image3", "configuracao", {8, 76}, "Configurações (Safra, Cultura, Tratamento...)",
@@ -144,13 +145,18 @@ void MainWindow::buildMenu(QWidget *menu)
         {"Panel_Economia", "Image_Economia", "economia", {418, 339},
          "Economia da Safra: custo por hectare e por saca, equilíbrio e margem", &MainWindow::openEconomicsPage},
     };
-    for (const Tile &t : tiles) {
-        Picture *picture = addTile(menu, t.panel, t.picture,
-                                   QStringLiteral(":/img/%1.svg").arg(QLatin1String(t.resource)), t.at,
-                                   QString::fromUtf8(t.hint));
-        connect(picture, &Picture::clicked, this, t.handler);
+    // Made in reading order, which is their Tab order.
+    Tile *previous = nullptr;
+    for (const MenuTile &t : tiles) {
+        Tile *tile = addMenuTile(menu, t.panel, t.picture,
+                                         QStringLiteral(":/img/%1.svg").arg(QLatin1String(t.resource)), t.at,
+                                         QString::fromUtf8(t.hint));
+        connect(tile, &Tile::clicked, this, t.handler);
+        if (previous)
+            setTabOrder(previous, tile);
+        previous = tile;
     }
-    menu->findChild<Picture *>(QStringLiteral("Image4"))->setCursor(Qt::WhatsThisCursor);
+    menu->findChild<Tile *>(QStringLiteral("Panel_Ajuda"))->setCursor(Qt::WhatsThisCursor);
 }
 
 void MainWindow::setLoginDialog(LoginDialog *dialog) { m_loginDialog = dialog; }

@@ -2,20 +2,16 @@
 
 namespace terral {
 
-Picture *addTile(QWidget *page, const char *panelName, const char *pictureName, const QString &resource,
-                 QPoint at, const QString &hint)
+Tile *addMenuTile(QWidget *page, const char *panelName, const char *pictureName, const QString &resource, QPoint at,
+                  const QString &hint)
 {
-    auto *panel = new QFrame(page);
-    panel->setObjectName(QLatin1String(panelName));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    panel->setGeometry(QRect(at, QSize(65, 65)));
-    auto *picture = new Picture(resource, panel);
-    picture->setObjectName(QLatin1String(pictureName));
-    picture->setGeometry(panel->contentsRect());
-    picture->setToolTip(hint);
-    picture->setCursor(Qt::PointingHandCursor);
-    return picture;
+    auto *tile = new Tile(page);
+    tile->setObjectName(QLatin1String(panelName));
+    tile->setEdge(Tile::Edge::Raised);
+    tile->setGeometry(QRect(at, QSize(65, 65)));
+    tile->setPicture(resource, {}, QLatin1String(pictureName));
+    tile->setHint(hint);
+    return tile;
 }
 
 } // namespace terral

@@ -1,4 +1,5 @@
 #include "pages/boundcontrols.h"
+#include "ui/errorview.h"
 #include "core/messages.h"
 #include "core/services.h"
 #include "core/error.h"
@@ -24,48 +25,6 @@ bool wheelStepsIgnored(QWidget *control, QWheelEvent *event)
 }
 } // namespace
 
-QString fieldCaption(const QString &table, const QString &column, const QWidget *near)
-{
-    if (!near)
-        return column;
-    const auto boundHere = [&](const QWidget *w) {
-        return w && w->property("terralColumn").toString() == column
-               && w->property("terralTable").toString() == table;
-    };
-    const QList<QWidget *> widgets = near->window()->findChildren<QWidget *>();
-    for (const QWidget *w : widgets)
-        if (const auto *label = qobject_cast<const QLabel *>(w); label && boundHere(label->buddy()))
-            if (!label->text().isEmpty())
-                return label->text();
-    for (const QWidget *w : widgets)
-        if (boundHere(w) && !w->accessibleName().isEmpty())
-            return w->accessibleName();
-    return column;
-}
-
-void reportError(const terral::Error &error, QWidget *near)
-{
-    QString message = error.message();
-    const QVariant table = near ? near->property("terralTable") : QVariant();
-    // A message about a column names it as the page's label does, not by its column name.
-    if (!error.field().isEmpty() && near) {
-        const QString quoted = QLatin1Char('"') + error.field() + QLatin1Char('"');
-        if (message.contains(quoted))
-            message.replace(quoted, QLatin1Char('"') + fieldCaption(table.toString(), error.field(), near)
-                                        + QLatin1Char('"'));
-    }
-    services().messages->error(message);
-    if (error.field().isEmpty() || !near)
-        return;
-    for (QWidget *w : near->window()->findChildren<QWidget *>()) {
-        if (w->property("terralColumn").toString() == error.field() && w->property("terralTable") == table
-            && w->focusPolicy() != Qt::NoFocus) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-}
-
 BoundControl::BoundControl(store::TableCursor &cursor, const QString &column)
     : m_cursor(cursor), m_column(cursor.columnIndex(column))
 {
@@ -77,8 +36,8 @@ QString BoundControl::columnName() const { return QLatin1String(m_cursor.column(
 
 void BoundControl::bind(QWidget *self)
 {
-    self->setProperty("terralTable", m_cursor.name());
-    self->setProperty("terralColumn", columnName());
+    self->setProperty(boundTableProperty, m_cursor.name());
+    self->setProperty(boundColumnProperty, columnName());
     const auto show = [this] {
         if (!m_entering)
             showRecord();
@@ -114,7 +73,7 @@ bool BoundControl::userChanged(QWidget *self)
         m_cursor.edit();
     } catch (const terral::Error &e) {
         m_entering = false;
-        reportError(e, self);
+        showError(e, self);
         showRecord();
         return false;
     }
@@ -129,7 +88,7 @@ bool BoundControl::writeTyped(QWidget *self)
     try {
         write(shownText());
     } catch (const terral::Error &e) {
-        reportError(e, self);
+        showError(e, self);
         return false;
     }
     return true;
@@ -157,7 +116,7 @@ void BoundControl::writeChoice(QComboBox *self, int index)
     try {
         write(self->itemText(index));
     } catch (const terral::Error &e) {
-        reportError(e, self);
+        showError(e, self);
         showRecord();
     }
 }
@@ -467,7 +426,7 @@ void LookupList::showRecord()
             m_list.moveTo(row);
     } catch (const terral::Error &e) {
         noteRefusal(m_list, e);
-        reportError(e, this);
+        showError(e, this);
     }
 }
 

@@ -10,17 +10,9 @@ namespace terral {
 
 class Error;
 
-// Shows a refused text, post, move or delete in the error box. When the error names a column,
-// the control bound to it in `near`'s window takes the focus.
-void reportError(const terral::Error &error, QWidget *near = nullptr);
-
 // Whether a focus change of this reason means the user left the control (a window switch, a menu
 // or a popup such as a list's own drop-down does not).
 bool focusLeaves(Qt::FocusReason reason);
-
-// The caption a person knows a column by on `near`'s page: its label, else the control's name for
-// people, else the column's name.
-QString fieldCaption(const QString &table, const QString &column, const QWidget *near);
 
 // A record that the database refused stays pending: it is marked, so that nothing re-posts it
 // behind the user's back, until it is posted or dropped.

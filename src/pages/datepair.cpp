@@ -1,4 +1,5 @@
 #include "pages/datepair.h"
+#include "ui/errorview.h"
 #include "pages/boundcontrols.h"
 #include "core/messages.h"
 #include "core/services.h"
@@ -245,7 +246,7 @@ bool DatePicker::event(QEvent *event)
             try {
                 commitTyping();
             } catch (const terral::Error &e) {
-                reportError(e);
+                showError(e);
                 return true;
             }
         }
@@ -283,14 +284,14 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
             try {
                 commitTyping();
             } catch (const terral::Error &e) {
-                reportError(e);
+                showError(e);
             }
             return event->accept();
         default:
             try {
                 commitTyping();
             } catch (const terral::Error &e) {
-                reportError(e);
+                showError(e);
                 return event->accept();
             }
             break;
@@ -308,7 +309,7 @@ void DatePicker::focusOutEvent(QFocusEvent *event)
         try {
             commitTyping();
         } catch (const terral::Error &e) {
-            reportError(e);
+            showError(e);
         }
     }
     QDateEdit::focusOutEvent(event);
@@ -322,7 +323,7 @@ void DatePicker::wheelEvent(QWheelEvent *event)
     try {
         commitTyping();
     } catch (const terral::Error &e) {
-        reportError(e);
+        showError(e);
         return event->accept();
     }
     QDateEdit::wheelEvent(event);
@@ -337,15 +338,15 @@ DatePair::DatePair(DatePicker *picker, BoundEdit *hidden, QObject *parent)
     connect(hidden, &QLineEdit::textChanged, this, &DatePair::editChange);
     store::TableCursor &cursor = hidden->tableCursor();
     // The hidden edit cannot take the focus; a refusal naming the column sends it to the picker.
-    picker->setProperty("terralTable", hidden->property("terralTable"));
-    picker->setProperty("terralColumn", hidden->property("terralColumn"));
+    picker->setProperty(boundTableProperty, hidden->property(boundTableProperty));
+    picker->setProperty(boundColumnProperty, hidden->property(boundColumnProperty));
     connect(picker, &DatePicker::typing, this, [this, &cursor] {
         if (cursor.state() != store::TableCursor::Browse)
             return;
         try {
             cursor.edit();
         } catch (const terral::Error &e) {
-            reportError(e, m_picker);
+            showError(e, m_picker);
         }
     });
     m_pendingRegistration =
@@ -365,7 +366,7 @@ void DatePair::pickerChange()
     try {
         m_hidden->tableCursor().setText(m_hidden->column(), store::valuetext::formatDate(m_picker->date()));
     } catch (const terral::Error &e) {
-        reportError(e, m_picker);
+        showError(e, m_picker);
     }
 }
 
@@ -382,7 +383,7 @@ void DatePair::editChange()
     if (!text.isEmpty()) {
         const auto date = store::valuetext::parseDate(text);
         if (!date || !isPickableDate(*date)) {
-            services().messages->error(messages::pickerDateRefused(text));
+            showError(messages::pickerDateRefused(text));
             return;
         }
         m_picker->setDateQuietly(*date);

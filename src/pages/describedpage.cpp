@@ -1,4 +1,5 @@
 #include "pages/describedpage.h"
+#include "ui/errorview.h"
 #include "pages/boundcontrols.h"
 #include "pages/datepair.h"
 #include "pages/recordgrid.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include "ui/look.h"
+#include "ui/tile.h"
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,10 +54,10 @@ DescribedPage::DescribedPage(store::Store &store, const PageDescription &descrip
         m_navigator->setObjectName(m_description.navigator);
     }
     m_back = makeTile(m_description.backTile, QStringLiteral(":/img/voltar.svg"), QString::fromUtf8(backHint), 65);
-    connect(m_back, &QToolButton::clicked, this, &DescribedPage::goBack);
+    connect(m_back, &Tile::clicked, this, &DescribedPage::goBack);
     if (!m_description.searchTile.isEmpty()) {
         m_search = makeTile(m_description.searchTile, QStringLiteral(":/img/pesquisa.svg"), m_description.searchHint, 40);
-        connect(m_search, &QToolButton::clicked, this, &DescribedPage::openSearch);
+        connect(m_search, &Tile::clicked, this, &DescribedPage::openSearch);
     }
     buildLayout();
     setTabOrderFromDescription();
@@ -99,18 +101,13 @@ QWidget *DescribedPage::makeField(const FieldDescription &f)
     return w;
 }
 
-QToolButton *DescribedPage::makeTile(const QString &name, const QString &picture, const QString &hint, int size)
+Tile *DescribedPage::makeTile(const QString &name, const QString &picture, const QString &hint, int size)
 {
-    auto *tile = new QToolButton(this);
+    auto *tile = new Tile(this);
     tile->setObjectName(name);
-    tile->setIcon(pictureIcon(picture));
-    tile->setIconSize(QSize(size - 8, size - 8));
     tile->setFixedSize(size, size);
-    tile->setToolTip(hint);
-    tile->setAccessibleName(hint);
-    tile->setAutoRaise(true);
-    tile->setCursor(Qt::PointingHandCursor);
-    tile->setFocusPolicy(Qt::NoFocus);
+    tile->setPicture(picture, QRect(4, 4, size - 8, size - 8));
+    tile->setHint(hint);
     return tile;
 }
 
@@ -203,6 +200,10 @@ void DescribedPage::setTabOrderFromDescription()
         for (QWidget *b : m_navigator->findChildren<QToolButton *>())
             records << b;
     m_tabOrder = m_description.gridFirstInTabOrder ? records + fields : fields + records;
+    // The tiles last: the page's own controls are what Tab is mostly pressed for.
+    if (m_search)
+        m_tabOrder << m_search;
+    m_tabOrder << m_back;
     for (int i = 1; i < m_tabOrder.size(); ++i)
         setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
 }
@@ -237,7 +238,7 @@ bool DescribedPage::settleRefusedRecords()
             try {
                 t->post();
             } catch (const terral::Error &e) {
-                reportError(e, this);
+                showError(e, this, t->name());
                 return false;
             }
             break;
@@ -263,7 +264,7 @@ bool DescribedPage::writeTypedTexts()
     try {
         m_cursor->updateRecord();
     } catch (const terral::Error &e) {
-        reportError(e, this);
+        showError(e, this, m_cursor->name());
         return false;
     }
     return true;
@@ -299,7 +300,7 @@ bool DescribedPage::postChangedRecords()
             t->post();
         } catch (const terral::Error &e) {
             noteRefusal(*t, e);
-            reportError(e, this);
+            showError(e, this, t->name());
             return false;
         }
     }

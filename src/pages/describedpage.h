@@ -3,7 +3,6 @@
 #include "pages/recordpage.h"
 
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 
 namespace store {
@@ -14,6 +13,7 @@ class TableCursor;
 namespace terral {
 
 class DatePair;
+class Tile;
 
 // A record page built from its description: heading, step captions, bound fields, grids, navigator,
 // back and search tiles. Pages with operations of their own derive from it.
@@ -59,7 +59,7 @@ protected:
 
 private:
     QWidget *makeField(const FieldDescription &field);
-    QToolButton *makeTile(const QString &name, const QString &picture, const QString &hint, int size);
+    Tile *makeTile(const QString &name, const QString &picture, const QString &hint, int size);
     void buildLayout();
     void setTabOrderFromDescription();
 
@@ -69,8 +69,8 @@ private:
     QList<QPair<const FieldDescription *, QWidget *>> m_fields;
     QList<QWidget *> m_grids;
     QWidget *m_navigator = nullptr;
-    QToolButton *m_back = nullptr;
-    QToolButton *m_search = nullptr;
+    Tile *m_back = nullptr;
+    Tile *m_search = nullptr;
     QVBoxLayout *m_side = nullptr;
     QList<QWidget *> m_tabOrder;
 };

@@ -1,4 +1,6 @@
 #include "ui/look.h"
+#include "ui/tile.h"
+#include "ui/errorview.h"
 #include "pages/plotspage.h"
 #include "pages/boundcontrols.h"
 #include "core/messages.h"
@@ -11,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace terral {
@@ -28,16 +29,12 @@ PlotsPage::PlotsPage(store::Store &store, QWidget *parent)
     m_picture->setFrameShape(QFrame::Box);
     m_picture->setScaledContents(true);
 
-    auto *tile = new QToolButton(this);
+    auto *tile = new Tile(this);
     tile->setObjectName(QStringLiteral("Image24"));
-    tile->setIcon(pictureIcon(QStringLiteral(":/img/foto.svg")));
-    tile->setIconSize(QSize(28, 28));
     tile->setFixedSize(34, 34);
-    tile->setAutoRaise(true);
-    tile->setFocusPolicy(Qt::NoFocus);
-    tile->setCursor(Qt::PointingHandCursor);
-    tile->setToolTip(QStringLiteral("Mapa do Talhão"));
-    connect(tile, &QToolButton::clicked, this, &PlotsPage::choosePicture);
+    tile->setPicture(QStringLiteral(":/img/foto.svg"), QRect(3, 3, 28, 28));
+    tile->setHint(QStringLiteral("Mapa do Talhão"));
+    connect(tile, &Tile::clicked, this, &PlotsPage::choosePicture);
 
     auto *link = new ClickLabel(QStringLiteral("Link no Google Maps"), this);
     link->setObjectName(QStringLiteral("Label92"));
@@ -101,7 +98,7 @@ bool PlotsPage::loadPicture(const QString &path)
     const QString plot = cursor()->text(QStringLiteral("CODTAL"));
     const QString extension = QFileInfo(path).suffix();
     if (!QImageReader::supportedImageFormats().contains(extension.toLower().toLatin1())) {
-        services().messages->error(messages::pictureUnknownExtension(plot, path, extension));
+        showError(messages::pictureUnknownExtension(plot, path, extension));
         return false;
     }
     QImageReader reader(path);
@@ -110,7 +107,7 @@ bool PlotsPage::loadPicture(const QString &path)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull()) {
-        services().messages->error(messages::pictureCannotShow(plot, path, reader.errorString()));
+        showError(messages::pictureCannotShow(plot, path, reader.errorString()));
         return false;
     }
     m_picture->setPixmap(QPixmap::fromImage(image));
@@ -154,7 +151,7 @@ void PlotsPage::choosePicture()
             throw terral::Error(messages::textTooLong(fieldCaption(cursor()->name(), m_path->columnName(), this), width));
         cursor()->setText(m_path->column(), path);
     } catch (const terral::Error &e) {
-        reportError(e, this);
+        showError(e, this);
         return;
     }
     // The path's change already showed the picture, unless the same path was chosen again.
@@ -168,7 +165,7 @@ void PlotsPage::openMapLink()
     try {
         document::save(m_mapLink, QString::fromLatin1(document::mapLink));
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
         return;
     }
     document::open(QString::fromLatin1(document::mapLink));

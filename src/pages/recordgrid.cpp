@@ -1,4 +1,5 @@
 #include "pages/recordgrid.h"
+#include "ui/errorview.h"
 #include "core/messages.h"
 #include "pages/boundcontrols.h"
 #include "core/services.h"
@@ -34,7 +35,7 @@ public:
             try {
                 c.edit();
             } catch (const terral::Error &e) {
-                reportError(e, m_grid);
+                showError(e, m_grid);
             }
         });
         m_open = editor;
@@ -151,7 +152,7 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
         if (now != old)
             marker->repaintRow(now);
     });
-    connect(m_model, &RecordModel::refused, this, [](const QString &message) { services().messages->error(message); });
+    connect(m_model, &RecordModel::refused, this, [](const QString &message) { showError(message); });
     connect(qApp, &QApplication::focusChanged, this, &RecordGrid::focusMoved);
     m_pendingRegistration =
         std::make_unique<store::PendingEditorRegistration>(cursor, static_cast<store::PendingEditor &>(*this));
@@ -172,7 +173,7 @@ template <typename F> bool RecordGrid::attempt(F &&operation)
         operation();
     } catch (const terral::Error &e) {
         noteRefusal(cursor(), e);
-        reportError(e, this);
+        showError(e, this);
         // A refused cell keeps its text and the focus, to be corrected or dropped with Escape.
         if (QLineEdit *editor = cellEditor(); editor && editor->isVisible())
             editor->setFocus(Qt::OtherFocusReason);

@@ -1,4 +1,5 @@
 #include "ui/look.h"
+#include "ui/errorview.h"
 #include "core/messages.h"
 #include "pages/recordnavigator.h"
 #include "pages/boundcontrols.h"
@@ -47,7 +48,7 @@ QString RecordNavigator::buttonName(Button b) { return QLatin1String(look(b).nam
 RecordNavigator::RecordNavigator(store::TableCursor &cursor, const QList<Button> &buttons, QWidget *parent)
     : QWidget(parent), m_cursor(cursor)
 {
-    setProperty("terralTable", cursor.name());
+    setProperty(boundTableProperty, cursor.name());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -125,7 +126,7 @@ void RecordNavigator::click(Button b)
         }
     } catch (const terral::Error &e) {
         noteRefusal(m_cursor, e);
-        reportError(e, this);
+        showError(e, this);
     }
     updateButtons();
 }

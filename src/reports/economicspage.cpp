@@ -2,7 +2,10 @@
 #include "store/value.h"
 #include "reports/economicsdocuments.h"
 #include "reports/economicsprint.h"
+#include "reports/filterlists.h"
+#include "ui/errorview.h"
 #include "ui/look.h"
+#include "ui/tile.h"
 #include "reports/seasoncopy.h"
 #include "core/services.h"
 #include "core/messages.h"
@@ -57,12 +60,10 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
     return b;
 }
 
-void fillFromTable(QComboBox *list, store::Store &store, const QString &table)
+void showFilterItems(QComboBox *list, store::Store &store, FilterList which)
 {
     list->clear();
-    store::TableCursor &t = store.table(table);
-    for (t.first(); !t.eof(); t.next())
-        list->addItem(t.text(0));
+    list->addItems(filterListItems(store, which));
     list->setCurrentIndex(-1);
     list->clearEditText();
 }
@@ -197,7 +198,7 @@ void SeasonCopyDialog::accept()
             seasoncopy::copy(m_store.database(), {m_source, target, m_years->value(), m_plot, m_crop});
         services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target));
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
         return;
     }
     QDialog::accept();
@@ -270,12 +271,12 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
     layout->addWidget(views, 1);
 
     auto *bottom = new QHBoxLayout;
-    auto *back = new ClickLabel(this);
+    auto *back = new Tile(this);
     back->setObjectName(QStringLiteral("Voltar_Economia"));
-    back->setPixmap(pictureIcon(QStringLiteral(":/img/voltar.svg")).pixmap(46, 46));
-    back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &ClickLabel::clicked, this, &EconomicsPage::backRequested);
+    back->setFixedSize(46, 46);
+    back->setPicture(QStringLiteral(":/img/voltar.svg"));
+    back->setHint(QStringLiteral("Volta ao Fluxo do Processo"));
+    connect(back, &Tile::clicked, this, &EconomicsPage::backRequested);
     bottom->addWidget(back);
     bottom->addStretch();
     QPushButton *csv = button(this, "Botao_CSV_Economia", QStringLiteral("Planilha (CSV)"),
@@ -304,11 +305,11 @@ void EconomicsPage::enter()
 {
     m_entering = true;
     try {
-        fillFromTable(m_season, m_store, QStringLiteral("TRL100"));
-        fillFromTable(m_plot, m_store, QStringLiteral("TRL080"));
-        fillFromTable(m_crop, m_store, QStringLiteral("TRL090"));
+        showFilterItems(m_season, m_store, FilterList::Season);
+        showFilterItems(m_plot, m_store, FilterList::Plot);
+        showFilterItems(m_crop, m_store, FilterList::Crop);
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
     }
     m_entering = false;
     refresh();
@@ -342,12 +343,12 @@ void EconomicsPage::startComputing()
     const ReportFilters f = filters();
     m_worker = QThread::create([this, path, f] {
         std::vector<economics::Line> lines;
-        QString error;
+        std::optional<terral::Error> error;
         try {
             const std::unique_ptr<store::Database> db = store::Database::open(path);
             lines = economics::compose(*db, f);
         } catch (const terral::Error &e) {
-            error = e.message();
+            error = e;
         }
         // Delivered on the window's thread; dropped if the page is gone by then.
         QMetaObject::invokeMethod(
@@ -357,7 +358,7 @@ void EconomicsPage::startComputing()
     m_worker->start();
 }
 
-void EconomicsPage::showFigures(std::vector<economics::Line> lines, const QString &error)
+void EconomicsPage::showFigures(std::vector<economics::Line> lines, const std::optional<terral::Error> &error)
 {
     m_worker->wait();
     delete m_worker;
@@ -371,8 +372,8 @@ void EconomicsPage::showFigures(std::vector<economics::Line> lines, const QStrin
     } else {
         m_status->hide();
     }
-    if (!error.isEmpty())
-        services().messages->error(error);
+    if (error)
+        showError(*error, this);
 }
 
 void EconomicsPage::waitForFigures()
@@ -439,7 +440,7 @@ void EconomicsPage::writeCsv()
         economics::writeCsv(m_lines);
         document::open(QString::fromLatin1(economics::csvFile));
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
     }
 }
 
@@ -450,7 +451,7 @@ void EconomicsPage::writeHtml()
         economics::writeHtml(m_lines, economics::readHeading(m_store, filters()));
         document::open(QString::fromLatin1(economics::htmlFile));
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
     }
 }
 
@@ -461,7 +462,7 @@ void EconomicsPage::writePdf()
         economics::writePdf(m_lines, economics::readHeading(m_store, filters()));
         document::open(QString::fromLatin1(economics::pdfFile));
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "reports/reportkinds.h"
+#include "core/error.h"
 #include "reports/seasoneconomics.h"
+#include <optional>
 #include <QDialog>
 #include <QWidget>
 
@@ -71,7 +73,7 @@ private:
     void fillTable();
     void fillCharts();
     void startComputing();
-    void showFigures(std::vector<economics::Line> lines, const QString &error);
+    void showFigures(std::vector<economics::Line> lines, const std::optional<terral::Error> &error);
     store::Store &m_store;
     QComboBox *m_season;
     QComboBox *m_plot;

@@ -1,19 +1,18 @@
 #include "reports/reportpage.h"
+#include "reports/filterlists.h"
 #include "reports/reportframe.h"
 #include "reports/reportkinds.h"
 #include "reports/reportprint.h"
+#include "ui/errorview.h"
 #include "ui/look.h"
+#include "ui/tile.h"
 #include "core/services.h"
 #include "store/store.h"
 #include "core/error.h"
 #include <QComboBox>
-#include <QEvent>
 #include <QFile>
-#include <QFrame>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 namespace terral {
@@ -46,9 +45,6 @@ QComboBox *list(QWidget *parent, const char *name, int x, int y, int width)
     c->setGeometry(x, y, width, 22);
     return c;
 }
-
-// Mouse clicks on a panel land on the panel, not on the label or picture inside it.
-void passClicksThrough(QWidget *w) { w->setAttribute(Qt::WA_TransparentForMouseEvents); }
 } // namespace
 
 ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), m_store(store)
@@ -111,83 +107,41 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
 
     const auto tile = [this](const char *name, const char *captionName, const QString &text, const QString &hint,
                              int x) {
-        auto *panel = new QFrame(this);
-        panel->setObjectName(QLatin1String(name));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Raised);
-        panel->setGeometry(x, 466, 160, 40);
-        panel->setCursor(Qt::PointingHandCursor);
-        panel->setAutoFillBackground(true);
-        QPalette gp = panel->palette();
-        gp.setColor(QPalette::Window, QColor(0xE4, 0xEC, 0xF4));
-        panel->setPalette(gp);
-        panel->setToolTip(hint);
-        panel->installEventFilter(this);
-        auto *caption = new QLabel(text, panel);
-        caption->setTextFormat(Qt::PlainText);
-        caption->setObjectName(QLatin1String(captionName));
-        caption->setFont(tahoma(13, true));
-        QPalette cp = caption->palette();
-        cp.setColor(QPalette::WindowText, navy);
-        caption->setPalette(cp);
-        caption->setAlignment(Qt::AlignCenter);
-        caption->setGeometry(panel->rect());
-        passClicksThrough(caption);
-        return panel;
+        auto *t = new Tile(this);
+        t->setObjectName(QLatin1String(name));
+        t->setEdge(Tile::Edge::Raised);
+        t->setBackground(QColor(0xE4, 0xEC, 0xF4));
+        t->setGeometry(x, 466, 160, 40);
+        t->setCaption(text, tahoma(13, true), navy, t->rect(), QLatin1String(captionName));
+        t->setHint(hint);
+        return t;
     };
-    m_generate = tile("Panel29", "Label155", QStringLiteral("Gerar Relatório"),
-                      QStringLiteral("Gerar Relatório conforme filtros"), 570);
     m_generatePdf = tile("GerarPdf", "LabelGerarPdf", QStringLiteral("Gerar PDF"),
                          QStringLiteral("Gerar o relatório em PDF, em folhas A4, conforme filtros"), 400);
+    m_generate = tile("Panel29", "Label155", QStringLiteral("Gerar Relatório"),
+                      QStringLiteral("Gerar Relatório conforme filtros"), 570);
 
-    auto *backTile = new QFrame(this);
-    backTile->setObjectName(QStringLiteral("Panel28"));
-    backTile->setFrameShape(QFrame::Box);
-    backTile->setLineWidth(1);
-    backTile->setGeometry(7, 441, 65, 65);
-    backTile->setAutoFillBackground(true);
-    QPalette bp = backTile->palette();
-    bp.setColor(QPalette::Window, teal);
-    backTile->setPalette(bp);
-    m_back = new QLabel(backTile);
-    m_back->setObjectName(QStringLiteral("Image35"));
-    m_back->setGeometry(1, 1, 63, 63);
+    m_back = new Tile(this);
+    m_back->setObjectName(QStringLiteral("Panel28"));
+    m_back->setEdge(Tile::Edge::Box);
+    m_back->setBackground(teal);
+    m_back->setGeometry(7, 441, 65, 65);
     // The arrow above, the caption below it: both readable, the whole tile clickable.
-    m_back->setPixmap(pictureIcon(QStringLiteral(":/img/voltar.svg")).pixmap(46, 46));
-    m_back->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_back->setContentsMargins(0, 2, 0, 0);
-    m_back->setToolTip(QStringLiteral("Volta ao Fluxo do Processo"));
-    m_back->setCursor(Qt::PointingHandCursor);
-    m_back->installEventFilter(this);
-    QLabel *backCaption = label(backTile, "Label146", QStringLiteral("Voltar"), 0, 0, 11);
-    backCaption->setFont(tahoma(11, true));
-    backCaption->setGeometry(1, 50, 63, 14);
-    backCaption->setAlignment(Qt::AlignCenter);
-    QPalette lp = backCaption->palette();
-    lp.setColor(QPalette::WindowText, Qt::white);
-    backCaption->setPalette(lp);
-    passClicksThrough(backCaption);
+    m_back->setPicture(QStringLiteral(":/img/voltar.svg"), QRect(9, 3, 46, 46), QStringLiteral("Image35"));
+    m_back->setCaption(QStringLiteral("Voltar"), tahoma(11, true), Qt::white, QRect(1, 50, 63, 14),
+                       QStringLiteral("Label146"));
+    m_back->setHint(QStringLiteral("Volta ao Fluxo do Processo"));
+
+    connect(m_generate, &Tile::clicked, this, &ReportPage::generateWebReport);
+    connect(m_generatePdf, &Tile::clicked, this, &ReportPage::generatePdf);
+    connect(m_back, &Tile::clicked, this, &ReportPage::backRequested);
+    // Down the left column, then the tiles from left to right.
+    setTabOrder(m_supplier, m_back);
+    setTabOrder(m_back, m_generatePdf);
+    setTabOrder(m_generatePdf, m_generate);
 
     for (QComboBox *c : {m_kind, m_season, m_plot, m_crop})
-        connect(c, &QComboBox::activated, this, &ReportPage::ComboBox_RelClick);
-}
-
-bool ReportPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        auto *w = static_cast<QWidget *>(watched);
-        if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint())) {
-            if (watched == m_generate)
-                Panel29Click();
-            else if (watched == m_generatePdf)
-                generatePdf();
-            else if (watched == m_back)
-                emit backRequested();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+        connect(c, &QComboBox::activated, this, &ReportPage::showKindDescription);
 }
 
 void ReportPage::enter()
@@ -195,32 +149,29 @@ void ReportPage::enter()
     // The item too, not only the text, so the list opens and steps from the kind it shows.
     m_kind->setCurrentIndex(m_kind->findText(reportkind::seasonPlan));
     m_kind->setEditText(reportkind::seasonPlan);
-    ComboBox_RelClick();
+    showKindDescription();
     for (QComboBox *c : {m_season, m_plot, m_crop}) {
         c->clear();
         c->clearEditText();
     }
     try {
-        fillFilterList(m_season, QStringLiteral("TRL100"));
-        fillFilterList(m_plot, QStringLiteral("TRL080"));
-        fillFilterList(m_crop, QStringLiteral("TRL090"));
+        showFilterItems(m_season, FilterList::Season);
+        showFilterItems(m_plot, FilterList::Plot);
+        showFilterItems(m_crop, FilterList::Crop);
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
     }
 }
 
-void ReportPage::fillFilterList(QComboBox *list, const QString &table)
+void ReportPage::showFilterItems(QComboBox *list, FilterList which)
 {
-    // The walk moves the shared cursor: the table is left on its last row.
-    store::TableCursor &t = m_store.table(table);
-    for (t.first(); !t.eof(); t.next())
-        list->addItem(t.text(0));
+    list->addItems(filterListItems(m_store, which));
     // Adding the first item would otherwise make it the filter text.
     list->setCurrentIndex(-1);
     list->clearEditText();
 }
 
-void ReportPage::ComboBox_RelClick()
+void ReportPage::showKindDescription()
 {
     for (QLabel *l : m_indicators)
         l->hide();
@@ -244,7 +195,7 @@ void ReportPage::generate(void (*write)(store::Store &, const QString &, const R
     try {
         write(m_store, m_kind->currentText(), filters(), OpenDocument::Yes);
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
         return;
     }
     for (QComboBox *c : {m_season, m_plot, m_crop}) {
@@ -253,7 +204,7 @@ void ReportPage::generate(void (*write)(store::Store &, const QString &, const R
     }
 }
 
-void ReportPage::Panel29Click() { generate(&generateReport); }
+void ReportPage::generateWebReport() { generate(&generateReport); }
 
 void ReportPage::generatePdf() { generate(&generateReportPdf); }
 

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/outputdocument.h"
+#include "reports/filterlists.h"
 #include "reports/reportframe.h"
 #include <QWidget>
 
 class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -12,6 +12,8 @@ class QPlainTextEdit;
 namespace store { class Store; }
 
 namespace terral {
+
+class Tile;
 
 // The report page, TabSheet13 of the main window's page set.
 class ReportPage : public QWidget
@@ -24,20 +26,18 @@ public:
 
 public slots:
     // A pick in the report list or a filter list: the description and indicators of the current kind.
-    void ComboBox_RelClick();
+    void showKindDescription(); // ComboBox_RelClick
     // "Gerar Relatório": writes and opens REL_HTML.HTML for the current kind and filters.
-    void Panel29Click();
+    void generateWebReport(); // Panel29Click
     // "Gerar PDF": the same report and filters as REL_RELATORIO.PDF, A4 pages for printing.
     void generatePdf();
 
 signals:
     void backRequested(); // the back tile Image35
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void fillFilterList(QComboBox *list, const QString &table);
+    // Shows the items of a filter list, with no item chosen and no text.
+    void showFilterItems(QComboBox *list, FilterList which);
     ReportFilters filters() const;
     void generate(void (*write)(store::Store &, const QString &, const ReportFilters &, OpenDocument));
 
@@ -49,9 +49,9 @@ private:
     QLineEdit *m_supplier;
     QLabel *m_indicators[4];
     QPlainTextEdit *m_description;
-    QFrame *m_generate;
-    QFrame *m_generatePdf;
-    QLabel *m_back;
+    Tile *m_generate; // Panel29
+    Tile *m_generatePdf;
+    Tile *m_back; // Panel28
 };
 
 } // namespace terral

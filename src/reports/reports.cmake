@@ -9,6 +9,7 @@ add_library(terral_reports STATIC
   reports/fieldresultreport.cpp
   reports/supplyrequestreport.cpp
   reports/reportframe.h reports/reportframe.cpp
+  reports/filterlists.h reports/filterlists.cpp
 )
 target_link_libraries(terral_reports PUBLIC terral_store Qt6::Core)
 

@@ -1,6 +1,8 @@
 #include "search/searchpage.h"
 #include "core/messages.h"
+#include "ui/errorview.h"
 #include "ui/look.h"
+#include "ui/tile.h"
 #include "search/resultmodel.h"
 #include "search/searchcontext.h"
 #include "search/searchexport.h"
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
-#include <QToolButton>
 
 namespace terral {
 
@@ -31,19 +32,19 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int pixelS
     return l;
 }
 
-QToolButton *tile(QWidget *parent, const char *name, const char *picture, const QString &hint, const char *colour,
-                  const QRect &place)
+// A picture on a coloured square; by default it fills the square but a margin of 4.
+Tile *tile(QWidget *parent, const char *name, const char *picture, const QString &hint, const QColor &colour,
+           const QRect &place, QRect pictureArea = {})
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setIcon(pictureIcon(QLatin1String(picture)));
-    b->setIconSize(place.size() - QSize(8, 8));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; }").arg(QLatin1String(colour)));
-    b->setGeometry(place);
-    return b;
+    auto *t = new Tile(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setGeometry(place);
+    t->setBackground(colour);
+    if (pictureArea.isEmpty())
+        pictureArea = QRect(QPoint(4, 4), place.size() - QSize(8, 8));
+    t->setPicture(QLatin1String(picture), pictureArea);
+    t->setHint(hint);
+    return t;
 }
 
 } // namespace
@@ -85,24 +86,21 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     unusedEdit->setGeometry(350, 102, 226, 21);
     unusedEdit->hide();
 
+    const QColor green(0, 128, 0), navy(0, 0, 128), teal(0, 128, 128);
     auto *run = tile(this, "Image31", ":/img/executar.svg", QStringLiteral("Executa a pesquisa conforme definições"),
-                     "green", {656, 65, 36, 36});
+                     green, {656, 65, 36, 36});
     auto *csv = tile(this, "Image32", ":/img/excel.svg", QStringLiteral("Converte o resultado da pesquisa em excel"),
-                     "navy", {693, 65, 36, 36});
+                     navy, {693, 65, 36, 36});
     auto *web = tile(this, "Image34", ":/img/web.svg", QStringLiteral("Converte o resultado da pesquisa em Web"),
-                     "navy", {693, 102, 36, 36});
-    auto *back = tile(this, "Image33", ":/img/voltar.svg", QStringLiteral("Volta ao Fluxo do Processo"), "teal",
-                      {7, 441, 65, 65});
+                     navy, {693, 102, 36, 36});
+    auto *back = tile(this, "Image33", ":/img/voltar.svg", QStringLiteral("Volta ao Fluxo do Processo"), teal,
+                      {7, 441, 65, 65}, {10, 3, 44, 44});
     // Labelled like the back tiles of the other pages.
-    back->setText(QStringLiteral("Voltar"));
-    back->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    back->setIconSize(QSize(44, 44));
-    back->setFont(tahoma(11, true));
-    back->setStyleSheet(back->styleSheet() + QStringLiteral(" QToolButton { color: white; }"));
-    connect(run, &QToolButton::clicked, this, &SearchPage::runSearch);
-    connect(csv, &QToolButton::clicked, this, &SearchPage::exportSpreadsheet);
-    connect(web, &QToolButton::clicked, this, &SearchPage::exportWebListing);
-    connect(back, &QToolButton::clicked, this, &SearchPage::returnToRecordPage);
+    back->setCaption(QStringLiteral("Voltar"), tahoma(11, true), Qt::white, QRect(0, 48, 65, 15));
+    connect(run, &Tile::clicked, this, &SearchPage::runSearch);
+    connect(csv, &Tile::clicked, this, &SearchPage::exportSpreadsheet);
+    connect(web, &Tile::clicked, this, &SearchPage::exportWebListing);
+    connect(back, &Tile::clicked, this, &SearchPage::returnToRecordPage);
 
     m_model = new ResultModel(m_store.searchQuery(), this);
     m_grid = new QTableView(this);
@@ -114,6 +112,8 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setWordWrap(false);
+    // Nothing is typed in the result: Tab goes on to the tiles, the arrows walk the rows.
+    m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->setDefaultSectionSize(18);
     m_grid->verticalHeader()->setMinimumWidth(12);
     m_grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
@@ -136,6 +136,11 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
 
     setTabOrder(m_filter, m_choice);
     setTabOrder(m_choice, m_grid);
+    // The tiles after the grid, top to bottom, the back tile last.
+    setTabOrder(m_grid, run);
+    setTabOrder(run, csv);
+    setTabOrder(csv, web);
+    setTabOrder(web, back);
 }
 
 const SearchContext *SearchPage::currentContext() const { return findSearchContext(m_context); }
@@ -181,7 +186,7 @@ void SearchPage::prepareForContext()
     try {
         SearchRun(m_store).setUp(*c);
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
         return;
     }
     applyGrid(*c, false);
@@ -200,7 +205,7 @@ void SearchPage::runSearch()
             return;
         }
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
         return;
     }
     applyGrid(*c, true);
@@ -216,7 +221,7 @@ void SearchPage::pickCurrentRow()
     try {
         SearchRun(m_store).pick(*c);
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
     }
 }
 
@@ -229,7 +234,7 @@ void SearchPage::exportDocument(void (SearchExport::*write)(const SearchContext 
         SearchExport exporter(m_store);
         (exporter.*write)(*c);
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
         return;
     }
     document::open(QString::fromLatin1(fileName));
@@ -257,7 +262,7 @@ void SearchPage::deleteCurrentRow()
     try {
         run.deleteCurrentRow();
     } catch (const terral::Error &e) {
-        services().messages->error(e.message());
+        showError(e, this);
     }
     m_removingRow = false;
     syncGridToResult();

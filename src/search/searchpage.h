@@ -5,7 +5,6 @@
 class QComboBox;
 class QLineEdit;
 class QTableView;
-class QToolButton;
 
 namespace store { class Store; }
 

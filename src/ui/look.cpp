@@ -69,7 +69,6 @@ Picture::Picture(const QString &resource, QWidget *parent)
     : QWidget(parent), m_resource(resource), m_renderer(new QSvgRenderer(resource, this))
 {
     m_renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
-    ClickFilter::install(this);
 }
 
 void Picture::paintEvent(QPaintEvent *)

@@ -43,16 +43,13 @@ private:
     bool m_pressed = false;
 };
 
-// A picture stretched over its whole area; a click on it emits clicked().
+// A picture stretched over its whole area.
 class Picture : public QWidget
 {
     Q_OBJECT
 public:
     Picture(const QString &resource, QWidget *parent = nullptr);
     QString resource() const { return m_resource; }
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *) override;

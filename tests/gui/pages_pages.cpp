@@ -1,4 +1,5 @@
 // The ten record pages as built from their descriptions: furniture, bindings, lists, entry.
+#include "ui/tile.h"
 #include "pages/boundcontrols.h"
 #include "pages/datepair.h"
 #include "pages/describedpage.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -164,13 +166,13 @@ void TestRecordPages::furniture()
 
     QSignalSpy back(p, &RecordPage::backRequested);
     QSignalSpy search(p, &RecordPage::searchRequested);
-    auto *backButton = p->findChild<QToolButton *>(backTile);
+    auto *backButton = p->findChild<terral::Tile *>(backTile);
     QVERIFY(backButton);
     QCOMPARE(backButton->toolTip(), QStringLiteral("Volta ao Fluxo do Processo"));
     backButton->click();
     QCOMPARE(back.size(), 1);
 
-    auto *searchButton = p->findChild<QToolButton *>(searchTile);
+    auto *searchButton = p->findChild<terral::Tile *>(searchTile);
     QCOMPARE(searchButton != nullptr, !searchTile.isEmpty());
     if (searchButton) {
         QCOMPARE(searchButton->toolTip(), hint);
@@ -482,15 +484,20 @@ void TestRecordPages::requiredColumnTakesFocus_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("control");
-    QTest::newRow("lookup list") << "CODSFR" << "DBLookupComboBox5";
-    QTest::newRow("date pair: the picker") << "DATCOL" << "DateTimePicker3";
-    QTest::newRow("bound edit") << "ESTSAC" << "DBEdit16";
+    QTest::addColumn<QString>("button"); // what posts: the navigator's post button, or leaving by a tile
+    QTest::newRow("lookup list") << "CODSFR" << "DBLookupComboBox5" << "nbPost";
+    QTest::newRow("date pair: the picker") << "DATCOL" << "DateTimePicker3" << "nbPost";
+    QTest::newRow("bound edit") << "ESTSAC" << "DBEdit16" << "nbPost";
+    QTest::newRow("lookup list, back tile") << "CODSFR" << "DBLookupComboBox5" << "Image19";
+    QTest::newRow("date pair, back tile") << "DATCOL" << "DateTimePicker3" << "Image19";
+    QTest::newRow("bound edit, search tile") << "ESTSAC" << "DBEdit16" << "Image18";
 }
 
 void TestRecordPages::requiredColumnTakesFocus()
 {
     QFETCH(QString, column);
     QFETCH(QString, control);
+    QFETCH(QString, button);
     Fixture f;
     // A database file that marks one planting column required.
     QStringList columns{"CODSFR VARCHAR(20)", "DATINI DATE",  "CODTAL VARCHAR(20)", "DESCUL VARCHAR(30)",
@@ -507,10 +514,17 @@ void TestRecordPages::requiredColumnTakesFocus()
     price->setFocus();
     QTest::keyClicks(price, QStringLiteral("120"));
 
-    p->findChild<QToolButton *>(QStringLiteral("nbPost"))->click();
+    QSignalSpy back(p, &RecordPage::backRequested);
+    QSignalSpy search(p, &RecordPage::searchRequested);
+
+    auto *post = p->findChild<QAbstractButton *>(button);
+    QVERIFY(post);
+    QTest::mouseClick(post, Qt::LeftButton);
 
     QCOMPARE(f.messages->errors, QStringList{QStringLiteral("Field '%1' must have a value").arg(column)});
     QCOMPARE(QApplication::focusWidget(), p->findChild<QWidget *>(control));
+    // The page is not left: the refusal is the person's to correct here.
+    QCOMPARE(back.size() + search.size(), 0);
     QCOMPARE(p->cursor()->state(), TableCursor::Insert);
     QCOMPARE(p->cursor()->text(QStringLiteral("PERSAC")), QStringLiteral("120"));
 }

@@ -38,7 +38,7 @@ QWidget *labelled(QWidget *page, const QString &label)
 
 void clickMenuTile(Shell &shell, const char *picture)
 {
-    QTest::mouseClick(shell.window.page(1)->findChild<terral::Picture *>(picture), Qt::LeftButton);
+    QTest::mouseClick(shell.window.page(1)->findChild<QWidget *>(picture), Qt::LeftButton);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "search/searchpage.h"
 #include "shell_fakes.h"
 #include "app/tiles.h"
+#include <QAccessible>
 #include "core/messages.h"
 #include "core/version.h"
 #include "pages/recordgrid.h"
@@ -31,6 +32,11 @@ private slots:
     void menuCaptions();
     void tiles_data();
     void tiles();
+    void tabWalksTheMenuInReadingOrder();
+    void keysOpenTiles_data();
+    void keysOpenTiles();
+    void backTilesByKeyboard_data();
+    void backTilesByKeyboard();
     void backTileKeepsEditedRow();
     void searchRoundTrip();
     void searchTiles_data();
@@ -147,9 +153,10 @@ void ShellNavigation::tiles()
     auto *tile = shell.window.page(1)->findChild<QWidget *>(panel);
     QVERIFY(tile);
     QCOMPARE(tile->geometry(), QRect(at, QSize(65, 65)));
-    auto *pic = tile->findChild<terral::Picture *>(picture);
+    auto *pic = tile->findChild<QWidget *>(picture);
     QVERIFY(pic);
-    QCOMPARE(pic->toolTip(), hint);
+    QCOMPARE(tile->toolTip(), hint);
+    QCOMPARE(tile->accessibleName(), hint);
     QCOMPARE(pic->cursor().shape(), Qt::PointingHandCursor);
 
     QTest::mouseClick(pic, Qt::LeftButton);
@@ -162,6 +169,142 @@ void ShellNavigation::tiles()
         emit shell.window.reportPage()->backRequested();
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
     QVERIFY(fakes.opener->opened.isEmpty());
+}
+
+namespace {
+
+const QStringList menuTilesInReadingOrder{
+    "Painel_Empresa", "Panel_Ajuda", "Panel_Configuracao", "Panel_Talhao", "Panel_Historico", "Panel_lavoura",
+    "Panel1",         "Panel2",      "Panel3",             "Panel4",       "Panel5",          "Panel6",
+    "Panel_Economia"};
+
+bool startActive(Shell &shell)
+{
+    shell.start();
+    QApplication::setActiveWindow(&shell.window);
+    return QTest::qWaitForWindowActive(&shell.window);
+}
+
+// Tab as a person presses it: to whatever holds the focus, or to the window when nothing does.
+void pressTab(Shell &shell, Qt::Key key = Qt::Key_Tab)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &shell.window, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
+// Presses Tab until `name` has the focus; false when a whole round of the page never reaches it.
+bool tabTo(Shell &shell, const QString &name)
+{
+    for (int i = 0; i < 60; ++i) {
+        if (QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name)
+            return true;
+        pressTab(shell);
+    }
+    return false;
+}
+
+} // namespace
+
+// Tab goes round the menu's tiles as they are read, left to right and top to bottom; each one
+// shows that it has the focus and is named by its hint for assistive technology.
+void ShellNavigation::tabWalksTheMenuInReadingOrder()
+{
+    testsupport::WorkFolder folder;
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    QVERIFY(tabTo(shell, menuTilesInReadingOrder.first()));
+
+    QStringList met;
+    for (int i = 0; i < 2 * menuTilesInReadingOrder.size(); ++i) {
+        auto *tile = qobject_cast<terral::Tile *>(QApplication::focusWidget());
+        QVERIFY2(tile, qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"));
+        met << tile->objectName();
+        QCOMPARE(tile->grab().toImage().pixelColor(1, 1), QColor(255, 204, 0));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(tile);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), tile->toolTip());
+        QVERIFY(!tile->toolTip().isEmpty());
+        pressTab(shell);
+    }
+    QCOMPARE(met, menuTilesInReadingOrder + menuTilesInReadingOrder);
+
+    // Shift+Tab goes back the same way.
+    pressTab(shell, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), menuTilesInReadingOrder.last());
+    QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
+    QVERIFY(fakes.opener->opened.isEmpty());
+}
+
+void ShellNavigation::keysOpenTiles_data()
+{
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("property, Return") << "Painel_Empresa" << int(Qt::Key_Return) << "TabSheet2";
+    QTest::newRow("settings, Space") << "Panel_Configuracao" << int(Qt::Key_Space) << "TabSheet3";
+    QTest::newRow("plots, Enter") << "Panel_Talhao" << int(Qt::Key_Enter) << "TabSheet4";
+    QTest::newRow("history, Return") << "Panel_Historico" << int(Qt::Key_Return) << "TabSheet5";
+    QTest::newRow("plantings, Space") << "Panel_lavoura" << int(Qt::Key_Space) << "TabSheet6";
+    QTest::newRow("seeds, Return") << "Panel1" << int(Qt::Key_Return) << "TabSheet7";
+    QTest::newRow("diesel, Space") << "Panel4" << int(Qt::Key_Space) << "TabSheet10";
+    QTest::newRow("results, Return") << "Panel5" << int(Qt::Key_Return) << "TabSheet11";
+    QTest::newRow("reports, Return") << "Panel6" << int(Qt::Key_Return) << "TabSheet13";
+    QTest::newRow("reports, Space") << "Panel6" << int(Qt::Key_Space) << "TabSheet13";
+}
+
+// Tab to a tile and Return, Enter or Space opens its page, once: the key pressed again reaches
+// nothing on the menu hidden behind it.
+void ShellNavigation::keysOpenTiles()
+{
+    QFETCH(QString, tile);
+    QFETCH(int, key);
+    QFETCH(QString, page);
+    testsupport::WorkFolder folder;
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    QVERIFY(tabTo(shell, tile));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(visiblePages(shell.window), QStringList{page});
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(!focus || focus->isVisible());
+    QTest::keyClick(focus ? focus : &shell.window, Qt::Key(key));
+    QCOMPARE(visiblePages(shell.window), QStringList{page});
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
+}
+
+void ShellNavigation::backTilesByKeyboard_data()
+{
+    QTest::addColumn<QString>("menuTile");
+    QTest::addColumn<QString>("backTile");
+    QTest::newRow("property") << "Painel_Empresa" << "Image12";
+    QTest::newRow("settings") << "Panel_Configuracao" << "Image13";
+    QTest::newRow("plots") << "Panel_Talhao" << "Image14";
+    QTest::newRow("seeds") << "Panel1" << "Image21";
+    QTest::newRow("results") << "Panel5" << "Image30";
+    QTest::newRow("reports") << "Panel6" << "Panel28";
+}
+
+// Into a page and back to the menu with the keyboard alone.
+void ShellNavigation::backTilesByKeyboard()
+{
+    QFETCH(QString, menuTile);
+    QFETCH(QString, backTile);
+    testsupport::WorkFolder folder;
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    QVERIFY(tabTo(shell, menuTile));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(visiblePages(shell.window) != QStringList{"TabSheet1"});
+
+    QVERIFY(tabTo(shell, backTile));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
+    QVERIFY(tabTo(shell, menuTile));
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
 }
 
 void ShellNavigation::backTileKeepsEditedRow()
@@ -231,7 +374,7 @@ void ShellNavigation::searchTiles()
     Shell shell;
     shell.start();
     QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
-    QTest::mouseClick(shell.window.page(1)->findChild<terral::Picture *>(menuTile), Qt::LeftButton);
+    QTest::mouseClick(shell.window.page(1)->findChild<QWidget *>(menuTile), Qt::LeftButton);
     QCOMPARE(visiblePages(shell.window), QStringList{page});
 
     auto *tile = shell.window.findChild<QWidget *>(page)->findChild<QAbstractButton *>(searchTile);

@@ -48,7 +48,7 @@ struct Farm {
     QWidget *page(const char *name) { return shell->window.findChild<QWidget *>(name); }
     void clickMenuTile(const char *picture)
     {
-        QTest::mouseClick(shell->window.page(1)->findChild<terral::Picture *>(picture), Qt::LeftButton);
+        QTest::mouseClick(shell->window.page(1)->findChild<QWidget *>(picture), Qt::LeftButton);
     }
     void clickButton(const char *page, const char *button)
     {

@@ -12,5 +12,6 @@ terral_test(tst_pages_grid gui/pages_grid.cpp gui/pages_fakes.h LIBS terral_page
 terral_test(tst_pages_pages gui/pages_pages.cpp gui/pages_fakes.h LIBS terral_pages)
 terral_test(tst_pages_plots gui/pages_plots.cpp gui/pages_fakes.h LIBS terral_pages)
 terral_test(tst_pages_look gui/pages_look.cpp LIBS terral_ui)
+terral_test(tst_ui_errors gui/ui_errors.cpp LIBS terral_ui)
 terral_test(tst_shell_refusals gui/shell_refusals.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_fields gui/shell_fields.cpp gui/shell_fakes.h LIBS terral_app)

@@ -1,6 +1,7 @@
 terral_test(tst_numbertext reports/tst_numbertext.cpp LIBS terral_reports)
 terral_test(tst_reports reports/tst_reports.cpp reports/reportdoc.h LIBS terral_reports)
 target_compile_definitions(tst_reports PRIVATE GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+terral_test(tst_filterlists reports/tst_filterlists.cpp LIBS terral_reports)
 terral_test(tst_reportpage reports/tst_reportpage.cpp LIBS terral_reportpage)
 terral_test(tst_relatorio reports/tst_relatorio.cpp LIBS terral_reportprint)
 target_compile_definitions(tst_relatorio PRIVATE TERRAL_CLI="$<TARGET_FILE:terral-cli>")

@@ -66,6 +66,7 @@ private slots:
     void failedPdfSaveIsReported_data();
     void failedPdfSaveIsReported();
     void backTile();
+    void keyboardRunsTheTiles();
 
 private:
     template <typename T>
@@ -143,7 +144,7 @@ void TestReportPage::captions_data()
     QTest::newRow("pdf caption") << "LabelGerarPdf" << "Gerar PDF";
     QTest::newRow("pdf hint") << "GerarPdf" << "Gerar o relatório em PDF, em folhas A4, conforme filtros";
     QTest::newRow("back caption") << "Label146" << "Voltar";
-    QTest::newRow("back hint") << "Image35" << "Volta ao Fluxo do Processo";
+    QTest::newRow("back hint") << "Panel28" << "Volta ao Fluxo do Processo";
 }
 
 void TestReportPage::captions()
@@ -524,6 +525,40 @@ void TestReportPage::backTile()
     QCOMPARE(back.count(), 0);
     QTest::mouseClick(child<QWidget>("Image35"), Qt::LeftButton);
     QCOMPARE(back.count(), 1);
+}
+
+// After the supplier, Tab reaches the back tile, "Gerar PDF" and "Gerar Relatório", as they stand
+// from left to right; Return and Space run them as a click does.
+void TestReportPage::keyboardRunsTheTiles()
+{
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    m_page->show();
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    m_page->enter();
+    QSignalSpy back(m_page.get(), &ReportPage::backRequested);
+    auto *supplier = child<QLineEdit>("Edit2");
+    supplier->setFocus(Qt::OtherFocusReason);
+
+    QStringList met;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(met, (QStringList{"Panel28", "GerarPdf", "Panel29"}));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_HTML.HTML"});
+    QCOMPARE(back.count(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Panel28"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(m_opener->opened, QStringList{"REL_HTML.HTML"});
 }
 
 QTEST_MAIN(TestReportPage)

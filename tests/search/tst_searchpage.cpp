@@ -1,4 +1,5 @@
 #include "core/messages.h"
+#include "ui/tile.h"
 #include "../documents/failingdocuments.h"
 #include "fakes.h"
 #include "fixture.h"
@@ -18,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QToolButton>
 
 using namespace terral;
 using testsupport::LocaleGuard;
@@ -55,13 +55,14 @@ private slots:
     void failedSaveIsReported_data();
     void failedSaveIsReported();
     void failedSetUp();
+    void keyboardReachesEveryTile();
 
 private:
     void start(const QString &context);
     QTableView *grid() const { return m_page->findChild<QTableView *>(QStringLiteral("DBGrid_PES")); }
     QLineEdit *filter() const { return m_page->findChild<QLineEdit *>(QStringLiteral("Edit1_PESG")); }
     QComboBox *choice() const { return m_page->findChild<QComboBox *>(QStringLiteral("ComboBox1_PESG")); }
-    QToolButton *tile(const char *name) const { return m_page->findChild<QToolButton *>(QLatin1String(name)); }
+    terral::Tile *tile(const char *name) const { return m_page->findChild<terral::Tile *>(QLatin1String(name)); }
     QString title(int col) const { return grid()->model()->headerData(col, Qt::Horizontal).toString(); }
     QStringList column(int col) const
     {
@@ -592,6 +593,29 @@ void TstSearchPage::failedSetUp()
     QTest::mouseClick(tile("Image33"), Qt::LeftButton);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet11"));
+}
+
+// From the filter, Tab goes through the choice and the result to the tiles, in the order they
+// are read, and Return on one runs it: the page needs no mouse.
+void TstSearchPage::keyboardReachesEveryTile()
+{
+    start(QStringLiteral("TLavoura"));
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QCOMPARE(QApplication::focusWidget(), filter());
+
+    QStringList met;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(met, (QStringList{"ComboBox1_PESG", "DBGrid_PES", "Image31", "Image32", "Image34", "Image33"}));
+
+    QSignalSpy shown(m_page.get(), &SearchPage::showPage);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet6"));
+    QVERIFY(m_page->context().isEmpty());
 }
 
 QTEST_MAIN(TstSearchPage)

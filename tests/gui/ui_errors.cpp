@@ -1,0 +1,136 @@
+// How an error reaches the person: the error box, the column named by its label, the focus on
+// the control bound to it.
+#include "core/error.h"
+#include "fakes.h"
+#include "ui/errorview.h"
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <stdexcept>
+
+namespace {
+
+// A page of TRL080 with two bound edits and a widget bound to nothing, after a hidden page with
+// its own control of the same column.
+struct Window {
+    QWidget window;
+    QWidget *hiddenPage = new QWidget(&window);
+    QLineEdit *otherCode = bound(hiddenPage, "TRL080", "CODTAL", "");
+    QWidget *page = new QWidget(&window);
+    QLineEdit *code = bound(page, "TRL080", "CODTAL", "Talhão");
+    QLineEdit *place = bound(page, "TRL080", "LOCTAL", "");
+    QWidget *unbound = new QWidget(page);
+
+    Window()
+    {
+        place->setAccessibleName(QStringLiteral("Localização"));
+        page->setProperty(terral::boundTableProperty, QStringLiteral("TRL080"));
+        hiddenPage->hide();
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    static QLineEdit *bound(QWidget *page, const char *table, const char *column, const char *caption)
+    {
+        auto *edit = new QLineEdit(page);
+        edit->setProperty(terral::boundTableProperty, QLatin1String(table));
+        edit->setProperty(terral::boundColumnProperty, QLatin1String(column));
+        if (*caption) {
+            auto *label = new QLabel(QString::fromUtf8(caption), page);
+            label->setBuddy(edit);
+        }
+        return edit;
+    }
+};
+
+} // namespace
+
+class TestErrorView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void columnErrors_data();
+    void columnErrors();
+    void otherErrors();
+    void guardedHandlers();
+};
+
+void TestErrorView::columnErrors_data()
+{
+    QTest::addColumn<QString>("near");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("named by its label, focused") << "place" << "CODTAL" << "Field \"Talhão\" must have a value"
+                                                 << "code";
+    QTest::newRow("no label: its name for people") << "code" << "LOCTAL"
+                                                   << "Field \"Localização\" must have a value" << "place";
+    QTest::newRow("from the page itself") << "page" << "CODTAL" << "Field \"Talhão\" must have a value" << "code";
+    QTest::newRow("a column no control shows") << "code" << "ARETAL" << "Field \"ARETAL\" must have a value" << "";
+    QTest::newRow("near a widget of no table") << "unbound" << "CODTAL" << "Field \"CODTAL\" must have a value"
+                                               << "";
+    QTest::newRow("near nothing") << "" << "CODTAL" << "Field \"CODTAL\" must have a value" << "";
+}
+
+// The error box says it once; the column's control on the page, and no other, takes the focus.
+void TestErrorView::columnErrors()
+{
+    QFETCH(QString, near);
+    QFETCH(QString, column);
+    QFETCH(QString, shown);
+    QFETCH(QString, focus);
+    testsupport::Fakes fakes;
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    const QHash<QString, QWidget *> widgets{
+        {"code", w.code}, {"place", w.place}, {"page", w.page}, {"unbound", w.unbound}};
+    w.unbound->setFocusPolicy(Qt::StrongFocus);
+    w.unbound->setFocus();
+    QWidget *before = QApplication::focusWidget();
+
+    terral::showError(terral::Error(terral::Error::Code::Required,
+                                    QStringLiteral("Field \"%1\" must have a value").arg(column), {}, column),
+                      widgets.value(near));
+
+    QCOMPARE(fakes.messages->errors, QStringList{shown});
+    QCOMPARE(QApplication::focusWidget(), focus.isEmpty() ? before : widgets.value(focus));
+    QVERIFY(!w.otherCode->hasFocus());
+}
+
+// Errors that name no column, and errors not of the program's own, go to the box as they are.
+void TestErrorView::otherErrors()
+{
+    testsupport::Fakes fakes;
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    terral::showError(terral::Error(QStringLiteral("Cannot create file \"REL_HTML.HTML\". Disco cheio")), w.code);
+    terral::showError(std::runtime_error("disk I/O error"), w.code);
+    const terral::Error refused(terral::Error::Code::TooLong, QStringLiteral("texto longo"), {}, QStringLiteral("CODTAL"));
+    terral::showError(static_cast<const std::exception &>(refused), w.place);
+    terral::showError(QStringLiteral("Arquivo de figura desconhecido"));
+    QCOMPARE(fakes.messages->errors,
+             (QStringList{"Cannot create file \"REL_HTML.HTML\". Disco cheio", "disk I/O error", "texto longo",
+                          "Arquivo de figura desconhecido"}));
+    // A program's error caught as any exception still finds its control.
+    QCOMPARE(QApplication::focusWidget(), w.code);
+}
+
+void TestErrorView::guardedHandlers()
+{
+    testsupport::Fakes fakes;
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(terral::guarded([] {}));
+    QVERIFY(!terral::guarded(
+        [] {
+            throw terral::Error(terral::Error::Code::Required, QStringLiteral("Field \"LOCTAL\" must have a value"),
+                                {}, QStringLiteral("LOCTAL"));
+        },
+        w.code));
+    QCOMPARE(fakes.messages->errors, QStringList{"Field \"Localização\" must have a value"});
+    QCOMPARE(QApplication::focusWidget(), w.place);
+}
+
+QTEST_MAIN(TestErrorView)
+#include "ui_errors.moc"
