@@ -12,7 +12,8 @@ void composeReport(store::Store &store, LineSink &buffer, const QString &kind, c
 
 enum class OpenDocument { Yes, No };
 
-// The generation behind "Gerar Relatório" (Panel29Click): composes, saves "REL_HTML.HTML" in the
+// The generation behind "Gerar Relatório" (the report page's generateWebReport): composes, saves
+// "REL_HTML.HTML" in the
 // working folder as it is composed, and opens it. A failure throws terral::Error before anything is
 // opened and leaves the previous file as it was.
 void generateReport(store::Store &store, const QString &kind, const ReportFilters &filters,
