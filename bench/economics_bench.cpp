@@ -80,12 +80,20 @@ void BM_GroupedJoinFloor(benchmark::State &state)
 
 // From the menu's click to the page drawn and in the person's hands: the filter lists filled, the
 // figures started on their own thread, the page painted once into a picture of the window.
+// The page shown at the size of the program's window.
+std::unique_ptr<terral::EconomicsPage> shownPage()
+{
+    auto page = std::make_unique<terral::EconomicsPage>(*g_store);
+    page->resize(1000, 700);
+    page->show();
+    QApplication::processEvents();
+    return page;
+}
+
 void BM_PageOpens(benchmark::State &state)
 {
-    terral::EconomicsPage page(*g_store);
-    page.resize(1000, 700);
-    page.show();
-    QApplication::processEvents();
+    const auto shown = shownPage();
+    terral::EconomicsPage &page = *shown;
     for (auto _ : state) {
         page.enter();
         benchmark::DoNotOptimize(page.grab());
@@ -98,10 +106,8 @@ void BM_PageOpens(benchmark::State &state)
 // From the click to the figures shown: the table and the four charts drawn.
 void BM_PageShowsFigures(benchmark::State &state)
 {
-    terral::EconomicsPage page(*g_store);
-    page.resize(1000, 700);
-    page.show();
-    QApplication::processEvents();
+    const auto shown = shownPage();
+    terral::EconomicsPage &page = *shown;
     for (auto _ : state) {
         page.enter();
         page.waitForFigures();
