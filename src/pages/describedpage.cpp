@@ -220,6 +220,21 @@ void DescribedPage::showEvent(QShowEvent *event)
     // The pickers follow what their columns did while the page was hidden.
     for (DatePair *pair : m_datePairs)
         pair->pageShown();
+    if (!event->spontaneous())
+        focusFirstControl();
+}
+
+void DescribedPage::focusFirstControl()
+{
+    // A page opened from the keyboard goes on being used from it: the focus starts where the
+    // first Tab would have put it, unless a control of the window still holds it.
+    if (const QWidget *focus = window()->focusWidget(); focus && focus->isVisible())
+        return;
+    for (QWidget *w : std::as_const(m_tabOrder))
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 bool DescribedPage::settleRefusedRecords()

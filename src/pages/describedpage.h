@@ -61,6 +61,7 @@ private:
     QWidget *makeField(const FieldDescription &field);
     Tile *makeTile(const QString &name, const QString &picture, const QString &hint, int size);
     void buildLayout();
+    void focusFirstControl();
     void setTabOrderFromDescription();
 
     PageDescription m_description;

@@ -60,9 +60,19 @@ public:
         if (object != m_open.data())
             return QStyledItemDelegate::eventFilter(object, event);
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const auto *press = static_cast<QKeyEvent *>(event);
+            const int key = press->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 m_grid->writeCellEditor();
+                return true;
+            }
+            // Tab goes on from the written cell as it does from the grid; a refused text keeps
+            // the cell open.
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                if (m_grid->writeCellEditor()) {
+                    QKeyEvent again(QEvent::KeyPress, key, press->modifiers(), press->text());
+                    QCoreApplication::sendEvent(m_grid, &again);
+                }
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
@@ -331,6 +341,13 @@ void RecordGrid::keyPressEvent(QKeyEvent *event)
             break;
         deleteCurrent();
         return event->accept();
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Plain Tab reaches focusNextPrevChild; with Ctrl it is the way out of the grid.
+        if (!(mods & Qt::ControlModifier))
+            break;
+        leaveGrid(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return event->accept();
     case Qt::Key_Escape:
         // A cell being edited takes its own Escape; this one drops the record's pending values.
         if (c.state() != store::TableCursor::Browse)
@@ -340,6 +357,46 @@ void RecordGrid::keyPressEvent(QKeyEvent *event)
         break;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool RecordGrid::atTabEdge(bool next) const
+{
+    const QModelIndex at = currentIndex();
+    if (!at.isValid())
+        return true;
+    if (next)
+        return at.row() >= m_model->rowCount() - 1 && at.column() >= m_model->columnCount() - 1;
+    return at.row() <= 0 && at.column() <= 0;
+}
+
+bool RecordGrid::focusNextPrevChild(bool next)
+{
+    if (!tabKeyNavigation() || !atTabEdge(next))
+        return QTableView::focusNextPrevChild(next);
+    leaveGrid(next);
+    return true;
+}
+
+void RecordGrid::leaveGrid(bool next)
+{
+    if (cellEditor() && !writeCellEditor())
+        return;
+    // The item view's own step would only move between cells.
+    QWidget::focusNextPrevChild(next);
+}
+
+void RecordGrid::focusInEvent(QFocusEvent *event)
+{
+    // Tabbing in starts at the current record's first cell, Shift+Tab at its last, so that the
+    // walk through the cells ends where the grid is left. The record itself stays.
+    const QModelIndex at = currentIndex();
+    const bool tab = event->reason() == Qt::TabFocusReason, backtab = event->reason() == Qt::BacktabFocusReason;
+    if (at.isValid() && (tab || backtab)) {
+        const int column = tab ? 0 : m_model->columnCount() - 1;
+        if (column != at.column())
+            setCurrentIndex(m_model->index(at.row(), column));
+    }
+    QTableView::focusInEvent(event);
 }
 
 void RecordGrid::commitCellEditor()

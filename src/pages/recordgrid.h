@@ -15,7 +15,9 @@ class CellDelegate;
 // place. Up, down and the page keys move the current record, down past the last row starts a
 // new one, Insert starts one here, Ctrl+Delete deletes after asking, Escape drops the cell's
 // typing and then the record's pending values. A new record started here and left untouched is
-// dropped when the focus leaves the grid.
+// dropped when the focus leaves the grid. Tab and Shift+Tab walk the cells row after row and
+// leave the grid past its last cell or before its first; Ctrl+Tab and Ctrl+Shift+Tab leave it
+// from any cell.
 class RecordGrid : public QTableView, private store::PendingEditor
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
@@ -42,6 +46,10 @@ private:
     void moveDown();
     void startNew(bool atEnd);
     void deleteCurrent();
+    // Whether Tab (next) or Shift+Tab would go past the grid's last or first cell.
+    bool atTabEdge(bool next) const;
+    // Gives the focus to the control after (or before) the grid, once the open cell is written.
+    void leaveGrid(bool next);
     void focusMoved(QWidget *old, QWidget *now);
     // Writes the open cell editor's text; throws terral::Error when refused.
     void commitCellEditor();
