@@ -87,6 +87,9 @@ private slots:
     void markerRepaintsOnlyItsRows();
     void leavingDropsUntouchedNewRecord_data();
     void leavingDropsUntouchedNewRecord();
+    void tabKeysWalkCellsAndLeave_data();
+    void tabKeysWalkCellsAndLeave();
+    void tabIntoGridStartsOnTheRecord();
     void navigatorEnabledStates_data();
     void navigatorEnabledStates();
     void navigatorDelete_data();
@@ -453,6 +456,171 @@ void TestRecordGrid::leavingDropsUntouchedNewRecord()
     QCOMPARE(w.grid->model()->rowCount(), rows);
     if (!typed.isEmpty())
         QCOMPARE(crops.text(0), typed);
+}
+
+namespace {
+// A field, a grid on three plantings with two columns, a field: where Tab goes is plain to see.
+struct TabWindow {
+    explicit TabWindow(TableCursor &t)
+        : layout(new QVBoxLayout(&widget)), before(new QLineEdit), grid(new RecordGrid(t, columns)), after(new QLineEdit)
+    {
+        before->setObjectName(QStringLiteral("before"));
+        grid->setObjectName(QStringLiteral("grid"));
+        after->setObjectName(QStringLiteral("after"));
+        layout->addWidget(before);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+    }
+    bool show()
+    {
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        return QTest::qWaitForWindowActive(&widget);
+    }
+    static inline const QList<GridColumn> columns{{QStringLiteral("CODSFR"), QStringLiteral("Safra")},
+                                                  {QStringLiteral("ESTSAC"), QStringLiteral("Sacas")}};
+    QWidget widget;
+    QVBoxLayout *layout;
+    QLineEdit *before;
+    RecordGrid *grid;
+    QLineEdit *after;
+};
+
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return !focus ? QStringLiteral("none") : focus->objectName().isEmpty() ? QStringLiteral("cell") : focus->objectName();
+}
+
+void seedPlantings(Fixture &f)
+{
+    f.folder.exec(QStringLiteral("INSERT INTO TRL140 (CODSFR, ESTSAC) VALUES ('A', 10), ('B', 20), ('C', 30)"));
+}
+} // namespace
+
+void TestRecordGrid::tabKeysWalkCellsAndLeave_data()
+{
+    QTest::addColumn<QPoint>("from"); // column, row
+    QTest::addColumn<QString>("typed"); // into the cell before the key, when not empty
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QPoint>("to"); // the grid's current cell afterwards
+
+    const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    const int tab = Qt::Key_Tab, backtab = Qt::Key_Backtab;
+    QTest::newRow("Tab: next cell of the row") << QPoint(0, 0) << "" << tab << none << "grid" << QPoint(1, 0);
+    QTest::newRow("Tab at the row's end: next row") << QPoint(1, 0) << "" << tab << none << "grid" << QPoint(0, 1);
+    QTest::newRow("Tab at the last cell: out") << QPoint(1, 2) << "" << tab << none << "after" << QPoint(1, 2);
+    QTest::newRow("Shift+Tab at the row's start: previous row")
+        << QPoint(0, 1) << "" << backtab << shift << "grid" << QPoint(1, 0);
+    QTest::newRow("Shift+Tab at the first cell: out") << QPoint(0, 0) << "" << backtab << shift << "before"
+                                                      << QPoint(0, 0);
+    QTest::newRow("Ctrl+Tab: out from any cell") << QPoint(0, 1) << "" << tab << ctrl << "after" << QPoint(0, 1);
+    QTest::newRow("Ctrl+Shift+Tab: out backwards") << QPoint(1, 1) << "" << backtab << (ctrl | shift) << "before"
+                                                   << QPoint(1, 1);
+    QTest::newRow("Ctrl+Shift+Tab as Tab with both") << QPoint(1, 1) << "" << tab << (ctrl | shift) << "before"
+                                                     << QPoint(1, 1);
+    QTest::newRow("typed, Tab: written, next cell") << QPoint(0, 1) << "Z" << tab << none << "grid" << QPoint(1, 1);
+    QTest::newRow("typed, Tab at the last cell: written, out")
+        << QPoint(1, 2) << "33" << tab << none << "after" << QPoint(1, 2);
+    QTest::newRow("typed, Ctrl+Tab: written, out") << QPoint(0, 1) << "Z" << tab << ctrl << "after" << QPoint(0, 1);
+    QTest::newRow("typed, Ctrl+Shift+Tab: written, out")
+        << QPoint(1, 1) << "44" << backtab << (ctrl | shift) << "before" << QPoint(1, 1);
+}
+
+// Tab walks the cells row after row and leaves past the last one; Ctrl+Tab leaves from any cell.
+// A cell being typed in is written first, and the record stays where the walk left it.
+void TestRecordGrid::tabKeysWalkCellsAndLeave()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    QFETCH(QPoint, to);
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    TabWindow w(plantings);
+    QVERIFY(w.show());
+    plantings.moveTo(from.y());
+    w.grid->setCurrentIndex(w.grid->model()->index(from.y(), from.x()));
+    w.grid->setFocus();
+    QVERIFY(w.grid->hasFocus());
+    if (!typed.isEmpty()) {
+        QTest::keyClick(w.grid, typed.at(0).toLatin1()); // any key opens the cell editor
+        QVERIFY(w.grid->cellEditor());
+        QTest::keyClicks(w.grid->cellEditor(), typed.mid(1));
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(focusName(), focus);
+    QVERIFY(!w.grid->cellEditor());
+    QCOMPARE(w.grid->currentIndex().column(), to.x());
+    QCOMPARE(w.grid->currentIndex().row(), to.y());
+    QCOMPARE(plantings.currentRow(), to.y());
+    QVERIFY(f.messages->shownErrors().isEmpty());
+    const int column = plantings.columnIndex(TabWindow::columns[from.x()].column);
+    if (typed.isEmpty()) {
+        QCOMPARE(plantings.state(), TableCursor::Browse);
+    } else if (to.y() == from.y()) {
+        QCOMPARE(plantings.state(), TableCursor::Edit);
+        QCOMPARE(plantings.text(column), typed);
+    } else {
+        QCOMPARE(f.stored(QStringLiteral("TRL140"), from.y(), TabWindow::columns[from.x()].column), typed);
+    }
+}
+
+// Tab into the grid starts at the current record's first cell and Shift+Tab at its last; a grid
+// without rows, or with only a new one left untouched, lets the focus through and drops that row.
+void TestRecordGrid::tabIntoGridStartsOnTheRecord()
+{
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    TabWindow w(plantings);
+    QVERIFY(w.show());
+    plantings.moveTo(1);
+    w.grid->setCurrentIndex(w.grid->model()->index(1, 1));
+
+    w.before->setFocus();
+    QTest::keyClick(w.before, Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("grid"));
+    QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(1, 0));
+    QTest::keyClick(w.grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(focusName(), QStringLiteral("after"));
+    QTest::keyClick(w.after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QStringLiteral("grid"));
+    QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(1, 1));
+    QCOMPARE(plantings.currentRow(), 1);
+    QCOMPARE(plantings.state(), TableCursor::Browse);
+
+    // Down past the last row starts a new one; Tab out of its last cell drops it untouched.
+    plantings.moveTo(2);
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    QCOMPARE(plantings.state(), TableCursor::Insert);
+    QCOMPARE(w.grid->model()->rowCount(), 4);
+    QTest::keyClick(w.grid, Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("after"));
+    QCOMPARE(plantings.state(), TableCursor::Browse);
+    QCOMPARE(plantings.rowCount(), 3);
+
+    // Every row gone: Tab and Shift+Tab pass through.
+    f.messages->confirmAnswer = true;
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w.grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(plantings.rowCount(), 0);
+    w.before->setFocus();
+    QTest::keyClick(w.before, Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("grid"));
+    QTest::keyClick(w.grid, Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("after"));
+    QTest::keyClick(w.after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(w.grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QStringLiteral("before"));
+    QVERIFY(f.messages->shownErrors().isEmpty());
 }
 
 void TestRecordGrid::navigatorEnabledStates_data()

@@ -37,6 +37,9 @@ private slots:
     void keysOpenTiles();
     void backTilesByKeyboard_data();
     void backTilesByKeyboard();
+    void pageEntryFocusesFirstControl_data();
+    void pageEntryFocusesFirstControl();
+    void settingsPageByKeyboardAlone();
     void backTileKeepsEditedRow();
     void searchRoundTrip();
     void searchTiles_data();
@@ -304,6 +307,117 @@ void ShellNavigation::backTilesByKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
     QVERIFY(tabTo(shell, menuTile));
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
+}
+
+void ShellNavigation::pageEntryFocusesFirstControl_data()
+{
+    QTest::addColumn<QString>("menuTile");
+    QTest::addColumn<QString>("how"); // a key, or the picture clicked
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("searchTile");
+    QTest::newRow("property, Return") << "Painel_Empresa" << "Return" << "TabSheet2" << "DBEdit_EMP001_CNPJCPF" << "";
+    QTest::newRow("settings, Space") << "Panel_Configuracao" << "Space" << "TabSheet3" << "DBGrid7" << "";
+    QTest::newRow("plots, click") << "Panel_Talhao" << "Image1" << "TabSheet4" << "DBEdit1" << "Image17";
+    QTest::newRow("history, Return") << "Panel_Historico" << "Return" << "TabSheet5" << "DBGrid5" << "Image16";
+    QTest::newRow("plantings, click") << "Panel_lavoura" << "Image5" << "TabSheet6" << "DBLookupComboBox5"
+                                      << "Image18";
+    QTest::newRow("seeds, Return") << "Panel1" << "Return" << "TabSheet7" << "DBGrid8" << "Image20";
+    QTest::newRow("results, Return") << "Panel5" << "Return" << "TabSheet11" << "DBLookupComboBox19" << "Image29";
+}
+
+// A record page opened from the menu, by key or by click, starts with the focus on its first
+// control in Tab order, and is otherwise entered as before: no record is touched. Back from the
+// search page, the page gets the focus again.
+void ShellNavigation::pageEntryFocusesFirstControl()
+{
+    QFETCH(QString, menuTile);
+    QFETCH(QString, how);
+    QFETCH(QString, page);
+    QFETCH(QString, first);
+    QFETCH(QString, searchTile);
+    testsupport::WorkFolder folder;
+    folder.exec("INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T1', 'Beira-rio')");
+    folder.exec("INSERT INTO TRL084 (OCOTAL) VALUES ('Geada')");
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    if (how.startsWith(QLatin1String("Image"))) {
+        QTest::mouseClick(shell.window.page(1)->findChild<QWidget *>(how), Qt::LeftButton);
+    } else {
+        QVERIFY(tabTo(shell, menuTile));
+        QTest::keyClick(QApplication::focusWidget(), how == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return);
+    }
+    QCOMPARE(visiblePages(shell.window), QStringList{page});
+
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), first);
+    for (const char *table : {"TRL080", "TRL084", "TRL085", "TRL140", "TRL150", "TRL200", "EMP001"})
+        QCOMPARE(shell.store->table(table).state(), store::TableCursor::Browse);
+
+    // From the search page's back tile the page is shown again, its first control focused.
+    if (searchTile.isEmpty())
+        return;
+    QTest::mouseClick(shell.window.findChild<QWidget *>(page)->findChild<QWidget *>(searchTile), Qt::LeftButton);
+    QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet12"});
+    QTest::mouseClick(shell.window.searchPage()->findChild<QAbstractButton *>("Image33"), Qt::LeftButton);
+    QCOMPARE(visiblePages(shell.window), QStringList{page});
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), first);
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
+}
+
+// A person opens the settings page by keyboard, types a new name for the first occurrence type,
+// Tabs on through the lists (Tab walks a list's rows and leaves it past the last one, Ctrl+Tab
+// leaves at once) to the back tile, and Return there goes back to the menu with the name saved.
+void ShellNavigation::settingsPageByKeyboardAlone()
+{
+    testsupport::WorkFolder folder;
+    folder.exec("INSERT INTO TRL084 (OCOTAL) VALUES ('Granizo'), ('Seca')");
+    folder.exec("INSERT INTO TRL090 (DESCUL) VALUES ('Soja'), ('Milho')");
+    folder.exec("INSERT INTO TRL100 (CODSFR) VALUES ('2023/24'), ('2024/25'), ('2025/26')");
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    QVERIFY(tabTo(shell, "Panel_Configuracao"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet3"});
+    const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    QCOMPARE(focused(), QStringLiteral("DBGrid7"));
+
+    // Typing opens the cell; Tab writes it and goes on to the next row, which saves the first.
+    QTest::keyClicks(QApplication::focusWidget(), "G");
+    auto *occurrences = shell.window.findChild<terral::RecordGrid *>("DBGrid7");
+    QVERIFY(occurrences->cellEditor());
+    occurrences->cellEditor()->selectAll();
+    QTest::keyClicks(occurrences->cellEditor(), "Geada");
+    QTest::keyClick(occurrences->cellEditor(), Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("DBGrid7"));
+    QCOMPARE(shell.store->table("TRL084").currentRow(), 1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(focused(), QStringLiteral("DBGrid1"));
+    pressTab(shell); // Milho
+    pressTab(shell); // past the last crop
+    QCOMPARE(focused(), QStringLiteral("DBGrid2"));
+    pressTab(shell); // no treatment types: straight through
+    QCOMPARE(focused(), QStringLiteral("DBGrid3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(focused(), QStringLiteral("Image13"));
+    // Shift+Tab goes back into the last list, on its current row.
+    pressTab(shell, Qt::Key_Backtab);
+    QCOMPARE(focused(), QStringLiteral("DBGrid3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(focused(), QStringLiteral("Image13"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(visiblePages(shell.window), QStringList{"TabSheet1"});
+    auto other = store::Store::open();
+    store::TableCursor &stored = other->table("TRL084");
+    QCOMPARE(stored.rowCount(), 2);
+    QCOMPARE(stored.text(0, stored.columnIndex("OCOTAL")), QStringLiteral("Geada"));
+    QCOMPARE(shell.store->table("TRL090").rowCount(), 2);
     QVERIFY(fakes.messages->shownErrors().isEmpty());
 }
 
