@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace terral {
@@ -87,6 +88,22 @@ public:
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        // The whole record is highlighted; the cell that Tab and typing reach is framed, in the
+        // colour of the tiles' focus frame, while the grid has the focus.
+        if (index != m_grid->currentIndex() || !m_grid->hasFocus())
+            return;
+        painter->save();
+        painter->setPen(QPen(currentCellFrame, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+
+    static inline const QColor currentCellFrame{255, 204, 0};
 
     // Cast only here: while the editor is being destroyed it is no longer a QLineEdit.
     QLineEdit *openEditor() const { return qobject_cast<QLineEdit *>(m_open.data()); }

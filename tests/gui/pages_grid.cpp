@@ -90,6 +90,7 @@ private slots:
     void tabKeysWalkCellsAndLeave_data();
     void tabKeysWalkCellsAndLeave();
     void tabIntoGridStartsOnTheRecord();
+    void currentCellFramedWhileFocused();
     void navigatorEnabledStates_data();
     void navigatorEnabledStates();
     void navigatorDelete_data();
@@ -621,6 +622,35 @@ void TestRecordGrid::tabIntoGridStartsOnTheRecord()
     QTest::keyClick(w.grid, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focusName(), QStringLiteral("before"));
     QVERIFY(f.messages->shownErrors().isEmpty());
+}
+
+// The whole record is highlighted; the cell that Tab reaches is framed while the grid has the focus.
+void TestRecordGrid::currentCellFramedWhileFocused()
+{
+    Fixture f;
+    seedPlantings(f);
+    TableCursor &plantings = f.open().table(QStringLiteral("TRL140"));
+    TabWindow w(plantings);
+    QVERIFY(w.show());
+    const QColor frame(255, 204, 0);
+    const auto framed = [&w, frame](int column) {
+        const QRect cell = w.grid->visualRect(w.grid->model()->index(0, column));
+        const QImage shot = w.grid->viewport()->grab().toImage();
+        return shot.pixelColor(cell.left() + 1, cell.center().y()) == frame
+            && shot.pixelColor(cell.center().x(), cell.bottom() - 1) == frame;
+    };
+
+    w.before->setFocus();
+    QVERIFY(!framed(0) && !framed(1));
+    QTest::keyClick(w.before, Qt::Key_Tab);
+    QVERIFY(framed(0));
+    QVERIFY(!framed(1));
+    QTest::keyClick(w.grid, Qt::Key_Tab);
+    QVERIFY(!framed(0));
+    QVERIFY(framed(1));
+    QTest::keyClick(w.grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(focusName(), QStringLiteral("after"));
+    QVERIFY(!framed(0) && !framed(1));
 }
 
 void TestRecordGrid::navigatorEnabledStates_data()
