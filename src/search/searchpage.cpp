@@ -280,6 +280,11 @@ bool SearchPage::eventFilter(QObject *watched, QEvent *event)
             deleteCurrentRow();
             return true;
         }
+        // The keyboard's double click: the row goes to its record page.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_grid->currentIndex().isValid()) {
+            pickCurrentRow();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -41,6 +41,8 @@ private slots:
     void failedSearch();
     void fertiliserDateTitle();
     void pickShowsThePageAndMovesTheCursor();
+    void pickByKeyboard_data();
+    void pickByKeyboard();
     void backClearsTheContext();
     void unknownTypedChoice();
     void typedChoiceIsUsedAsTyped_data();
@@ -348,6 +350,33 @@ void TstSearchPage::pickShowsThePageAndMovesTheCursor()
     QCOMPARE(plantings.text(QStringLiteral("CODTAL")), QStringLiteral("T03"));
     QCOMPARE(m_page->context(), QStringLiteral("TLavoura"));
     QCOMPARE(m_store->searchQuery().rowCount(), 3);
+}
+
+void TstSearchPage::pickByKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// Arrows to the row, Return to its record page: the double click of the keyboard.
+void TstSearchPage::pickByKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    start(QStringLiteral("TLavoura"));
+    store::TableCursor &plantings = m_store->table(QStringLiteral("TRL140"));
+    QSignalSpy shown(m_page.get(), &SearchPage::showPage);
+    const QRect first = grid()->visualRect(grid()->model()->index(0, 1));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QCOMPARE(shown.count(), 0);
+    QTest::keyClick(grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet6"));
+    QCOMPARE(plantings.text(QStringLiteral("CODTAL")), QStringLiteral("T03"));
 }
 
 void TstSearchPage::backClearsTheContext()
