@@ -79,7 +79,13 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_cursor.text(index.row(), col);
+        try {
+            return m_cursor.text(index.row(), col);
+        } catch (const terral::Error &) {
+            // Rows are read as they are painted; a file that cannot be read now leaves the cell
+            // empty, and the next paint asks again.
+            return QVariant();
+        }
     case Qt::TextAlignmentRole: {
         const store::Kind kind = m_cursor.column(col).kind;
         const bool number = kind == store::Kind::Number || kind == store::Kind::Quantity || kind == store::Kind::Count;
