@@ -161,4 +161,44 @@ void RecordModel::markCurrent()
         emit markerMoved(old, now);
 }
 
+ListColumnModel *ListColumnModel::shared(store::TableCursor &cursor, int column)
+{
+    const QString name = QStringLiteral("ListColumnModel_%1").arg(column);
+    if (auto *m = cursor.findChild<ListColumnModel *>(name, Qt::FindDirectChildrenOnly))
+        return m;
+    auto *m = new ListColumnModel(cursor, column);
+    m->setObjectName(name);
+    return m;
+}
+
+ListColumnModel::ListColumnModel(store::TableCursor &cursor, int column)
+    : QAbstractListModel(&cursor), m_cursor(cursor), m_column(column)
+{
+    using C = store::TableCursor;
+    connect(&cursor, &C::aboutToInsertRow, this, [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(&cursor, &C::rowInserted, this, [this] { endInsertRows(); });
+    connect(&cursor, &C::aboutToRemoveRow, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(&cursor, &C::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&cursor, &C::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&cursor, &C::resetDone, this, [this] { endResetModel(); });
+    connect(&cursor, &C::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row), index(row), {Qt::DisplayRole, Qt::EditRole});
+    });
+}
+
+int ListColumnModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_cursor.rowCount(); }
+
+QVariant ListColumnModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    try {
+        return m_cursor.text(index.row(), m_column);
+    } catch (const terral::Error &) {
+        return QVariant(); // as a grid cell: shown empty, asked again on the next paint
+    }
+}
+
 } // namespace terral
