@@ -335,8 +335,9 @@ std::unique_ptr<Database> Database::open(const QString &path)
     checkCompanions(path, header);
     const bool writable = isWritablePlace(path);
     sqlite3 *db = nullptr;
+    // One thread uses the connection: SQLite need not lock on every call.
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+                                   (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const terral::Error e = engineError(db ? sqlite3_extended_errcode(db) : rc,
                                  db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),

@@ -52,6 +52,12 @@ static QString keyStatement(const Translated &t, int columns)
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression order(QStringLiteral("\\border by ((?:(?!\\d+ COLLATE)[^'])*)\\s*$"),
                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plain(QStringLiteral("^\\s*select\\s+rowid AS %1, \\*\\s+from\\s+\\w+\\s*$")
+                                              .arg(QLatin1String(dialect::rowidName)),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (plain.match(t.sql).hasMatch())
+        // The whole table, as a scan gives it.
+        return QStringLiteral("select rowid from %1 order by rowid").arg(t.table);
     if (!star.match(t.sql).hasMatch() || !order.match(t.sql).hasMatch())
         return QString();
     QString sql = t.sql;

@@ -34,7 +34,7 @@ std::unique_ptr<Store> Store::open(const QString &path)
     for (TableCursor *c : s->m_tables)
         c->open();
     for (Query *q : {s->m_searchQuery, s->m_detailQuery})
-        q->open();
+        q->open(Query::Reading::OnDemand);
     return s;
 }
 

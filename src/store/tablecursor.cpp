@@ -32,16 +32,36 @@ TableCursor::TableCursor(Database &db, const Table &table, QObject *parent)
 int TableCursor::width(int col) const { return m_db.width(m_table, col); }
 
 // Only the rowids: the planner reads them from the smallest index that holds them, far fewer
-// pages than the rows.
+// pages than the rows, in that index's order. Rowids of a table are mostly dense: they are put in
+// order by marking each in a bitmap of their range, a pass instead of a sort.
 std::vector<qint64> TableCursor::readOrder() const
 {
     const QString sql = QStringLiteral("SELECT rowid FROM %1").arg(name());
     Statement st(m_db, sql);
     std::vector<qint64> order;
-    while (st.step())
-        order.push_back(sqlite3_column_int64(st.handle(), 0));
-    if (!std::is_sorted(order.begin(), order.end()))
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    while (st.step()) {
+        const qint64 id = sqlite3_column_int64(st.handle(), 0);
+        low = std::min(low, id);
+        high = std::max(high, id);
+        order.push_back(id);
+    }
+    if (order.empty() || std::is_sorted(order.begin(), order.end()))
+        return order;
+    const quint64 span = quint64(high) - quint64(low) + 1;
+    if (span / 64 > order.size()) {
         std::sort(order.begin(), order.end());
+        return order;
+    }
+    std::vector<quint64> marks(size_t((span + 63) / 64));
+    for (qint64 id : order) {
+        const quint64 at = quint64(id) - quint64(low);
+        marks[size_t(at / 64)] |= quint64(1) << (at % 64);
+    }
+    size_t n = 0;
+    for (size_t word = 0; word < marks.size(); ++word)
+        for (quint64 bits = marks[word]; bits; bits &= bits - 1)
+            order[n++] = qint64(quint64(low) + word * 64 + quint64(__builtin_ctzll(bits)));
     return order;
 }
 

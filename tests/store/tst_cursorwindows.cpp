@@ -63,6 +63,8 @@ private slots:
         m_locale.reset();
     }
 
+    void orderIsByRowidWhateverTheIndexGives_data();
+    void orderIsByRowidWhateverTheIndexGives();
     void readsEveryRowInAnyOrderWithinTheBound_data();
     void readsEveryRowInAnyOrderWithinTheBound();
     void editsNearWindowEdges_data();
@@ -104,6 +106,35 @@ private:
     std::unique_ptr<Store> m_store;
     TableCursor *m_plots = nullptr;
 };
+
+void TstCursorWindows::orderIsByRowidWhateverTheIndexGives_data()
+{
+    QTest::addColumn<qint64>("step"); // between rowids
+    QTest::newRow("dense") << qint64(1);
+    QTest::newRow("gaps") << qint64(5);
+    QTest::newRow("sparse") << qint64(1000003);
+    QTest::newRow("huge range") << qint64(1);
+}
+
+void TstCursorWindows::orderIsByRowidWhateverTheIndexGives()
+{
+    QFETCH(qint64, step);
+    // The planting key runs against the rowids, so the index the rowids are read from lists them
+    // backwards; a negative first rowid and, for the last case, one near the top of the range.
+    m_work->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+                                "INSERT INTO TRL170 (rowid, CODSFR, DESDEF) "
+                                "SELECT -50 + i * %1, printf('S%05d', 9999 - i), printf('D%d', i) FROM n")
+                     .arg(step));
+    if (QTest::currentDataTag() == QLatin1String("huge range"))
+        m_work->exec(QStringLiteral("INSERT INTO TRL170 (rowid, CODSFR, DESDEF) VALUES (9223372036854775000, 'A', 'D3000')"));
+    auto s = Store::open();
+    TableCursor &t = s->table(QStringLiteral("TRL170"));
+    const int rows = QTest::currentDataTag() == QLatin1String("huge range") ? 3001 : 3000;
+    QCOMPARE(t.rowCount(), rows);
+    const int col = t.columnIndex(QStringLiteral("DESDEF"));
+    for (int r = 0; r < rows; ++r)
+        QCOMPARE(t.text(r, col), QStringLiteral("D%1").arg(r));
+}
 
 void TstCursorWindows::readsEveryRowInAnyOrderWithinTheBound_data()
 {
