@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ctime>
 #include <sys/resource.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -42,6 +43,13 @@ double peakMemoryMiB()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // A refusal must end the run, not wait for someone to close a box.
@@ -353,6 +361,7 @@ void buildAndShow(benchmark::State &state, Scope scope)
 void pageDown(benchmark::State &state, Scope scope)
 {
     qint64 worst = 0;
+    double worstCpu = 0;
     Rig rig(scope);
     store::TableCursor &cursor = rig.grid->cursor();
     cursor.first();
@@ -367,12 +376,16 @@ void pageDown(benchmark::State &state, Scope scope)
         }
         QElapsedTimer step;
         step.start();
+        const double cpu = threadCpuMs();
         sendKey(rig.grid, Qt::Key_PageDown);
         settle();
         worst = std::max(worst, step.nsecsElapsed());
+        worstCpu = std::max(worstCpu, threadCpuMs() - cpu);
     }
-    // A scroll that stalls now and then shows here, not in the mean.
+    // A scroll that stalls now and then shows here, not in the mean; the processor time as well,
+    // since on a busy machine the wall clock also counts the neighbours.
     state.counters["worst_ms"] = double(worst) / 1e6;
+    state.counters["worst_cpu_ms"] = worstCpu;
     if (!failed(state, &rig) && cursor.currentRow() % rig.pageRows() != 0)
         state.SkipWithError("a page-down did not move by one page");
     reportCounters(state, &rig);
