@@ -7,6 +7,9 @@
 #include "store/store.h"
 #include "core/error.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,7 +19,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ctime>
 #include <sys/resource.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +43,13 @@ double peakMemoryMiB()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // A refusal must end the run, not wait for someone to close a box.
@@ -182,45 +194,148 @@ void reportCounters(benchmark::State &state, const Rig *rig = nullptr)
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
 
-// The floor of a page-down: the value text of the cells the next page shows, read straight from the cursor.
-void cursorPageFloor(benchmark::State &state)
+// A model that knows its cells without looking anything up: the same rows and columns as the
+// pesticide grid, short texts aligned as the grid aligns them.
+class TrivialModel : public QAbstractTableModel
 {
-    const store::TableCursor &cursor = pesticides();
-    QList<int> columns;
-    for (const terral::GridColumn &c : gridColumns())
-        columns << cursor.columnIndex(c.column);
-    const int rows = cursor.rowCount();
-    int top = 0;
-    qint64 chars = 0;
-    for (auto _ : state) {
-        top += g_pageRows;
-        if (top + g_visibleRows > rows)
-            top = 0;
-        for (int r = top; r < top + g_visibleRows; ++r)
-            for (int c : columns)
-                chars += cursor.text(r, c).size();
+public:
+    TrivialModel(int rows, QList<Qt::Alignment> alignments) : m_rows(rows), m_alignments(std::move(alignments)) {}
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_alignments.size());
     }
-    benchmark::DoNotOptimize(chars);
-    state.counters["cells"] = double(g_visibleRows * columns.size());
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return QStringLiteral("Produto %1").arg(index.row() * 31 + index.column());
+        if (role == Qt::TextAlignmentRole)
+            return int(m_alignments.value(index.column()));
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return orientation == Qt::Horizontal ? QVariant(QStringLiteral("Coluna %1").arg(section)) : QVariant(QString());
+    }
+
+private:
+    int m_rows;
+    QList<Qt::Alignment> m_alignments;
+};
+
+// The floor of the grid: a plain QTableView over the trivial model, of the grid's size, font,
+// row height and column widths, in the same top-level widget, painted as the grid is.
+struct PlainRig {
+    std::unique_ptr<QWidget> top = std::make_unique<QWidget>();
+    std::unique_ptr<TrivialModel> model;
+    QTableView *view = nullptr;
+    PaintCounter *paints = nullptr;
+
+    PlainRig()
+    {
+        top->setFixedSize(744, 544);
+        top->setFont(terral::tahoma(11));
+        // The real grid, built once, gives the measures.
+        terral::RecordGrid grid(pesticides(), gridColumns(), top.get());
+        QList<Qt::Alignment> alignments;
+        for (int c = 0; c < grid.model()->columnCount(); ++c)
+            alignments << Qt::Alignment(grid.model()->index(0, c).data(Qt::TextAlignmentRole).toInt());
+        model = std::make_unique<TrivialModel>(pesticides().rowCount(), alignments);
+        view = new QTableView(top.get());
+        view->setModel(model.get());
+        view->setGeometry(QRect(QPoint(0, 0), g_gridSize));
+        view->verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setFixedWidth(grid.verticalHeader()->width());
+        for (int c = 0; c < alignments.size(); ++c)
+            view->setColumnWidth(c, grid.columnWidth(c));
+        view->setCurrentIndex(model->index(0, 0));
+        top->show();
+        settle();
+        paints = new PaintCounter(view->viewport());
+    }
+    int pageRows() const
+    {
+        return std::max(1, view->viewport()->height() / std::max(1, view->verticalHeader()->defaultSectionSize()) - 1);
+    }
+};
+
+// The floor of a page-down and of a down: the plain view moved by the same keys, painted.
+void plainViewKeyFloor(benchmark::State &state, int key)
+{
+    PlainRig rig;
+    const int rows = rig.model->rowCount();
+    rig.paints->clear();
+    for (auto _ : state) {
+        if (rig.view->currentIndex().row() + rig.pageRows() + 1 >= rows) {
+            state.PauseTiming();
+            rig.view->setCurrentIndex(rig.model->index(0, 0));
+            settle();
+            state.ResumeTiming();
+        }
+        sendKey(rig.view, key);
+        settle();
+    }
+    state.counters["paints"] = benchmark::Counter(double(rig.paints->paints), benchmark::Counter::kAvgIterations);
+    state.counters["viewports"] = benchmark::Counter(rig.paints->viewports, benchmark::Counter::kAvgIterations);
     reportCounters(state);
 }
+void plainPageDownFloor(benchmark::State &state) { plainViewKeyFloor(state, Qt::Key_PageDown); }
+void plainRowDownFloor(benchmark::State &state) { plainViewKeyFloor(state, Qt::Key_Down); }
 
-// The floor of an edit: the same cell written through the cursor and posted.
-void cursorEditFloor(benchmark::State &state)
+// The floor of a post: the same cell written by a raw prepared UPDATE in autocommit on a
+// connection of its own, with the program's journal and sync settings.
+void rawUpdateFloor(benchmark::State &state)
 {
     store::TableCursor &cursor = pesticides();
     const int col = cursor.columnIndex(QStringLiteral("DESDEF"));
     cursor.moveTo(cursor.rowCount() / 2);
     const QString stem = cursor.text(col).chopped(1);
-    qint64 n = 0;
-    for (auto _ : state) {
-        try {
-            cursor.setText(col, stem + (n++ % 2 ? QStringLiteral("A") : QStringLiteral("B")));
-            cursor.post();
-        } catch (const terral::Error &e) {
-            state.SkipWithError(e.message().toUtf8().constData());
-            break;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *rowid = nullptr;
+    sqlite3_stmt *update = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(g_database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr)
+               != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT rowid FROM TRL170 ORDER BY rowid LIMIT 1 OFFSET ?", -1, &rowid, nullptr)
+               != SQLITE_OK
+        || sqlite3_prepare_v2(db, "UPDATE TRL170 SET DESDEF = ? WHERE rowid = ?", -1, &update, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+    } else {
+        sqlite3_bind_int(rowid, 1, cursor.currentRow());
+        const qint64 id = sqlite3_step(rowid) == SQLITE_ROW ? sqlite3_column_int64(rowid, 0) : 0;
+        qint64 n = 0;
+        for (auto _ : state) {
+            const QByteArray text = (stem + (n++ % 2 ? QStringLiteral("A") : QStringLiteral("B"))).toUtf8();
+            sqlite3_bind_text(update, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update, 2, id);
+            if (sqlite3_step(update) != SQLITE_DONE) {
+                state.SkipWithError(sqlite3_errmsg(db));
+                break;
+            }
+            sqlite3_reset(update);
         }
+    }
+    sqlite3_finalize(rowid);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    // The program's cursor reads the row again before its next post.
+    cursor.refresh();
+    reportCounters(state);
+}
+
+// Opening the file as the program does at start: the connection, every table cursor and the two
+// queries.
+void storeOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto s = store::Store::open(g_database);
+        benchmark::DoNotOptimize(s.get());
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
     }
     reportCounters(state);
 }
@@ -245,6 +360,8 @@ void buildAndShow(benchmark::State &state, Scope scope)
 // Page down, key by key, each step painted before the next; back to the top at the end.
 void pageDown(benchmark::State &state, Scope scope)
 {
+    qint64 worst = 0;
+    double worstCpu = 0;
     Rig rig(scope);
     store::TableCursor &cursor = rig.grid->cursor();
     cursor.first();
@@ -257,9 +374,18 @@ void pageDown(benchmark::State &state, Scope scope)
             settle();
             state.ResumeTiming();
         }
+        QElapsedTimer step;
+        step.start();
+        const double cpu = threadCpuMs();
         sendKey(rig.grid, Qt::Key_PageDown);
         settle();
+        worst = std::max(worst, step.nsecsElapsed());
+        worstCpu = std::max(worstCpu, threadCpuMs() - cpu);
     }
+    // A scroll that stalls now and then shows here, not in the mean; the processor time as well,
+    // since on a busy machine the wall clock also counts the neighbours.
+    state.counters["worst_ms"] = double(worst) / 1e6;
+    state.counters["worst_cpu_ms"] = worstCpu;
     if (!failed(state, &rig) && cursor.currentRow() % rig.pageRows() != 0)
         state.SkipWithError("a page-down did not move by one page");
     reportCounters(state, &rig);
@@ -352,8 +478,10 @@ void editAndPost(benchmark::State &state, Scope scope)
 }
 
 // Floors first, so their peak memory is not the grid's.
-BENCHMARK(cursorPageFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(cursorEditFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(storeOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(plainPageDownFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(plainRowDownFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(rawUpdateFloor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 #define GRID_BENCHMARKS(scope, name)                                                                       \
     BENCHMARK_CAPTURE(pageDown, name, Scope::scope)->Unit(benchmark::kMicrosecond)->MinTime(1.0);         \
     BENCHMARK_CAPTURE(rowDown, name, Scope::scope)->Unit(benchmark::kMicrosecond)->MinTime(1.0);          \
@@ -399,9 +527,11 @@ int main(int argc, char **argv)
     std::printf("grid %dx%d: %d rows visible, page-down moves %d\n", g_gridSize.width(), g_gridSize.height(),
                 g_visibleRows, g_pageRows);
 
-    bench::RatioReporter reporter({{"pageDown/grid", "cursorPageFloor"}, {"pageDown/page", "cursorPageFloor"},
-                                  {"pageDown/app", "cursorPageFloor"}, {"editAndPost/grid", "cursorEditFloor"},
-                                  {"editAndPost/page", "cursorEditFloor"}, {"editAndPost/app", "cursorEditFloor"}});
+    bench::RatioReporter reporter({{"pageDown/grid", "plainPageDownFloor"}, {"pageDown/page", "plainPageDownFloor"},
+                                  {"pageDown/app", "plainPageDownFloor"}, {"rowDown/grid", "plainRowDownFloor"},
+                                  {"rowDown/page", "plainRowDownFloor"}, {"rowDown/app", "plainRowDownFloor"},
+                                  {"editAndPost/grid", "rawUpdateFloor"}, {"editAndPost/page", "rawUpdateFloor"},
+                                  {"editAndPost/app", "rawUpdateFloor"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_store.reset();

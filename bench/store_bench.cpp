@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <vector>
 #include <cstdio>
 #include <map>
 #include <sqlite3.h>
@@ -66,6 +67,36 @@ void rawScan(benchmark::State &state)
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
 
+// The floor of the open store: the rowids of every table, as the cursors hold them, read through
+// the C API into one vector per table.
+void rawRowids(benchmark::State &state)
+{
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(g_database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+            return;
+        }
+        rows = 0;
+        for (const store::Table &t : store::schema::tables()) {
+            const QByteArray sql = QStringLiteral("SELECT rowid FROM %1").arg(QLatin1String(t.name)).toUtf8();
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            std::vector<qint64> ids;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                ids.push_back(sqlite3_column_int64(st, 0));
+            rows += qint64(ids.size());
+            benchmark::DoNotOptimize(ids.data());
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(db);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
 // What the program does at start: the connection, the thirteen table cursors and the two queries.
 void storeOpen(benchmark::State &state)
 {
@@ -86,6 +117,7 @@ void storeOpen(benchmark::State &state)
 
 // Runs in this order so that the store's peak memory is not hidden by the floor's.
 BENCHMARK(rawScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(rawRowids)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(storeOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
@@ -102,7 +134,7 @@ int main(int argc, char **argv)
         return 1;
     g_database = dir.filePath(QStringLiteral("TERRAL.mdb"));
 
-    bench::RatioReporter reporter({{"storeOpen", "rawScan", 2.0}});
+    bench::RatioReporter reporter({{"storeOpen", "rawRowids", 2.0}, {"storeOpen", "rawScan"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

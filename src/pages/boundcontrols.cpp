@@ -3,10 +3,12 @@
 #include "core/messages.h"
 #include "core/services.h"
 #include "core/error.h"
+#include "pages/recordmodel.h"
 #include "store/tablecursor.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QTextOption>
 #include <QValidator>
 #include <QWheelEvent>
@@ -310,100 +312,38 @@ LookupList::LookupList(store::TableCursor &cursor, const QString &column, store:
     setObjectName(column);
     sizeByLength(this, list.column(m_listColumn).kind == store::Kind::Text ? list.width(m_listColumn) : 0);
     setFocusPolicy(Qt::StrongFocus);
-    rebuild();
-    // The items follow the other table row by row; showing them again does not move that table.
+    // The items are the other table's rows, read as the drop-down shows them: every list of the
+    // column shares one model, and the drop-down measures one row, not all of them.
+    if (auto *items = qobject_cast<QListView *>(view()))
+        items->setUniformItemSizes(true);
+    setModel(ListColumnModel::shared(list, m_listColumn));
+    // The shared model follows the other table first (it was connected first); then the shown
+    // item is found again. Showing it again does not move that table.
     using C = store::TableCursor;
-    connect(&list, &C::rowInserted, this, &LookupList::listRowInserted);
-    connect(&list, &C::rowRemoved, this, &LookupList::listRowRemoved);
-    connect(&list, &C::rowChanged, this, &LookupList::listRowChanged);
-    connect(&list, &C::resetDone, this, [this] {
-        rebuild();
-        select();
-    });
+    connect(&list, &C::rowInserted, this, &LookupList::select);
+    connect(&list, &C::rowRemoved, this, &LookupList::select);
+    connect(&list, &C::rowChanged, this, &LookupList::select);
+    connect(&list, &C::resetDone, this, &LookupList::select);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { writeChoice(this, index); });
     bind(this);
 }
 
-QString LookupList::itemAt(int row) const { return m_list.text(row, m_listColumn); }
-
-void LookupList::rebuild()
+int LookupList::firstRowOf(const QString &text) const
 {
-    QStringList items;
-    items.reserve(m_list.rowCount());
-    for (int r = 0; r < m_list.rowCount(); ++r)
-        items << itemAt(r);
-    clear();
-    addItems(items);
-    m_firstRow.clear();
-    m_firstRow.reserve(items.size());
-    // Backwards, so that the first of equal texts is the one kept.
-    for (int r = int(items.size()) - 1; r >= 0; --r)
-        if (!items[r].isEmpty())
-            m_firstRow.insert(items[r], r);
-}
-
-void LookupList::findFirstFrom(const QString &text, int from)
-{
-    for (int i = from; i < count(); ++i)
-        if (itemText(i) == text) {
-            m_firstRow.insert(text, i);
-            return;
-        }
-    m_firstRow.remove(text);
-}
-
-void LookupList::listRowInserted(int row)
-{
-    const QString text = itemAt(row);
-    insertItem(row, text);
-    if (row < count() - 1)
-        for (int &first : m_firstRow)
-            if (first >= row)
-                ++first;
-    if (!text.isEmpty()) {
-        const auto it = m_firstRow.constFind(text);
-        if (it == m_firstRow.cend() || *it > row)
-            m_firstRow.insert(text, row);
-    }
-    select();
-}
-
-void LookupList::listRowRemoved(int row)
-{
-    const QString text = itemText(row);
-    removeItem(row);
-    for (int &first : m_firstRow)
-        if (first > row)
-            --first;
-    // The removed row was the first of its text: the next one, if any, takes over.
-    if (!text.isEmpty() && m_firstRow.value(text, -1) == row)
-        findFirstFrom(text, row);
-    select();
-}
-
-void LookupList::listRowChanged(int row)
-{
-    if (row >= 0 && row < count()) {
-        const QString old = itemText(row);
-        const QString now = itemAt(row);
-        if (old != now) {
-            setItemText(row, now);
-            if (!old.isEmpty() && m_firstRow.value(old, -1) == row)
-                findFirstFrom(old, row + 1);
-            if (!now.isEmpty()) {
-                const auto it = m_firstRow.constFind(now);
-                if (it == m_firstRow.cend() || *it > row)
-                    m_firstRow.insert(now, row);
-            }
-        }
-    }
-    select();
+    if (text.isEmpty())
+        return -1;
+    return m_list.findRow({{m_listColumn, text, store::TableCursor::Match::Exact}});
 }
 
 void LookupList::select()
 {
-    const QString value = tableCursor().text(column());
-    setCurrentIndex(value.isEmpty() ? -1 : m_firstRow.value(value, -1));
+    int row = -1;
+    try {
+        row = firstRowOf(tableCursor().text(column()));
+    } catch (const terral::Error &) {
+        // The file cannot be read now: no item is shown rather than a wrong one.
+    }
+    setCurrentIndex(row);
 }
 
 void LookupList::showRecord()
@@ -421,7 +361,7 @@ void LookupList::showRecord()
         // As a locate: the other table's pending record is saved or dropped first, and only then
         // is the value's first row looked up, since that may have moved or gone.
         m_list.checkBrowseMode();
-        const int row = m_firstRow.value(value, -1);
+        const int row = firstRowOf(value);
         if (row >= 0)
             m_list.moveTo(row);
     } catch (const terral::Error &e) {

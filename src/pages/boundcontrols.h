@@ -1,7 +1,6 @@
 #pragma once
 #include "store/tablecursor.h"
 #include <QComboBox>
-#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <memory>
@@ -128,19 +127,12 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void rebuild();
     void select();
-    QString itemAt(int row) const;
-    void listRowInserted(int row);
-    void listRowRemoved(int row);
-    void listRowChanged(int row);
-    // Points `text` at its first item from `from` on, or forgets it when there is none.
-    void findFirstFrom(const QString &text, int from);
+    // The first row of the other table that holds this text, pending values included; -1 for none.
+    int firstRowOf(const QString &text) const;
 
     store::TableCursor &m_list;
     int m_listColumn;
-    // Each item text to its first row: showing a record is a look-up, not a scan of the items.
-    QHash<QString, int> m_firstRow;
 };
 
 } // namespace terral

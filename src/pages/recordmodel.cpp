@@ -79,7 +79,13 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_cursor.text(index.row(), col);
+        try {
+            return m_cursor.text(index.row(), col);
+        } catch (const terral::Error &) {
+            // Rows are read as they are painted; a file that cannot be read now leaves the cell
+            // empty, and the next paint asks again.
+            return QVariant();
+        }
     case Qt::TextAlignmentRole: {
         const store::Kind kind = m_cursor.column(col).kind;
         const bool number = kind == store::Kind::Number || kind == store::Kind::Quantity || kind == store::Kind::Count;
@@ -153,6 +159,46 @@ void RecordModel::markCurrent()
     const int now = m_marked >= 0 && m_marked < rows ? m_marked : -1;
     if (old >= 0 || now >= 0)
         emit markerMoved(old, now);
+}
+
+ListColumnModel *ListColumnModel::shared(store::TableCursor &cursor, int column)
+{
+    const QString name = QStringLiteral("ListColumnModel_%1").arg(column);
+    if (auto *m = cursor.findChild<ListColumnModel *>(name, Qt::FindDirectChildrenOnly))
+        return m;
+    auto *m = new ListColumnModel(cursor, column);
+    m->setObjectName(name);
+    return m;
+}
+
+ListColumnModel::ListColumnModel(store::TableCursor &cursor, int column)
+    : QAbstractListModel(&cursor), m_cursor(cursor), m_column(column)
+{
+    using C = store::TableCursor;
+    connect(&cursor, &C::aboutToInsertRow, this, [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(&cursor, &C::rowInserted, this, [this] { endInsertRows(); });
+    connect(&cursor, &C::aboutToRemoveRow, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(&cursor, &C::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&cursor, &C::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&cursor, &C::resetDone, this, [this] { endResetModel(); });
+    connect(&cursor, &C::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row), index(row), {Qt::DisplayRole, Qt::EditRole});
+    });
+}
+
+int ListColumnModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_cursor.rowCount(); }
+
+QVariant ListColumnModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    try {
+        return m_cursor.text(index.row(), m_column);
+    } catch (const terral::Error &) {
+        return QVariant(); // as a grid cell: shown empty, asked again on the next paint
+    }
 }
 
 } // namespace terral

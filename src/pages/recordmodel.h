@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QList>
@@ -57,6 +58,26 @@ private:
     QStringList m_titles;
     bool m_changing = false;
     int m_marked = -1; // the row whose header shows the record marker
+};
+
+// One column of a table cursor's rows as a list: the items of every lookup list drawn from that
+// column, shared by all of them and read from the cursor as they are shown.
+class ListColumnModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    // The one model of the column, made with the first list that asks and owned by the cursor.
+    static ListColumnModel *shared(store::TableCursor &cursor, int column);
+
+    store::TableCursor &cursor() const { return m_cursor; }
+    int column() const { return m_column; }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    ListColumnModel(store::TableCursor &cursor, int column);
+    store::TableCursor &m_cursor;
+    int m_column;
 };
 
 } // namespace terral

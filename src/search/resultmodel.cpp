@@ -1,4 +1,5 @@
 #include "search/resultmodel.h"
+#include "core/error.h"
 #include "store/query.h"
 
 namespace terral {
@@ -32,7 +33,13 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return m_query.text(index.row(), index.column());
+    try {
+        return m_query.text(index.row(), index.column());
+    } catch (const Error &) {
+        // Rows are read as they are painted: a file that cannot be read now leaves the cell
+        // empty, and the next paint asks again.
+        return {};
+    }
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -35,7 +35,7 @@ void SearchRun::setUp(const SearchContext &context)
     store::Query &q = m_store.searchQuery();
     q.close();
     q.setSql(searchstatement::setUp(context));
-    q.open();
+    q.open(store::Query::Reading::OnDemand);
 }
 
 Result<void> SearchRun::search(const SearchContext &context, const QString &choice, const QString &filterText)
@@ -48,7 +48,7 @@ Result<void> SearchRun::search(const SearchContext &context, const QString &choi
     q.setSql(*lines);
     if (choice != QLatin1String(allFieldsChoice))
         q.setParameter(0, QStringLiteral("Param1"), searchstatement::parameter(filterText));
-    q.open();
+    q.open(store::Query::Reading::OnDemand);
     return {};
 }
 
@@ -64,18 +64,18 @@ bool SearchRun::pick(const SearchContext &context)
         const SearchContext::PickKey &k = context.pickKeys.first();
         return t.locate(k.column, q.text(row, k.position), store::TableCursor::Match::PrefixIgnoringCase);
     }
-    QList<int> columns;
+    // The first record holding every key, asked of the file; without one the table is left on
+    // its last row, where a walk through it would end.
+    std::vector<store::TableCursor::Condition> keys;
     for (const SearchContext::PickKey &k : context.pickKeys)
-        columns << t.columnIndex(k.column);
-    while (!t.eof()) {
-        bool same = true;
-        for (int i = 0; same && i < columns.size(); ++i)
-            same = t.text(columns[i]) == q.text(row, context.pickKeys[i].position);
-        if (same)
-            return true;
-        t.next();
+        keys.push_back({t.columnIndex(k.column), q.text(row, k.position), store::TableCursor::Match::Exact});
+    const int found = t.findRow(keys);
+    if (found < 0) {
+        t.last();
+        return false;
     }
-    return false;
+    t.moveTo(found);
+    return true;
 }
 
 bool SearchRun::hasCurrentRow() const

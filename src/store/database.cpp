@@ -36,6 +36,19 @@ void likeOnValueText(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, dialect::like(text, pattern) ? 1 : 0);
 }
 
+// terral_match(value, kind, text, prefix): the value text equals the text, or starts with it
+// ignoring case.
+void matchValueText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const char *k = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const Kind kind = k && *k ? Kind(*k) : Kind::Text;
+    const QString text = valuetext::format(kind, readSqliteValue(argv[0]).toValue());
+    const QString wanted = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])),
+                                             sqlite3_value_bytes(argv[2]));
+    const bool hit = sqlite3_value_int(argv[3]) ? text.startsWith(wanted, Qt::CaseInsensitive) : text == wanted;
+    sqlite3_result_int(ctx, hit ? 1 : 0);
+}
+
 // Short steps, so that a post that cannot get the file gives up soon instead of holding the
 // window for seconds.
 int waitBriefly(void *, int attempts)
@@ -322,8 +335,9 @@ std::unique_ptr<Database> Database::open(const QString &path)
     checkCompanions(path, header);
     const bool writable = isWritablePlace(path);
     sqlite3 *db = nullptr;
+    // One thread uses the connection: SQLite need not lock on every call.
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+                                   (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const terral::Error e = engineError(db ? sqlite3_extended_errcode(db) : rc,
                                  db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
@@ -373,6 +387,8 @@ void Database::configure()
     exec(QStringLiteral("PRAGMA cache_size=-32768"));
     sqlite3_create_function_v2(m_db, dialect::likeFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                likeOnValueText, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, dialect::matchFunction, 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               matchValueText, nullptr, nullptr, nullptr);
 }
 
 // A rollback journal: each post is in the file itself once acknowledged, so a plain copy of the

@@ -17,6 +17,9 @@ namespace dialect {
 Translated translate(const QStringList &lines);
 // SQLite function that matches a value by its value text: terral_like(value, kind, pattern).
 constexpr const char *likeFunction = "terral_like";
+// SQLite function that compares a value's value text with a text, whole or as a prefix ignoring
+// case: terral_match(value, kind, text, prefix).
+constexpr const char *matchFunction = "terral_match";
 constexpr const char *rowidName = "terral_rowid";
 // LIKE on texts: '%' any run, '_' one character, letter case ignored (accents too).
 bool like(const QString &text, const QString &pattern);

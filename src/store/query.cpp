@@ -1,7 +1,9 @@
 #include "store/query.h"
 #include "store/database.h"
 #include "core/error.h"
+#include <QRegularExpression>
 #include <sqlite3.h>
+#include <algorithm>
 
 namespace store {
 
@@ -9,11 +11,14 @@ Query::Query(Database &db, QObject *parent) : QObject(parent), m_db(db) {}
 
 void Query::close()
 {
-    if (!m_open && m_rows.rowCount() == 0)
+    if (!m_open && m_rows.rowCount() == 0 && m_keys.empty())
         return;
     emit aboutToReset();
     m_open = false;
     m_rows.reset(0);
+    m_onDemand = false;
+    m_keys.clear();
+    m_kept.clear();
     m_names.clear();
     m_kinds.clear();
     m_current = -1;
@@ -35,13 +40,128 @@ void Query::setParameter(int position, const QString &, const QString &text)
     m_params[position] = text;
 }
 
-void Query::open()
+// The statement's own text with only the rowid selected, when it reads every column of its one
+// table and ends with its order: ties then stand in rowid order, as a scan of the table gives them.
+static QString keyStatement(const Translated &t, int columns)
+{
+    const Table *table = schema::table(t.table);
+    if (!t.rowidColumn || !table || columns != int(table->columns.size()) + 1)
+        return QString();
+    static const QRegularExpression star(QStringLiteral("^(\\s*select\\s+rowid AS %1), \\*(\\s+from\\s)")
+                                             .arg(QLatin1String(dialect::rowidName)),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression order(QStringLiteral("\\border by ((?:(?!\\d+ COLLATE)[^'])*)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plain(QStringLiteral("^\\s*select\\s+rowid AS %1, \\*\\s+from\\s+\\w+\\s*$")
+                                              .arg(QLatin1String(dialect::rowidName)),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (plain.match(t.sql).hasMatch())
+        // The whole table, as a scan gives it.
+        return QStringLiteral("select rowid from %1 order by rowid").arg(t.table);
+    if (!star.match(t.sql).hasMatch() || !order.match(t.sql).hasMatch())
+        return QString();
+    QString sql = t.sql;
+    sql.replace(star, QStringLiteral("\\1\\2"));
+    return sql.trimmed() + QStringLiteral(", rowid");
+}
+
+bool Query::openOnDemand(const QString &keySql, const std::vector<Value> &binds)
+{
+    auto keys = m_db.cached(keySql);
+    for (size_t i = 0; i < binds.size(); ++i)
+        keys->bind(int(i) + 1, binds[i]);
+    std::vector<qint64> order;
+    while (keys->step())
+        order.push_back(sqlite3_column_int64(keys->handle(), 0));
+    emit aboutToReset();
+    m_onDemand = true;
+    m_keys = std::move(order);
+    m_kept.clear();
+    m_open = true;
+    m_current = rowCount() > 0 ? 0 : -1;
+    m_eof = rowCount() == 0;
+    emit resetDone();
+    emit currentChanged();
+    return true;
+}
+
+const std::vector<Value> &Query::keptRow(int row) const
+{
+    const qint64 id = m_keys[size_t(row)];
+    auto it = m_kept.find(id);
+    if (it == m_kept.end()) {
+        if (m_kept.size() + windowRows > size_t(keptRows)) {
+            std::vector<quint64> uses;
+            for (const auto &k : m_kept)
+                uses.push_back(k.second.used);
+            auto middle = uses.begin() + ptrdiff_t(uses.size() / 2);
+            std::nth_element(uses.begin(), middle, uses.end());
+            const quint64 cut = *middle;
+            for (auto k = m_kept.begin(); k != m_kept.end();)
+                k = k->second.used < cut ? m_kept.erase(k) : std::next(k);
+        }
+        QStringList marks;
+        for (int i = 0; i < windowRows; ++i)
+            marks << QStringLiteral("?");
+        const QString sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
+                                .arg(m_translated.table, marks.join(QLatin1Char(',')));
+        auto st = m_db.cached(sql);
+        const int first = row - row % windowRows;
+        const int last = std::min(first + windowRows, rowCount());
+        for (int r = first; r < last; ++r)
+            sqlite3_bind_int64(st->handle(), r - first + 1, m_keys[size_t(r)]);
+        while (st->step()) {
+            KeptRow k;
+            k.values.reserve(size_t(columnCount()));
+            for (int c = 0; c < columnCount(); ++c)
+                k.values.push_back(st->value(c + 1));
+            k.used = ++m_uses;
+            m_kept[sqlite3_column_int64(st->handle(), 0)] = std::move(k);
+        }
+        // A row deleted since the search reads as empty.
+        for (int r = first; r < last; ++r)
+            if (!m_kept.count(m_keys[size_t(r)]))
+                m_kept[m_keys[size_t(r)]] = KeptRow{std::vector<Value>(size_t(columnCount())), ++m_uses};
+        it = m_kept.find(id);
+    }
+    it->second.used = ++m_uses;
+    return it->second.values;
+}
+
+void Query::open(Reading reading)
 {
     close();
     m_translated = dialect::translate(m_lines);
     auto st = m_db.cached(m_translated.sql);
+    std::vector<Value> binds;
     for (int i = 0; i < m_translated.parameterCount; ++i)
-        st->bind(i + 1, i < m_params.size() ? Value::text(m_params[i]) : Value::null());
+        binds.push_back(i < m_params.size() ? Value::text(m_params[i]) : Value::null());
+    if (reading == Reading::OnDemand) {
+        const QString keySql = keyStatement(m_translated, st->columnCount());
+        if (!keySql.isEmpty()) {
+            const int n = st->columnCount();
+            auto known = m_columns.constFind(st->handle());
+            if (known == m_columns.constEnd() || known->names.size() != n - 1) {
+                Columns columns;
+                for (int c = 1; c < n; ++c) {
+                    columns.names << st->columnName(c);
+                    columns.kinds.push_back(schema::kindOf(columns.names.last()));
+                }
+                known = m_columns.insert(st->handle(), columns);
+            }
+            m_names = known->names;
+            m_kinds = known->kinds;
+            try {
+                return void(openOnDemand(keySql, binds));
+            } catch (...) {
+                m_names.clear();
+                m_kinds.clear();
+                throw;
+            }
+        }
+    }
+    for (size_t i = 0; i < binds.size(); ++i)
+        st->bind(int(i) + 1, binds[i]);
     const int rc = sqlite3_step(st->handle());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         m_db.fail(m_translated.sql);
@@ -104,6 +224,8 @@ QString Query::text(int row, int col) const
 {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
         return QString();
+    if (m_onDemand)
+        return valuetext::format(m_kinds[size_t(col)], keptRow(row)[size_t(col)]);
     return valuetext::format(m_kinds[size_t(col)], m_rows.value(row, col));
 }
 
@@ -116,12 +238,17 @@ void Query::removeRow(int row)
     {
         Transaction tx(m_db);
         Statement st(m_db, sql);
-        st.bind(1, Value::integer(m_rows.rowid(row)));
+        st.bind(1, Value::integer(rowidAt(row)));
         st.step();
         tx.commit();
     }
     emit aboutToRemoveRow(row);
-    m_rows.removeRow(row);
+    if (m_onDemand) {
+        m_kept.erase(m_keys[size_t(row)]);
+        m_keys.erase(m_keys.begin() + row);
+    } else {
+        m_rows.removeRow(row);
+    }
     if (m_current >= rowCount())
         m_current = rowCount() - 1;
     emit rowRemoved(row);

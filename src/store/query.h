@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <unordered_map>
+#include <vector>
 
 namespace store {
 
@@ -21,12 +23,20 @@ public:
     const QStringList &sql() const { return m_lines; }
     // Parameter n, counted from 0 in order of appearance. The name documents; binding is by position.
     void setParameter(int position, const QString &name, const QString &text);
-    void open();
+    // Whole: every row read at once. OnDemand: the rows' order first (their rowids), the rows
+    // themselves in windows as they are asked for; for a statement that reads all columns of one
+    // table ("select * from ..."), otherwise as Whole.
+    enum class Reading { Whole, OnDemand };
+    static constexpr int windowRows = 64;
+    static constexpr int keptRows = 2048;
+    void open(Reading reading = Reading::Whole);
     bool isOpen() const { return m_open; }
+    // Rows held in memory now.
+    int keptRowCount() const { return m_onDemand ? int(m_kept.size()) : m_rows.rowCount(); }
     const QString &table() const { return m_translated.table; }
 
-    int rowCount() const { return m_rows.rowCount(); }
-    int columnCount() const { return m_rows.columnCount(); }
+    int rowCount() const { return m_onDemand ? int(m_keys.size()) : m_rows.rowCount(); }
+    int columnCount() const { return int(m_kinds.size()); }
     QString columnName(int col) const { return m_names.value(col); }
     int currentRow() const { return m_current; }
     void first();
@@ -46,6 +56,10 @@ signals:
     void currentChanged();
 
 private:
+    bool openOnDemand(const QString &keySql, const std::vector<Value> &binds);
+    const std::vector<Value> &keptRow(int row) const;
+    qint64 rowidAt(int row) const { return m_onDemand ? m_keys[size_t(row)] : m_rows.rowid(row); }
+
     Database &m_db;
     QStringList m_lines;
     QStringList m_params;
@@ -60,6 +74,14 @@ private:
         std::vector<Kind> kinds;
     };
     QHash<const void *, Columns> m_columns;
+    bool m_onDemand = false;
+    std::vector<qint64> m_keys;
+    struct KeptRow {
+        std::vector<Value> values;
+        quint64 used = 0;
+    };
+    mutable std::unordered_map<qint64, KeptRow> m_kept;
+    mutable quint64 m_uses = 0;
     bool m_open = false;
     bool m_eof = true;
     int m_current = -1;

@@ -14,30 +14,40 @@ Store::~Store()
     delete m_detailQuery;
 }
 
-std::unique_ptr<Store> Store::open(const QString &path)
+std::unique_ptr<Store> Store::make(const QString &path)
 {
     std::unique_ptr<Store> s(new Store(Database::open(path)));
-    for (const Table &t : schema::tables()) {
-        auto *c = new TableCursor(*s->m_db, t);
-        s->m_tables.push_back(c);
-        c->open();
-    }
+    for (const Table &t : schema::tables())
+        s->m_tables.push_back(new TableCursor(*s->m_db, t));
     s->m_searchQuery = new Query(*s->m_db);
     s->m_searchQuery->setObjectName(QStringLiteral("ADOQuery_PESG"));
     s->m_detailQuery = new Query(*s->m_db);
     s->m_detailQuery->setObjectName(QStringLiteral("ADOQuery_PESG2"));
-    for (Query *q : {s->m_searchQuery, s->m_detailQuery}) {
+    for (Query *q : {s->m_searchQuery, s->m_detailQuery})
         q->setSql({QStringLiteral("select * from TRL080")});
-        q->open();
-    }
     return s;
 }
+
+std::unique_ptr<Store> Store::open(const QString &path)
+{
+    std::unique_ptr<Store> s = make(path);
+    for (TableCursor *c : s->m_tables)
+        c->open();
+    for (Query *q : {s->m_searchQuery, s->m_detailQuery})
+        q->open(Query::Reading::OnDemand);
+    return s;
+}
+
+std::unique_ptr<Store> Store::openForQueries(const QString &path) { return make(path); }
 
 TableCursor &Store::table(const QString &name)
 {
     for (TableCursor *c : m_tables)
-        if (c->name().compare(name, Qt::CaseInsensitive) == 0)
+        if (c->name().compare(name, Qt::CaseInsensitive) == 0) {
+            if (!c->isOpen())
+                c->open();
             return *c;
+        }
     throw terral::Error(QStringLiteral("Table '%1' not found").arg(name));
 }
 

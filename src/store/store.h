@@ -15,9 +15,13 @@ class Store : public QObject
 public:
     // Opens "TERRAL.mdb" (or the given path) and every dataset; throws terral::Error.
     static std::unique_ptr<Store> open(const QString &path = QString::fromLatin1(Database::fileName));
+    // The connection and the two queries only, for a program that runs statements: a table
+    // cursor is opened when first asked for. Throws terral::Error.
+    static std::unique_ptr<Store> openForQueries(const QString &path = QString::fromLatin1(Database::fileName));
     ~Store() override;
 
     Database &database() { return *m_db; }
+    // Opens the cursor first when it is not open yet.
     TableCursor &table(const QString &name);
     const std::vector<TableCursor *> &tables() const { return m_tables; }
     // Search, exports and the main rows of reports.
@@ -27,6 +31,7 @@ public:
 
 private:
     explicit Store(std::unique_ptr<Database> db);
+    static std::unique_ptr<Store> make(const QString &path);
     std::unique_ptr<Database> m_db;
     std::vector<TableCursor *> m_tables;
     Query *m_searchQuery = nullptr;

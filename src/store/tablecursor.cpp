@@ -3,45 +3,210 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include <sqlite3.h>
+#include "store/dialect.h"
 #include <algorithm>
+#include <limits>
 
 namespace store {
 
+namespace {
+constexpr qint64 unsavedRowid = std::numeric_limits<qint64>::min();
+
+QString columnList(const Table &table)
+{
+    QStringList cols;
+    for (const Column &c : table.columns)
+        cols << QLatin1String(c.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+std::vector<Value> emptyRow(int columns) { return std::vector<Value>(size_t(columns)); }
+} // namespace
+
 TableCursor::TableCursor(Database &db, const Table &table, QObject *parent)
-    : QObject(parent), m_db(db), m_table(table), m_rows(int(table.columns.size()))
+    : QObject(parent), m_db(db), m_table(table)
 {
     setObjectName(QStringLiteral("ADOTable_") + (name() == QLatin1String("EMP001") ? QStringLiteral("Emp001") : name()));
 }
 
 int TableCursor::width(int col) const { return m_db.width(m_table, col); }
 
-RowSet TableCursor::read() const
+// Only the rowids: the planner reads them from the smallest index that holds them, far fewer
+// pages than the rows, in that index's order. Rowids of a table are mostly dense: they are put in
+// order by marking each in a bitmap of their range, a pass instead of a sort.
+std::vector<qint64> TableCursor::readOrder() const
 {
-    QStringList cols;
-    for (const Column &c : m_table.columns)
-        cols << QLatin1String(c.name);
-    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                            .arg(cols.join(QStringLiteral(", ")), QLatin1String(m_table.name));
+    const QString sql = QStringLiteral("SELECT rowid FROM %1").arg(name());
     Statement st(m_db, sql);
-    RowSet rows(columnCount());
-    if (!rows.readAll(st.handle(), false, 0, 1))
-        m_db.fail(sql);
-    return rows;
+    std::vector<qint64> order;
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    while (st.step()) {
+        const qint64 id = sqlite3_column_int64(st.handle(), 0);
+        low = std::min(low, id);
+        high = std::max(high, id);
+        order.push_back(id);
+    }
+    if (order.empty() || std::is_sorted(order.begin(), order.end()))
+        return order;
+    const quint64 span = quint64(high) - quint64(low) + 1;
+    if (span / 64 > order.size()) {
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+    std::vector<quint64> marks(size_t((span + 63) / 64));
+    for (qint64 id : order) {
+        const quint64 at = quint64(id) - quint64(low);
+        marks[size_t(at / 64)] |= quint64(1) << (at % 64);
+    }
+    size_t n = 0;
+    for (size_t word = 0; word < marks.size(); ++word)
+        for (quint64 bits = marks[word]; bits; bits &= bits - 1)
+            order[n++] = qint64(quint64(low) + word * 64 + quint64(__builtin_ctzll(bits)));
+    return order;
+}
+
+void TableCursor::forgetRows()
+{
+    m_cache.clear();
+    m_dataVersion = -1;
 }
 
 void TableCursor::open()
 {
-    RowSet rows = read();
+    std::vector<qint64> order = readOrder();
     emit aboutToReset();
-    m_rows = std::move(rows);
+    m_order = std::move(order);
+    m_ascending = true;
+    forgetRows();
+    // The first rows are what every view shows first.
+    if (!m_order.empty()) {
+        const qint64 version = dataVersion();
+        keepRead(readRows(windowAround(0)), version);
+    }
+    m_open = true;
     m_state = Browse;
     m_changed.clear();
+    m_pending.clear();
+    m_original.clear();
     m_current = isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = isEmpty();
     emit resetDone();
     emit stateChanged();
     emit currentChanged();
+}
+
+void TableCursor::keep(qint64 rowid, std::vector<Value> values) const
+{
+    KeptRow &k = m_cache[rowid];
+    k.values = std::move(values);
+    k.used = ++m_uses;
+}
+
+std::vector<std::pair<qint64, std::vector<Value>>> TableCursor::readRows(const std::vector<qint64> &ids) const
+{
+    QStringList marks;
+    for (int i = 0; i < windowRows; ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                            .arg(columnList(m_table), name(), marks.join(QLatin1Char(',')));
+    std::vector<std::pair<qint64, std::vector<Value>>> rows;
+    for (size_t from = 0; from < ids.size(); from += windowRows) {
+        auto st = m_db.cached(sql);
+        for (size_t i = from; i < std::min(ids.size(), from + windowRows); ++i)
+            sqlite3_bind_int64(st->handle(), int(i - from) + 1, ids[i]);
+        while (st->step()) {
+            std::vector<Value> values;
+            values.reserve(size_t(columnCount()));
+            for (int c = 0; c < columnCount(); ++c)
+                values.push_back(st->value(c + 1));
+            rows.emplace_back(sqlite3_column_int64(st->handle(), 0), std::move(values));
+        }
+    }
+    // Rows another program deleted read as empty until the next refresh.
+    std::vector<qint64> found;
+    for (const auto &r : rows)
+        found.push_back(r.first);
+    std::sort(found.begin(), found.end());
+    for (qint64 id : ids)
+        if (!std::binary_search(found.begin(), found.end(), id))
+            rows.emplace_back(id, emptyRow(columnCount()));
+    return rows;
+}
+
+qint64 TableCursor::dataVersion() const
+{
+    auto version = m_db.cached(QStringLiteral("PRAGMA data_version"));
+    return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
+}
+
+std::vector<qint64> TableCursor::windowAround(int row) const
+{
+    std::vector<qint64> ids;
+    if (row < 0)
+        return ids;
+    const int first = row - row % windowRows;
+    const int last = std::min(first + windowRows, rowCount());
+    for (int r = first; r < last; ++r)
+        if (m_order[size_t(r)] != unsavedRowid && !m_cache.count(m_order[size_t(r)]))
+            ids.push_back(m_order[size_t(r)]);
+    return ids;
+}
+
+void TableCursor::keepRead(std::vector<std::pair<qint64, std::vector<Value>>> rows, qint64 version) const
+{
+    // Another connection wrote to the file since the kept rows were read: they may be stale.
+    if (version != m_dataVersion) {
+        m_cache.clear();
+        m_dataVersion = version;
+    }
+    // Room for the rows: the least recently used half goes.
+    if (m_cache.size() + rows.size() > size_t(keptRows)) {
+        std::vector<quint64> uses;
+        uses.reserve(m_cache.size());
+        for (const auto &k : m_cache)
+            uses.push_back(k.second.used);
+        auto middle = uses.begin() + ptrdiff_t(uses.size() / 2);
+        std::nth_element(uses.begin(), middle, uses.end());
+        const quint64 cut = *middle;
+        for (auto it = m_cache.begin(); it != m_cache.end();)
+            it = it->second.used < cut ? m_cache.erase(it) : std::next(it);
+    }
+    for (auto &r : rows)
+        keep(r.first, std::move(r.second));
+}
+
+void TableCursor::readWindow(int row) const
+{
+    const std::vector<qint64> ids = windowAround(row);
+    if (ids.empty())
+        return;
+    const qint64 version = dataVersion();
+    keepRead(readRows(ids), version);
+}
+
+const std::vector<Value> &TableCursor::storedRow(int row) const
+{
+    const qint64 id = m_order[size_t(row)];
+    auto it = m_cache.find(id);
+    if (it == m_cache.end()) {
+        readWindow(row);
+        it = m_cache.find(id);
+    }
+    it->second.used = ++m_uses;
+    return it->second.values;
+}
+
+std::vector<Value> TableCursor::readRow(qint64 rowid, bool *found) const
+{
+    auto st = m_db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(m_table), name()));
+    sqlite3_bind_int64(st->handle(), 1, rowid);
+    std::vector<Value> values;
+    *found = st->step();
+    if (*found)
+        for (int c = 0; c < columnCount(); ++c)
+            values.push_back(st->value(c));
+    return values;
 }
 
 QString TableCursor::text(int col) const
@@ -55,10 +220,21 @@ QString TableCursor::text(const QString &column) const { return text(columnIndex
 
 QString TableCursor::text(int row, int col) const
 {
-    return valuetext::format(column(col).kind, m_rows.value(row, col));
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return QString();
+    if (m_state != Browse && row == m_current)
+        return valuetext::format(column(col).kind, m_pending[size_t(col)]);
+    return valuetext::format(column(col).kind, storedRow(row)[size_t(col)]);
 }
 
-Value TableCursor::value(int col) const { return m_current < 0 ? Value() : m_rows.value(m_current, col); }
+Value TableCursor::value(int col) const
+{
+    if (m_current < 0 || col < 0 || col >= columnCount())
+        return Value();
+    if (m_state != Browse)
+        return m_pending[size_t(col)];
+    return storedRow(m_current)[size_t(col)];
+}
 
 void TableCursor::setText(int col, const QString &text)
 {
@@ -67,7 +243,7 @@ void TableCursor::setText(int col, const QString &text)
     const Value v = valuetext::parse(column(col), text, width(col));
     if (m_state == Browse)
         edit();
-    m_rows.setValue(m_current, col, v);
+    m_pending[size_t(col)] = v;
     m_changed.insert(col);
     emit rowChanged(m_current);
     emit fieldChanged(col);
@@ -178,15 +354,91 @@ bool TableCursor::locate(const QString &columnName, const QString &value, Match 
     if (col < 0)
         throw terral::Error(terral::messages::tableFieldNotFound(name(), columnName));
     checkBrowseMode();
-    for (int r = 0; r < rowCount(); ++r) {
-        const QString t = text(r, col);
-        const bool hit = match == Match::Exact ? t == value : t.startsWith(value, Qt::CaseInsensitive);
-        if (hit) {
-            moveTo(r);
-            return true;
+    const int row = findRow({{col, value, match}});
+    if (row < 0)
+        return false;
+    moveTo(row);
+    return true;
+}
+
+int TableCursor::positionOf(qint64 rowid) const
+{
+    if (!m_ascending) {
+        const auto it = std::find(m_order.begin(), m_order.end(), rowid);
+        return it == m_order.end() ? -1 : int(it - m_order.begin());
+    }
+    // Ascending but for the unsaved new record, which has no rowid: search either side of it.
+    const auto search = [&](std::vector<qint64>::const_iterator b, std::vector<qint64>::const_iterator e) {
+        const auto it = std::lower_bound(b, e, rowid);
+        return it != e && *it == rowid ? int(it - m_order.begin()) : -1;
+    };
+    if (m_state == Insert && m_current >= 0) {
+        const int before = search(m_order.begin(), m_order.begin() + m_current);
+        return before >= 0 ? before : search(m_order.begin() + m_current + 1, m_order.end());
+    }
+    return search(m_order.begin(), m_order.end());
+}
+
+int TableCursor::findRow(const std::vector<Condition> &conditions) const
+{
+    QStringList where;
+    std::vector<Value> binds;
+    for (const Condition &c : conditions) {
+        if (c.column < 0 || c.column >= columnCount())
+            return -1;
+        const Column &col = column(c.column);
+        const QString name = QLatin1String(col.name);
+        const bool text = col.kind == Kind::Text || col.kind == Kind::LongText;
+        if (text && c.match == Match::Exact) {
+            // A text column's value text is its stored text (the index finds it); no value shows empty.
+            where << (c.text.isEmpty() ? QStringLiteral("(%1 = ? OR %1 IS NULL)") : QStringLiteral("%1 = ?")).arg(name);
+            binds.push_back(Value::text(c.text));
+        } else {
+            where << QStringLiteral("%1(%2, '%3', ?, %4)")
+                         .arg(QLatin1String(dialect::matchFunction), name, QChar(char(col.kind)),
+                              QLatin1String(c.match == Match::Exact ? "0" : "1"));
+            binds.push_back(Value::text(c.text));
         }
     }
-    return false;
+    const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid")
+                            .arg(name(), where.join(QStringLiteral(" AND ")));
+    auto st = m_db.cached(sql);
+    for (size_t i = 0; i < binds.size(); ++i)
+        st->bind(int(i) + 1, binds[i]);
+    // The pending record answers by its pending values, not by what the file holds.
+    const qint64 pendingId = m_state != Browse && m_current >= 0 ? m_order[size_t(m_current)] : unsavedRowid;
+    int found = -1;
+    if (m_ascending) {
+        // Matches come in rowid order, which is the cursor's: the first one held is the answer.
+        while (st->step()) {
+            const qint64 id = sqlite3_column_int64(st->handle(), 0);
+            if (id == pendingId)
+                continue;
+            found = positionOf(id);
+            if (found >= 0)
+                break;
+        }
+    } else {
+        std::vector<qint64> matches;
+        while (st->step()) {
+            const qint64 id = sqlite3_column_int64(st->handle(), 0);
+            if (id != pendingId)
+                matches.push_back(id);
+        }
+        for (int r = 0; r < rowCount() && found < 0; ++r)
+            if (std::binary_search(matches.begin(), matches.end(), m_order[size_t(r)]))
+                found = r;
+    }
+    if (m_state != Browse && m_current >= 0 && (found < 0 || m_current < found)) {
+        bool all = true;
+        for (const Condition &c : conditions) {
+            const QString t = text(m_current, c.column);
+            all = all && (c.match == Match::Exact ? t == c.text : t.startsWith(c.text, Qt::CaseInsensitive));
+        }
+        if (all)
+            found = m_current;
+    }
+    return found;
 }
 
 void TableCursor::edit()
@@ -198,7 +450,8 @@ void TableCursor::edit()
         insert();
         return;
     }
-    m_backup = m_rows.row(m_current);
+    m_original = storedRow(m_current);
+    m_pending = m_original;
     m_changed.clear();
     setState(Edit);
 }
@@ -208,7 +461,9 @@ void TableCursor::startNew(int at)
     m_db.checkWritable();
     checkBrowseMode();
     emit aboutToInsertRow(at);
-    m_rows.insertRow(at, 0);
+    m_order.insert(m_order.begin() + at, unsavedRowid);
+    m_pending = emptyRow(columnCount());
+    m_original.clear();
     m_changed.clear();
     m_state = Insert;
     m_current = at;
@@ -245,25 +500,27 @@ void TableCursor::post()
         return;
     updateRecord();
     for (int c = 0; c < columnCount(); ++c)
-        if (m_db.isRequired(m_table, c) && m_rows.isNull(m_current, c))
+        if (m_db.isRequired(m_table, c) && m_pending[size_t(c)].isNull())
             throw terral::Error(terral::Error::Code::Required, terral::messages::fieldNeedsValue(QLatin1String(column(c).name)),
                         QString(), QLatin1String(column(c).name));
+    qint64 id = m_order[size_t(m_current)];
     if (m_state == Insert) {
-        QStringList cols, marks;
-        for (const Column &c : m_table.columns) {
-            cols << QLatin1String(c.name);
+        QStringList marks;
+        for (int c = 0; c < columnCount(); ++c)
             marks << QStringLiteral("?");
-        }
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(name(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                                .arg(name(), columnList(m_table), marks.join(QStringLiteral(", ")));
         Transaction tx(m_db);
         auto st = m_db.cached(sql);
         for (int c = 0; c < columnCount(); ++c)
-            st->bind(c + 1, m_rows.value(m_current, c));
+            st->bind(c + 1, m_pending[size_t(c)]);
         stepNamingDuplicates(*st);
-        const qint64 id = sqlite3_last_insert_rowid(m_db.handle());
+        id = sqlite3_last_insert_rowid(m_db.handle());
         tx.commit();
-        m_rows.setRowid(m_current, id);
+        m_order[size_t(m_current)] = id;
+        if ((m_current > 0 && m_order[size_t(m_current) - 1] >= id)
+            || (m_current + 1 < rowCount() && m_order[size_t(m_current) + 1] <= id))
+            m_ascending = false;
     } else if (!m_changed.isEmpty()) {
         QList<int> cols = m_changed.values();
         std::sort(cols.begin(), cols.end());
@@ -272,18 +529,24 @@ void TableCursor::post()
             sets << QLatin1String(column(c).name) + QStringLiteral(" = ?");
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(name(), sets.join(QStringLiteral(", ")));
         Transaction tx(m_db);
+        // Another program's change since the edit began is not written over: the post says so.
+        bool found = false;
+        if (readRow(id, &found) != m_original || !found)
+            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         Statement st(m_db, sql);
         int i = 1;
         for (int c : cols)
-            st.bind(i++, m_rows.value(m_current, c));
-        st.bind(i, Value::integer(m_rows.rowid(m_current)));
+            st.bind(i++, m_pending[size_t(c)]);
+        st.bind(i, Value::integer(id));
         stepNamingDuplicates(st);
         if (sqlite3_changes(m_db.handle()) == 0)
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
+    keep(id, std::move(m_pending));
+    m_pending.clear();
+    m_original.clear();
     m_changed.clear();
-    m_backup.clear();
     setState(Browse);
     emit rowChanged(m_current);
 }
@@ -295,7 +558,8 @@ void TableCursor::cancel()
     if (m_state == Insert) {
         const int at = m_current;
         emit aboutToRemoveRow(at);
-        m_rows.removeRow(at);
+        m_order.erase(m_order.begin() + at);
+        m_pending.clear();
         m_changed.clear();
         m_state = Browse;
         m_current = isEmpty() ? -1 : std::min(at, rowCount() - 1);
@@ -304,11 +568,10 @@ void TableCursor::cancel()
         emit currentChanged();
         return;
     }
-    for (int c = 0; c < columnCount(); ++c)
-        m_rows.setValue(m_current, c, m_backup[size_t(c)]);
+    m_pending.clear();
+    m_original.clear();
     const QSet<int> changed = m_changed;
     m_changed.clear();
-    m_backup.clear();
     setState(Browse);
     emit rowChanged(m_current);
     for (int c : changed)
@@ -324,22 +587,25 @@ void TableCursor::remove()
     if (m_current < 0)
         return;
     m_db.checkWritable();
+    const qint64 id = m_order[size_t(m_current)];
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(name());
     {
         Transaction tx(m_db);
         Statement st(m_db, sql);
-        st.bind(1, Value::integer(m_rows.rowid(m_current)));
+        st.bind(1, Value::integer(id));
         st.step();
         tx.commit();
     }
     if (m_state == Edit) {
         m_changed.clear();
-        m_backup.clear();
+        m_pending.clear();
+        m_original.clear();
         m_state = Browse;
     }
     const int at = m_current;
     emit aboutToRemoveRow(at);
-    m_rows.removeRow(at);
+    m_order.erase(m_order.begin() + at);
+    m_cache.erase(id);
     m_current = isEmpty() ? -1 : std::min(at, rowCount() - 1);
     m_eof = isEmpty();
     emit rowRemoved(at);
@@ -352,21 +618,33 @@ void TableCursor::refresh()
     checkBrowseMode();
     // Read into new storage: a read that fails leaves every row, the current record and the
     // views exactly as they were.
-    RowSet rows;
+    std::vector<qint64> order;
+    std::vector<std::pair<qint64, std::vector<Value>>> rows;
+    qint64 version = -1;
+    int current = -1;
     try {
-        rows = read();
+        order = readOrder();
+        if (!order.empty()) {
+            current = 0;
+            if (m_current >= 0) {
+                const auto it = std::lower_bound(order.begin(), order.end(), m_order[size_t(m_current)]);
+                if (it != order.end() && *it == m_order[size_t(m_current)])
+                    current = int(it - order.begin());
+            }
+            version = dataVersion();
+            const int first = current - current % windowRows;
+            rows = readRows(std::vector<qint64>(order.begin() + first,
+                                                order.begin() + std::min(first + windowRows, int(order.size()))));
+        }
     } catch (const terral::Error &e) {
         throw terral::Error(e.code(), terral::messages::tableNotReread(name(), e.message()), e.statement());
     }
-    const qint64 id = m_current >= 0 ? m_rows.rowid(m_current) : 0;
     emit aboutToReset();
-    m_rows = std::move(rows);
-    m_current = isEmpty() ? -1 : 0;
-    for (int r = 0; r < rowCount(); ++r)
-        if (m_rows.rowid(r) == id) {
-            m_current = r;
-            break;
-        }
+    m_order = std::move(order);
+    m_ascending = true;
+    forgetRows();
+    keepRead(std::move(rows), version);
+    m_current = current;
     m_bof = m_current <= 0;
     m_eof = isEmpty();
     emit resetDone();

@@ -1,9 +1,11 @@
 #pragma once
-#include "store/rowset.h"
 #include "store/schema.h"
+#include "store/value.h"
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <unordered_map>
+#include <vector>
 
 namespace store {
 
@@ -22,12 +24,29 @@ public:
 
 // The one open view of a table: its rows in stored order, the current record,
 // the state and the pending values. Shared by everything that touches the table.
+//
+// The cursor holds the rows' order (their rowids) and reads the rows themselves in windows as
+// they are asked for, keeping a bounded number. What another program does to the file shows so:
+// - rows it adds appear at the next refresh;
+// - a row is the file's as of its last read; once another connection has written to the file,
+//   the next window read forgets every kept row, so rows read from then on are current;
+// - a row it deleted keeps its place until the next refresh and reads as empty;
+// - a post over a row it changed or deleted since the edit began is refused with the
+//   "changed elsewhere" message, the pending values kept: nothing is written over its change.
 class TableCursor : public QObject
 {
     Q_OBJECT
 public:
     enum State { Browse, Edit, Insert };
     enum class Match { Exact, PrefixIgnoringCase };
+    struct Condition {
+        int column;
+        QString text;
+        Match match = Match::Exact;
+    };
+    // Rows read at once, and rows kept at most.
+    static constexpr int windowRows = 64;
+    static constexpr int keptRows = 4096;
 
     TableCursor(Database &db, const Table &table, QObject *parent = nullptr);
 
@@ -39,7 +58,8 @@ public:
     int width(int col) const;
 
     void open();
-    int rowCount() const { return m_rows.rowCount(); }
+    bool isOpen() const { return m_open; }
+    int rowCount() const { return int(m_order.size()); }
     bool isEmpty() const { return rowCount() == 0; }
     int currentRow() const { return m_current; }
     bool bof() const { return m_bof; }
@@ -64,6 +84,11 @@ public:
     void moveTo(int row);
     // Finds the first row whose column matches; the current row stays when none does.
     bool locate(const QString &column, const QString &value, Match match = Match::PrefixIgnoringCase);
+    // The first row, in this cursor's order, that meets every condition on its value text (the
+    // pending record by its pending values); -1 when none does. Moves nothing.
+    int findRow(const std::vector<Condition> &conditions) const;
+    // Rows held in memory now (the bound of the row cache).
+    int keptRowCount() const { return int(m_cache.size()); }
 
     void edit();
     void insert();
@@ -97,19 +122,43 @@ private:
     void startNew(int at);
     void setCurrent(int row);
     void setState(State s);
-    RowSet read() const;
+    std::vector<qint64> readOrder() const;
+    void forgetRows();
+    // The stored values of a row, read with its window when not kept.
+    const std::vector<Value> &storedRow(int row) const;
+    void readWindow(int row) const;
+    std::vector<std::pair<qint64, std::vector<Value>>> readRows(const std::vector<qint64> &ids) const;
+    std::vector<qint64> windowAround(int row) const;
+    void keepRead(std::vector<std::pair<qint64, std::vector<Value>>> rows, qint64 version) const;
+    qint64 dataVersion() const;
+    void keep(qint64 rowid, std::vector<Value> values) const;
+    int positionOf(qint64 rowid) const;
+    std::vector<Value> readRow(qint64 rowid, bool *found) const;
     void stepNamingDuplicates(Statement &st);
+
+    struct KeptRow {
+        std::vector<Value> values;
+        quint64 used = 0;
+    };
 
     Database &m_db;
     const Table &m_table;
-    RowSet m_rows;
+    bool m_open = false;
+    // The rowid of each row in order; the unsaved new record has none (unsavedRowid).
+    std::vector<qint64> m_order;
+    // Whether the rowids stand in ascending order, as read (an insert posted mid-table breaks it).
+    bool m_ascending = true;
+    mutable std::unordered_map<qint64, KeptRow> m_cache;
+    mutable quint64 m_uses = 0;
+    mutable qint64 m_dataVersion = -1;
+    std::vector<Value> m_pending;  // the current record's values in Edit and Insert
+    std::vector<Value> m_original; // in Edit, the stored values the edit began from
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
     State m_state = Browse;
     QSet<int> m_changed;
     std::vector<PendingEditor *> m_editors;
-    std::vector<Value> m_backup;
 };
 
 // Keeps an editor registered with a table cursor for as long as both live, whichever goes first.

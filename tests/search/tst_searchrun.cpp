@@ -39,6 +39,9 @@ private slots:
     void deleteCurrentRow();
     void nothingToDelete_data();
     void nothingToDelete();
+    void largeResultReadsOnDemandInTheSameOrder_data();
+    void largeResultReadsOnDemandInTheSameOrder();
+    void pickInALargeTable();
 
 private:
     std::unique_ptr<LocaleGuard> m_locale;
@@ -423,6 +426,93 @@ void TstSearchRun::nothingToDelete()
     QCOMPARE(s->searchQuery().rowCount(), 5);
     run.setUp(ctx("TTalhoes"));
     QCOMPARE(s->searchQuery().rowCount(), 2);
+}
+
+// Pesticide plans with many ties on the sorted columns, rowids with gaps, dates and numbers.
+static void manyPesticides(WorkFolder &w, int count)
+{
+    w.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO TRL170 (rowid, CODSFR, DATAPL, CODTAL, DESCUL, TRADEF, DESDEF, AREUTI, SITPLA) "
+                          "SELECT 2 * i + 5, CASE i % 3 WHEN 0 THEN 'safra b' WHEN 1 THEN 'Safra A' ELSE 'SAFRA B' END, "
+                          "printf('2023-%02d-%02d', 1 + i % 12, 1 + i % 28), printf('T%d', i % 7), 'Soja', "
+                          "'Fungicida', printf('Produto %d', i), i * 0.5, 'Planejado' FROM n")
+               .arg(count - 1));
+}
+
+void TstSearchRun::largeResultReadsOnDemandInTheSameOrder_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("set-up, every row") << QString() << QString();
+    QTest::newRow("all fields") << QStringLiteral("(Todos)") << QString();
+    QTest::newRow("by plot") << QStringLiteral("Talhões") << QStringLiteral("t3");
+    QTest::newRow("by date") << QStringLiteral("Data Aplicação") << QStringLiteral("/03/");
+    QTest::newRow("nothing found") << QStringLiteral("Defensivo") << QStringLiteral("nenhum");
+}
+
+void TstSearchRun::largeResultReadsOnDemandInTheSameOrder()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, text);
+    WorkFolder w;
+    manyPesticides(w, 6000);
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    const SearchContext &c = ctx("TDefensivo");
+    if (choice.isEmpty())
+        run.setUp(c);
+    else
+        QVERIFY(run.search(c, choice, text).ok());
+    store::Query &q = s->searchQuery();
+    // The same statement read whole, through the other query: rows, order and texts must agree.
+    store::Query &whole = s->detailQuery();
+    whole.setSql(q.sql());
+    if (!choice.isEmpty() && choice != QLatin1String("(Todos)"))
+        whole.setParameter(0, QStringLiteral("Param1"), searchstatement::parameter(text));
+    whole.open();
+    QCOMPARE(q.rowCount(), whole.rowCount());
+    QCOMPARE(q.columnCount(), whole.columnCount());
+    QVERIFY(q.keptRowCount() < store::Query::windowRows + 1);
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        for (int col = 0; col < q.columnCount(); ++col)
+            QCOMPARE(q.text(col), whole.text(q.currentRow(), col));
+        QVERIFY(q.keptRowCount() <= store::Query::keptRows);
+        ++rows;
+    }
+    QCOMPARE(rows, whole.rowCount());
+    if (rows == 0)
+        return;
+    // Deleting from the result takes the row out of the table and of the result.
+    q.moveTo(rows / 2);
+    const QString next = q.text(rows / 2 + 1, 5);
+    QVERIFY(run.deleteCurrentRow());
+    QCOMPARE(q.rowCount(), rows - 1);
+    QCOMPARE(q.text(rows / 2, 5), next);
+    whole.open();
+    QCOMPARE(whole.rowCount(), rows - 1);
+}
+
+void TstSearchRun::pickInALargeTable()
+{
+    WorkFolder w;
+    manyPesticides(w, 6000);
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    const SearchContext &c = ctx("TDefensivo");
+    QVERIFY(run.search(c, QStringLiteral("Defensivo"), QStringLiteral("Produto 4321")).ok());
+    store::Query &q = s->searchQuery();
+    QCOMPARE(q.rowCount(), 1);
+    store::TableCursor &t = s->table(QStringLiteral("TRL170"));
+    QVERIFY(run.pick(c));
+    QCOMPARE(t.currentRow(), 4321);
+    QCOMPARE(t.text(QStringLiteral("DESDEF")), QStringLiteral("Produto 4321"));
+    // A record gone since the search: no match, and the table is left on its last row.
+    w.exec(QStringLiteral("DELETE FROM TRL170 WHERE DESDEF = 'Produto 4321'"));
+    t.refresh();
+    QVERIFY(!run.pick(c));
+    QCOMPARE(t.currentRow(), t.rowCount() - 1);
+    QVERIFY(t.eof());
 }
 
 QTEST_GUILESS_MAIN(TstSearchRun)

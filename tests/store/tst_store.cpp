@@ -31,6 +31,7 @@ private slots:
     void reportStatements();
     void parametersBindByPosition();
     void valueTextOfStoredValues();
+    void queriesOnlyOpenCursorsWhenAsked();
 
 private:
     static QStringList values(Query &q, int col)
@@ -284,6 +285,37 @@ void TstStore::valueTextOfStoredValues()
     QCOMPARE(t.text(QStringLiteral("DOSAPL")), QStringLiteral("0,75"));
     QCOMPARE(t.text(QStringLiteral("CUSFER")), QStringLiteral("1234,5"));
     QCOMPARE(t.text(QStringLiteral("TRADEF")), QString());
+}
+
+// A program that only runs statements reads no table until it asks for its cursor.
+void TstStore::queriesOnlyOpenCursorsWhenAsked()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral("INSERT INTO TRL100 VALUES ('2023/2024'); INSERT INTO TRL100 VALUES ('2022/2023');"
+                          "INSERT INTO TRL085 (CODTAL, OCOTAL, DESHIS) VALUES ('T1', 'Geada', 'forte')"));
+    auto s = Store::openForQueries();
+    for (TableCursor *t : s->tables()) {
+        QVERIFY2(!t->isOpen(), qPrintable(t->name()));
+        QCOMPARE(t->rowCount(), 0);
+    }
+    QVERIFY(!s->searchQuery().isOpen());
+    Query &q = s->searchQuery();
+    q.setSql({QStringLiteral("select * from TRL100 order by 1")});
+    q.open();
+    QCOMPARE(values(q, 0), (QStringList{"2022/2023", "2023/2024"}));
+    for (TableCursor *t : s->tables())
+        QVERIFY2(!t->isOpen(), qPrintable(t->name()));
+    // Asked for, a cursor opens as the full store's does: all rows, the first current.
+    TableCursor &history = s->table(QStringLiteral("TRL085"));
+    QVERIFY(history.isOpen());
+    QCOMPARE(history.rowCount(), 1);
+    QCOMPARE(history.currentRow(), 0);
+    QCOMPARE(history.text(QStringLiteral("DESHIS")), QStringLiteral("forte"));
+    QCOMPARE(&s->table(QStringLiteral("trl085")), &history);
+    QVERIFY(!s->table(QStringLiteral("TRL100")).isEmpty());
+    auto full = Store::open();
+    for (TableCursor *t : full->tables())
+        QVERIFY2(t->isOpen(), qPrintable(t->name()));
 }
 
 QTEST_GUILESS_MAIN(TstStore)

@@ -53,7 +53,7 @@ int runEconomia(const QStringList &arguments)
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop), QString()};
     const char *file = nullptr;
     try {
-        auto store = store::Store::open();
+        auto store = store::Store::openForQueries();
         const auto lines = terral::economics::compose(*store, filters);
         if (kind == QLatin1String("csv")) {
             terral::economics::writeCsv(lines);

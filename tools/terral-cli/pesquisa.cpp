@@ -95,7 +95,7 @@ int runPesquisa(const QStringList &arguments)
     }
 
     try {
-        auto store = store::Store::open();
+        auto store = store::Store::openForQueries();
         terral::SearchRun run(*store);
         if (filtered) {
             if (const terral::Result<void> searched = run.search(*context, field, parser.value(textOption)); !searched) {

@@ -75,7 +75,7 @@ int runRelatorio(const QStringList &arguments)
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop),
                                         parser.value(supplier)};
     try {
-        auto store = store::Store::open();
+        auto store = store::Store::openForQueries();
         if (pdf)
             terral::generateReportPdf(*store, parser.value(kind), filters, terral::OpenDocument::No);
         else
