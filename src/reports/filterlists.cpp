@@ -21,8 +21,13 @@ QStringList filterListItems(store::Store &store, FilterList list)
 {
     QStringList items;
     store::TableCursor &t = store.table(filterListTable(list));
-    for (t.first(); !t.eof(); t.next())
-        items << t.text(0);
+    t.first(); // a changed record is posted first, as a walk would
+    const int rows = t.rowCount();
+    items.reserve(rows);
+    // Read by row, not walked: each step of a walk would refill the controls bound to the table.
+    for (int row = 0; row < rows; ++row)
+        items << t.text(row, 0);
+    t.last(); // where a walk ends
     return items;
 }
 

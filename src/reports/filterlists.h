@@ -12,7 +12,7 @@ enum class FilterList { Season, Plot, Crop };
 QString filterListTable(FilterList list);
 
 // The items of a filter list: the first column's value text of every row of its table, in the
-// table's order, neither sorted nor made distinct. The walk uses the shared table cursor, which
+// table's order, neither sorted nor made distinct. Read through the shared table cursor, which
 // is left on its last row. Throws terral::Error when the table cannot be read.
 QStringList filterListItems(store::Store &store, FilterList list);
 
