@@ -131,7 +131,11 @@ const std::vector<Value> &Query::keptRow(int row) const
 void Query::open(Reading reading)
 {
     close();
-    m_translated = dialect::translate(m_lines);
+    // A report opens the same detail lines once per planting: translated once.
+    if (m_lines != m_translatedLines) {
+        m_translated = dialect::translate(m_lines);
+        m_translatedLines = m_lines;
+    }
     auto st = m_db.cached(m_translated.sql);
     std::vector<Value> binds;
     for (int i = 0; i < m_translated.parameterCount; ++i)

@@ -64,6 +64,7 @@ private:
     QStringList m_lines;
     QStringList m_params;
     Translated m_translated;
+    QStringList m_translatedLines; // what m_translated was made from
     RowSet m_rows;
     QStringList m_names;
     std::vector<Kind> m_kinds;
