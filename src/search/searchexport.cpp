@@ -46,10 +46,12 @@ public:
         if (!m_read)
             read();
         const auto it = m_first.constFind(key(plot, date, occurrence));
-        m_lastFound = it == m_first.constEnd() ? -1 : *it;
-        if (m_lastFound < 0)
+        if (it == m_first.constEnd()) {
+            m_lastFound = -1;
             return std::nullopt;
-        return m_history.text(m_lastFound, m_description);
+        }
+        m_lastFound = it->row;
+        return it->description;
     }
 
 private:
@@ -64,16 +66,22 @@ private:
         const int plot = m_history.columnIndex(QStringLiteral("CODTAL"));
         const int date = m_history.columnIndex(QStringLiteral("DATHIS"));
         const int occurrence = m_history.columnIndex(QStringLiteral("OCOTAL"));
-        m_description = m_history.columnIndex(QStringLiteral("DESHIS"));
-        // Backwards, so that of records alike the first is the one kept.
-        for (int row = m_history.rowCount() - 1; row >= 0; --row)
-            m_first.insert(key(m_history.text(row, plot), m_history.text(row, date), m_history.text(row, occurrence)),
-                           row);
+        const int description = m_history.columnIndex(QStringLiteral("DESHIS"));
+        // In the history's order, the first of records alike kept; the descriptions are taken
+        // along, as the result asks for them in its own order.
+        for (int row = 0, rows = m_history.rowCount(); row < rows; ++row) {
+            const QString k = key(m_history.text(row, plot), m_history.text(row, date), m_history.text(row, occurrence));
+            if (!m_first.contains(k))
+                m_first.insert(k, {row, m_history.text(row, description)});
+        }
     }
 
+    struct Found {
+        int row;
+        QString description;
+    };
     store::TableCursor &m_history;
-    QHash<QString, int> m_first;
-    int m_description = -1;
+    QHash<QString, Found> m_first;
     int m_lastFound = -1;
     bool m_read = false;
 };
