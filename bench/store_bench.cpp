@@ -24,17 +24,25 @@ double peakMemoryMiB()
     return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// The farm through the C API, read only; none, with the benchmark stopped, when it does not open.
+sqlite3 *openReadOnly(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(g_database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        return db;
+    state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    return nullptr;
+}
+
 // The floor: every column of every row of the thirteen tables read through the C API, nothing kept.
 void rawScan(benchmark::State &state)
 {
     qint64 rows = 0;
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(g_database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            sqlite3_close_v2(db);
+        sqlite3 *db = openReadOnly(state);
+        if (!db)
             return;
-        }
         rows = 0;
         qint64 bytes = 0, integers = 0;
         double reals = 0;
@@ -73,12 +81,9 @@ void rawRowids(benchmark::State &state)
 {
     qint64 rows = 0;
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(g_database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            sqlite3_close_v2(db);
+        sqlite3 *db = openReadOnly(state);
+        if (!db)
             return;
-        }
         rows = 0;
         for (const store::Table &t : store::schema::tables()) {
             const QByteArray sql = QStringLiteral("SELECT rowid FROM %1").arg(QLatin1String(t.name)).toUtf8();

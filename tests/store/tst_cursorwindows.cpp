@@ -37,6 +37,17 @@ QStringList shown(const TableCursor &t)
     return out;
 }
 
+// Rows on either side of a window's edge, and the end: where a window's bookkeeping goes wrong.
+void windowEdgeRows(const char *column, const char *lastName, int last)
+{
+    QTest::addColumn<int>(column);
+    const int w = TableCursor::windowRows;
+    QTest::newRow("first") << 0;
+    QTest::newRow("last of a window") << w - 1;
+    QTest::newRow("first of the next") << w;
+    QTest::newRow(lastName) << last;
+}
+
 } // namespace
 
 class TstCursorWindows : public QObject
@@ -164,15 +175,7 @@ void TstCursorWindows::readsEveryRowInAnyOrderWithinTheBound()
     QCOMPARE(m_plots->text(-1, 0), QString());
 }
 
-void TstCursorWindows::editsNearWindowEdges_data()
-{
-    QTest::addColumn<int>("row");
-    const int w = TableCursor::windowRows;
-    QTest::newRow("first") << 0;
-    QTest::newRow("last of a window") << w - 1;
-    QTest::newRow("first of the next") << w;
-    QTest::newRow("last row") << plotCount - 1;
-}
+void TstCursorWindows::editsNearWindowEdges_data() { windowEdgeRows("row", "last row", plotCount - 1); }
 
 void TstCursorWindows::editsNearWindowEdges()
 {
@@ -202,15 +205,7 @@ void TstCursorWindows::editsNearWindowEdges()
     QCOMPARE(shownRow(*m_plots, row), plotName(row) + QStringLiteral("|mudou"));
 }
 
-void TstCursorWindows::insertsNearWindowEdges_data()
-{
-    QTest::addColumn<int>("at");
-    const int w = TableCursor::windowRows;
-    QTest::newRow("first") << 0;
-    QTest::newRow("last of a window") << w - 1;
-    QTest::newRow("first of the next") << w;
-    QTest::newRow("end") << plotCount;
-}
+void TstCursorWindows::insertsNearWindowEdges_data() { windowEdgeRows("at", "end", plotCount); }
 
 void TstCursorWindows::insertsNearWindowEdges()
 {
@@ -251,15 +246,7 @@ void TstCursorWindows::insertsNearWindowEdges()
     QCOMPARE(shown(*m_plots), expected);
 }
 
-void TstCursorWindows::deletesNearWindowEdges_data()
-{
-    QTest::addColumn<int>("row");
-    const int w = TableCursor::windowRows;
-    QTest::newRow("first") << 0;
-    QTest::newRow("last of a window") << w - 1;
-    QTest::newRow("first of the next") << w;
-    QTest::newRow("last row") << plotCount - 1;
-}
+void TstCursorWindows::deletesNearWindowEdges_data() { windowEdgeRows("row", "last row", plotCount - 1); }
 
 void TstCursorWindows::deletesNearWindowEdges()
 {
