@@ -92,14 +92,20 @@ void SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
     buffer.append(context.csvHeadings.join(QLatin1Char(';')));
     store::Query &q = m_store.searchQuery();
     const int fromResult = int(context.csvHeadings.size()) - (context.historyDescription ? 1 : 0);
-    for (q.first(); !q.eof(); q.next()) {
-        QStringList fields;
-        for (int col = 0; col < fromResult; ++col)
-            fields << csv::field(q.text(col));
-        if (context.historyDescription)
-            fields << csv::field(history.find(q.text(0), q.text(1), q.text(2)).value_or(QString()));
-        buffer.append(fields.join(QLatin1Char(';')));
-    }
+    QString line;
+    q.walk([&](const QStringList &texts) {
+        line.clear();
+        for (int col = 0; col < fromResult; ++col) {
+            if (col > 0)
+                line += QLatin1Char(';');
+            line += csv::field(texts.value(col));
+        }
+        if (context.historyDescription) {
+            line += QLatin1Char(';');
+            line += csv::field(history.find(texts.value(0), texts.value(1), texts.value(2)).value_or(QString()));
+        }
+        buffer.append(line);
+    });
 }
 
 void SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
@@ -113,25 +119,25 @@ void SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
     html::rowClosing(buffer);
 
     store::Query &q = m_store.searchQuery();
-    for (q.first(); !q.eof(); q.next()) {
+    q.walk([&](const QStringList &texts) {
         html::rowOpening(buffer);
         if (!context.historyDescription) {
             for (int col = 0; col < context.webHeadings.size(); ++col)
-                html::valueCell(buffer, q.text(col), col < 2 ? 2 : 1);
+                html::valueCell(buffer, texts.value(col), col < 2 ? 2 : 1);
             html::rowClosing(buffer);
-            continue;
+            return;
         }
         // A history row takes two table rows: plot and date, then occurrence and description.
-        html::valueCell(buffer, q.text(0), 2);
-        html::valueCell(buffer, q.text(1), 2);
+        html::valueCell(buffer, texts.value(0), 2);
+        html::valueCell(buffer, texts.value(1), 2);
         html::rowClosing(buffer);
         html::rowOpening(buffer);
         html::blankCell(buffer);
-        html::cell(buffer, {QStringLiteral("Ocorrencia: "), html::escape(q.text(2)), QStringLiteral("&nbsp;")});
-        const auto description = history.find(q.text(0), q.text(1), q.text(2));
+        html::cell(buffer, {QStringLiteral("Ocorrencia: "), html::escape(texts.value(2)), QStringLiteral("&nbsp;")});
+        const auto description = history.find(texts.value(0), texts.value(1), texts.value(2));
         html::cell(buffer, description ? QStringList{html::escape(*description)} : QStringList());
         html::rowClosing(buffer);
-    }
+    });
     html::tableClosing(buffer);
     html::endLine(buffer);
 }

@@ -233,6 +233,65 @@ QString Query::text(int row, int col) const
     return valuetext::format(m_kinds[size_t(col)], m_rows.value(row, col));
 }
 
+void Query::walk(const std::function<void(const QStringList &texts)> &take)
+{
+    const int rows = rowCount(), columns = columnCount();
+    QStringList texts;
+    texts.resize(columns);
+    if (!m_onDemand) {
+        for (int row = 0; row < rows; ++row) {
+            for (int c = 0; c < columns; ++c)
+                texts[c] = valuetext::format(m_kinds[size_t(c)], m_rows.value(row, c));
+            take(texts);
+        }
+    } else if (rows > 0) {
+        constexpr int walkRows = 256;
+        QStringList marks;
+        for (int i = 0; i < walkRows; ++i)
+            marks << QStringLiteral("?");
+        auto st = m_db.cached(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
+                                  .arg(m_translated.table, marks.join(QLatin1Char(','))));
+        std::vector<std::pair<qint64, int>> positions; // a window's rowids, sorted, with their place
+        std::vector<std::vector<Value>> window(walkRows);
+        std::vector<bool> found(walkRows);
+        for (int first = 0; first < rows; first += walkRows) {
+            const int count = std::min(walkRows, rows - first);
+            sqlite3_reset(st->handle());
+            positions.clear();
+            for (int i = 0; i < walkRows; ++i) {
+                if (i < count) {
+                    sqlite3_bind_int64(st->handle(), i + 1, m_keys[size_t(first + i)]);
+                    positions.emplace_back(m_keys[size_t(first + i)], i);
+                } else {
+                    sqlite3_bind_null(st->handle(), i + 1);
+                }
+            }
+            std::sort(positions.begin(), positions.end());
+            std::fill(found.begin(), found.end(), false);
+            while (st->step()) {
+                const qint64 id = sqlite3_column_int64(st->handle(), 0);
+                auto at = std::lower_bound(positions.begin(), positions.end(), std::make_pair(id, 0));
+                if (at == positions.end() || at->first != id)
+                    continue;
+                std::vector<Value> &values = window[size_t(at->second)];
+                values.resize(size_t(columns));
+                for (int c = 0; c < columns; ++c)
+                    values[size_t(c)] = st->value(c + 1);
+                found[size_t(at->second)] = true;
+            }
+            for (int i = 0; i < count; ++i) {
+                for (int c = 0; c < columns; ++c)
+                    texts[c] = found[size_t(i)] ? valuetext::format(m_kinds[size_t(c)], window[size_t(i)][size_t(c)])
+                                                : QString(); // deleted since the search
+                take(texts);
+            }
+        }
+    }
+    m_current = rows > 0 ? rows - 1 : -1;
+    m_eof = true;
+    emit currentChanged();
+}
+
 void Query::removeRow(int row)
 {
     if (!m_translated.rowidColumn || row < 0 || row >= rowCount())

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     void moveTo(int row);
     QString text(int col) const;           // the current row's value text
     QString text(int row, int col) const;
+    // Every row from the first, in order, its value texts handed to `take`; afterwards the last row
+    // is current, as after a walk with next(). The rows are read in windows and not kept: an export
+    // reads each once.
+    void walk(const std::function<void(const QStringList &texts)> &take);
     // Deletes the row's record from the table the query reads, and the row from the result.
     void removeRow(int row);
 

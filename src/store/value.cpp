@@ -1,4 +1,5 @@
 #include "store/value.h"
+#include <atomic>
 #include "core/error.h"
 #include "core/messages.h"
 #include <QRegularExpression>
@@ -27,6 +28,8 @@ namespace valuetext {
 
 namespace {
 std::optional<QLocale> g_locale;
+// Counts setLocale() calls: the caches below compare it, not the locale, as every value is formatted.
+std::atomic<int> g_localeGeneration{0};
 
 struct DateShape {
     QString format;      // for display
@@ -83,12 +86,12 @@ DateShape shapeFor(const QLocale &loc)
 const DateShape &shape()
 {
     // One per thread: the economics figures are computed off the window's thread.
-    thread_local QLocale cachedLocale;
+    thread_local int cachedGeneration = -1;
     thread_local DateShape cached;
-    const QLocale loc = locale();
-    if (cached.format.isEmpty() || !(loc == cachedLocale)) {
-        cached = shapeFor(loc);
-        cachedLocale = loc;
+    const int generation = g_localeGeneration.load(std::memory_order_acquire);
+    if (cached.format.isEmpty() || generation != cachedGeneration) {
+        cached = shapeFor(locale());
+        cachedGeneration = generation;
     }
     return cached;
 }
@@ -106,16 +109,17 @@ struct NumberLocale {
 const NumberLocale &numbers()
 {
     thread_local NumberLocale n;
-    thread_local bool ready = false;
-    const QLocale loc = locale();
-    if (!ready || !(loc == n.base)) {
+    thread_local int readyGeneration = -1;
+    const int generation = g_localeGeneration.load(std::memory_order_acquire);
+    if (generation != readyGeneration) {
+        const QLocale loc = locale();
         n.base = loc;
         n.locale = loc;
         n.locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
         n.decimal = loc.decimalPoint();
         n.minus = loc.negativeSign();
         n.asciiDigits = loc.zeroDigit() == QLatin1String("0");
-        ready = true;
+        readyGeneration = generation;
     }
     return n;
 }
@@ -160,7 +164,11 @@ QLocale locale()
     return sys;
 }
 
-void setLocale(const std::optional<QLocale> &loc) { g_locale = loc; }
+void setLocale(const std::optional<QLocale> &loc)
+{
+    g_locale = loc;
+    g_localeGeneration.fetch_add(1, std::memory_order_release);
+}
 
 QString dateFormat() { return shape().format; }
 

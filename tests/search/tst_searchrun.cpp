@@ -481,6 +481,19 @@ void TstSearchRun::largeResultReadsOnDemandInTheSameOrder()
         ++rows;
     }
     QCOMPARE(rows, whole.rowCount());
+    // A walk, as the exports read the result, hands the same texts in the same order, read in
+    // windows of its own, and ends on the last row as a walk with next() does.
+    q.moveTo(0);
+    QList<QStringList> walked;
+    q.walk([&](const QStringList &texts) { walked << texts; });
+    QCOMPARE(walked.size(), rows);
+    for (int r = 0; r < rows; r += 97)
+        for (int col = 0; col < q.columnCount(); ++col)
+            QCOMPARE(walked[r].value(col), whole.text(r, col));
+    if (rows > 0)
+        QCOMPARE(walked.last().value(5), whole.text(rows - 1, 5));
+    QCOMPARE(q.currentRow(), rows - 1);
+    QVERIFY(q.eof());
     if (rows == 0)
         return;
     // Deleting from the result takes the row out of the table and of the result.
