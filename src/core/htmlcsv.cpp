@@ -1,5 +1,6 @@
 #include "core/htmlcsv.h"
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace terral {
 
@@ -7,6 +8,12 @@ namespace html {
 
 QString escape(const QString &value)
 {
+    // Most values hold nothing to escape: they go out shared, without a copy.
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>');
+    };
+    if (std::none_of(value.cbegin(), value.cend(), special))
+        return value;
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
@@ -68,10 +75,12 @@ void headerCell(LineSink &b, const QString &heading, int nbsp)
 
 void valueCell(LineSink &b, const QString &value, int nbsp)
 {
-    QStringList c{escape(value)};
+    // Line by line, as cell() writes them: a listing runs to millions of cells.
+    b.append(QStringLiteral("   <td valign=top >"));
+    b.append(escape(value));
     for (int i = 0; i < nbsp; ++i)
-        c << QStringLiteral("&nbsp;");
-    cell(b, c);
+        b.append(QStringLiteral("&nbsp;"));
+    b.append(QStringLiteral("   </td>"));
 }
 
 void blankCell(LineSink &b) { cell(b, {QStringLiteral("&nbsp;")}); }
