@@ -342,11 +342,13 @@ void EconomicsPage::startComputing()
     const QString path = m_store.database().path();
     const ReportFilters f = filters();
     m_worker = QThread::create([this, path, f] {
+        // The worker's own connection, kept for the next computation: one runs at a time.
         std::vector<economics::Line> lines;
         std::optional<terral::Error> error;
         try {
-            const std::unique_ptr<store::Database> db = store::Database::open(path);
-            lines = economics::compose(*db, f);
+            if (!m_figuresDatabase)
+                m_figuresDatabase = store::Database::open(path);
+            lines = economics::compose(*m_figuresDatabase, f);
         } catch (const terral::Error &e) {
             error = e;
         }

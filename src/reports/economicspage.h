@@ -2,6 +2,7 @@
 #include "reports/reportkinds.h"
 #include "core/error.h"
 #include "reports/seasoneconomics.h"
+#include <memory>
 #include <optional>
 #include <QDialog>
 #include <QWidget>
@@ -16,7 +17,7 @@ class QTabWidget;
 class QPushButton;
 class QThread;
 
-namespace store { class Store; }
+namespace store { class Store; class Database; }
 
 namespace terral {
 
@@ -88,6 +89,7 @@ private:
     // they take a second or more. One computation at a time; filters changed meanwhile are
     // computed next.
     QThread *m_worker = nullptr;
+    std::unique_ptr<store::Database> m_figuresDatabase; // used by the worker only
     bool m_recomputeAfter = false;
 };
 

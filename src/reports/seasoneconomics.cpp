@@ -2,7 +2,6 @@
 #include "store/database.h"
 #include "store/dialect.h"
 #include "reports/numbertext.h"
-#include "store/query.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include <QHash>

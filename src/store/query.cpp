@@ -85,6 +85,21 @@ bool Query::openOnDemand(const QString &keySql, const std::vector<Value> &binds)
     return true;
 }
 
+void Query::readByRowid(int first, int count, int marks,
+                        const std::function<void(qint64 rowid, const Statement &row)> &take) const
+{
+    QStringList places;
+    for (int i = 0; i < marks; ++i)
+        places << QStringLiteral("?");
+    // One statement per size, cached; the marks not bound are NULL and match nothing.
+    auto st = m_db.cached(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
+                              .arg(m_translated.table, places.join(QLatin1Char(','))));
+    for (int i = 0; i < count; ++i)
+        sqlite3_bind_int64(st->handle(), i + 1, m_keys[size_t(first + i)]);
+    while (st->step())
+        take(sqlite3_column_int64(st->handle(), 0), *st);
+}
+
 const std::vector<Value> &Query::keptRow(int row) const
 {
     const qint64 id = m_keys[size_t(row)];
@@ -100,24 +115,16 @@ const std::vector<Value> &Query::keptRow(int row) const
             for (auto k = m_kept.begin(); k != m_kept.end();)
                 k = k->second.used < cut ? m_kept.erase(k) : std::next(k);
         }
-        QStringList marks;
-        for (int i = 0; i < windowRows; ++i)
-            marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
-                                .arg(m_translated.table, marks.join(QLatin1Char(',')));
-        auto st = m_db.cached(sql);
         const int first = row - row % windowRows;
         const int last = std::min(first + windowRows, rowCount());
-        for (int r = first; r < last; ++r)
-            sqlite3_bind_int64(st->handle(), r - first + 1, m_keys[size_t(r)]);
-        while (st->step()) {
+        readByRowid(first, last - first, windowRows, [&](qint64 rowid, const Statement &st) {
             KeptRow k;
             k.values.reserve(size_t(columnCount()));
             for (int c = 0; c < columnCount(); ++c)
-                k.values.push_back(st->value(c + 1));
+                k.values.push_back(st.value(c + 1));
             k.used = ++m_uses;
-            m_kept[sqlite3_column_int64(st->handle(), 0)] = std::move(k);
-        }
+            m_kept[rowid] = std::move(k);
+        });
         // A row deleted since the search reads as empty.
         for (int r = first; r < last; ++r)
             if (!m_kept.count(m_keys[size_t(r)]))
@@ -244,41 +251,29 @@ void Query::walk(const std::function<void(const QStringList &texts)> &take)
                 texts[c] = valuetext::format(m_kinds[size_t(c)], m_rows.value(row, c));
             take(texts);
         }
-    } else if (rows > 0) {
+    } else {
+        // Wider windows than the kept rows': nothing is kept, so a window is the only cost.
         constexpr int walkRows = 256;
-        QStringList marks;
-        for (int i = 0; i < walkRows; ++i)
-            marks << QStringLiteral("?");
-        auto st = m_db.cached(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
-                                  .arg(m_translated.table, marks.join(QLatin1Char(','))));
-        std::vector<std::pair<qint64, int>> positions; // a window's rowids, sorted, with their place
+        std::vector<std::pair<qint64, int>> places; // a window's rowids, sorted, with their place
         std::vector<std::vector<Value>> window(walkRows);
         std::vector<bool> found(walkRows);
         for (int first = 0; first < rows; first += walkRows) {
             const int count = std::min(walkRows, rows - first);
-            sqlite3_reset(st->handle());
-            positions.clear();
-            for (int i = 0; i < walkRows; ++i) {
-                if (i < count) {
-                    sqlite3_bind_int64(st->handle(), i + 1, m_keys[size_t(first + i)]);
-                    positions.emplace_back(m_keys[size_t(first + i)], i);
-                } else {
-                    sqlite3_bind_null(st->handle(), i + 1);
-                }
-            }
-            std::sort(positions.begin(), positions.end());
+            places.clear();
+            for (int i = 0; i < count; ++i)
+                places.emplace_back(m_keys[size_t(first + i)], i);
+            std::sort(places.begin(), places.end());
             std::fill(found.begin(), found.end(), false);
-            while (st->step()) {
-                const qint64 id = sqlite3_column_int64(st->handle(), 0);
-                auto at = std::lower_bound(positions.begin(), positions.end(), std::make_pair(id, 0));
-                if (at == positions.end() || at->first != id)
-                    continue;
+            readByRowid(first, count, walkRows, [&](qint64 id, const Statement &st) {
+                const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(id, 0));
+                if (at == places.end() || at->first != id)
+                    return;
                 std::vector<Value> &values = window[size_t(at->second)];
                 values.resize(size_t(columns));
                 for (int c = 0; c < columns; ++c)
-                    values[size_t(c)] = st->value(c + 1);
+                    values[size_t(c)] = st.value(c + 1);
                 found[size_t(at->second)] = true;
-            }
+            });
             for (int i = 0; i < count; ++i) {
                 for (int c = 0; c < columns; ++c)
                     texts[c] = found[size_t(i)] ? valuetext::format(m_kinds[size_t(c)], window[size_t(i)][size_t(c)])

@@ -11,6 +11,7 @@
 namespace store {
 
 class Database;
+class Statement;
 
 // A general query: statement lines, parameters by position, rows read whole.
 class Query : public QObject
@@ -63,6 +64,10 @@ signals:
 private:
     bool openOnDemand(const QString &keySql, const std::vector<Value> &binds);
     const std::vector<Value> &keptRow(int row) const;
+    // The rows `first` .. `first + count - 1` of the order, read by rowid through the statement of
+    // `marks` places; `take` gets each row still in the table, in the order SQLite gives them.
+    void readByRowid(int first, int count, int marks,
+                     const std::function<void(qint64 rowid, const Statement &row)> &take) const;
     qint64 rowidAt(int row) const { return m_onDemand ? m_keys[size_t(row)] : m_rows.rowid(row); }
 
     Database &m_db;
