@@ -1,5 +1,4 @@
 #include "core/htmlcsv.h"
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace terral {
@@ -90,21 +89,40 @@ void blankCell(LineSink &b) { cell(b, {QStringLiteral("&nbsp;")}); }
 namespace csv {
 
 namespace {
-bool startsFormula(QChar c) { return QStringLiteral("=+-@").contains(c); }
+bool startsFormula(QChar c)
+{
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
+}
 bool isBlankLead(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+// A sign, digits, and at most one "." or "," with digits on both sides.
+bool isPlainNumber(const QString &v)
+{
+    qsizetype i = v.size() > 0 && (v[0] == QLatin1Char('+') || v[0] == QLatin1Char('-')) ? 1 : 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < v.size() && v[i].isDigit())
+            ++i;
+        return i > from;
+    };
+    if (!digits())
+        return false;
+    if (i < v.size() && (v[i] == QLatin1Char('.') || v[i] == QLatin1Char(',')) && (++i, !digits()))
+        return false;
+    return i == v.size();
+}
 
 // What a spreadsheet may run: a formula sign first, TAB or CR first (spreadsheets drop them and
 // read on), or a formula sign behind a run of line breaks and tabs. A plain signed number is data.
 bool runsAsFormula(const QString &v)
 {
-    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
     if (v.isEmpty())
         return false;
     const QChar first = v.front();
     if (first == QLatin1Char('\t') || first == QLatin1Char('\r'))
         return true;
     if (startsFormula(first))
-        return !plainNumber.match(v).hasMatch();
+        return !isPlainNumber(v);
     qsizetype i = 0;
     while (i < v.size() && isBlankLead(v[i]))
         ++i;
@@ -112,17 +130,72 @@ bool runsAsFormula(const QString &v)
 }
 } // namespace
 
+bool needsQuotes(const QString &value)
+{
+    for (const QChar c : value)
+        if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
+    return false;
+}
+
+void appendField(QString &line, const QString &value)
+{
+    const bool quoted = needsQuotes(value);
+    const bool guarded = runsAsFormula(value);
+    if (!quoted && !guarded) {
+        line += value;
+        return;
+    }
+    if (quoted)
+        line += QLatin1Char('"');
+    if (guarded)
+        line += QLatin1Char('\'');
+    if (!quoted) {
+        line += value;
+        return;
+    }
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"'))
+            line += QLatin1Char('"');
+        line += c;
+    }
+    line += QLatin1Char('"');
+}
+
+void appendFields(QString &line, const QStringList &values, int count)
+{
+    static const QString none;
+    const auto at = [&](int i) -> const QString & { return i < values.size() ? values.at(i) : none; };
+    qsizetype length = count > 0 ? count - 1 : 0;
+    bool plain = true;
+    for (int i = 0; i < count && plain; ++i) {
+        plain = !needsQuotes(at(i)) && !runsAsFormula(at(i));
+        length += at(i).size();
+    }
+    if (!plain) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                line += QLatin1Char(';');
+            appendField(line, at(i));
+        }
+        return;
+    }
+    // Nearly every row: the line grown once and the fields copied in.
+    qsizetype end = line.size();
+    line.resize(end + length);
+    QChar *out = line.data() + end;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            *out++ = QLatin1Char(';');
+        out = std::copy(at(i).cbegin(), at(i).cend(), out);
+    }
+}
+
 QString field(const QString &value)
 {
-    QString v = value;
-    if (runsAsFormula(v))
-        v.prepend(QLatin1Char('\''));
-    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\r'))
-        || v.contains(QLatin1Char('\n'))) {
-        v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        v = QLatin1Char('"') + v + QLatin1Char('"');
-    }
-    return v;
+    QString out;
+    appendField(out, value);
+    return out;
 }
 
 } // namespace csv

@@ -31,6 +31,10 @@ namespace csv {
 // before what would otherwise run as a formula ("=", "+", "-", "@", TAB or CR first, or a
 // formula sign behind leading line breaks and tabs).
 QString field(const QString &value);
+// The same field added to the end of a line, without a copy when it needs no quotes.
+void appendField(QString &line, const QString &value);
+// The first `count` values as fields separated by ";" (missing ones empty) added to the line.
+void appendFields(QString &line, const QStringList &values, int count);
 } // namespace csv
 
 } // namespace terral

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -25,43 +26,46 @@ static char *encode(const QString &text, char *out)
     const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = 0;
-    // Eight, then four characters at a time while they are plain ASCII, as nearly all of a report is.
+    while (i < n) {
+        // Eight, then four characters at a time while they are plain ASCII, as nearly all of a
+        // document is; then up to four characters one at a time, and back to the wide steps.
 #ifdef __SSE2__
-    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAscii), _mm_setzero_si128())) != 0xFFFF)
-            break;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(eight, eight));
-        out += 8;
-    }
-#endif
-    for (; i + 4 <= n; i += 4) {
-        quint64 four;
-        std::memcpy(&four, s + i, sizeof four);
-        if (four & 0xFF80FF80FF80FF80ULL)
-            break;
-        out[0] = char(s[i]);
-        out[1] = char(s[i + 1]);
-        out[2] = char(s[i + 2]);
-        out[3] = char(s[i + 3]);
-        out += 4;
-    }
-    for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            *out++ = char(c);
-            continue;
-        }
-        char byte = '?';
-        for (int k = 0; k < 32; ++k)
-            if (high[k] && high[k] == c) {
-                byte = char(0x80 + k);
+        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAscii), _mm_setzero_si128())) != 0xFFFF)
                 break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(eight, eight));
+            out += 8;
+        }
+#endif
+        for (; i + 4 <= n; i += 4) {
+            quint64 four;
+            std::memcpy(&four, s + i, sizeof four);
+            if (four & 0xFF80FF80FF80FF80ULL)
+                break;
+            out[0] = char(s[i]);
+            out[1] = char(s[i + 1]);
+            out[2] = char(s[i + 2]);
+            out[3] = char(s[i + 3]);
+            out += 4;
+        }
+        for (const qsizetype stop = std::min(n, i + 4); i < stop; ++i) {
+            const char16_t c = s[i];
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+                *out++ = char(c);
+                continue;
             }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
-            ++i; // one character, one "?"
-        *out++ = byte;
+            char byte = '?';
+            for (int k = 0; k < 32; ++k)
+                if (high[k] && high[k] == c) {
+                    byte = char(0x80 + k);
+                    break;
+                }
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+                ++i; // one character, one "?"
+            *out++ = byte;
+        }
     }
     return out;
 }

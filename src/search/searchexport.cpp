@@ -86,29 +86,33 @@ private:
     bool m_read = false;
 };
 
-void SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
+int SearchExport::eachRow(const std::function<void(const QStringList &texts)> &take)
+{
+    store::Query &q = m_store.searchQuery();
+    if (m_source == Source::Statement)
+        return q.stream(take);
+    q.walk(take);
+    return q.rowCount();
+}
+
+int SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
 {
     HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
     buffer.append(context.csvHeadings.join(QLatin1Char(';')));
-    store::Query &q = m_store.searchQuery();
     const int fromResult = int(context.csvHeadings.size()) - (context.historyDescription ? 1 : 0);
     QString line;
-    q.walk([&](const QStringList &texts) {
-        line.clear();
-        for (int col = 0; col < fromResult; ++col) {
-            if (col > 0)
-                line += QLatin1Char(';');
-            line += csv::field(texts.value(col));
-        }
+    return eachRow([&](const QStringList &texts) {
+        line.resize(0); // keeps its room, where clear() would give it back
+        csv::appendFields(line, texts, fromResult);
         if (context.historyDescription) {
             line += QLatin1Char(';');
-            line += csv::field(history.find(texts.value(0), texts.value(1), texts.value(2)).value_or(QString()));
+            csv::appendField(line, history.find(texts.value(0), texts.value(1), texts.value(2)).value_or(QString()));
         }
         buffer.append(line);
     });
 }
 
-void SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
+int SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
 {
     HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
     html::titleBlock(buffer, context.webTitle);
@@ -118,8 +122,7 @@ void SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
         html::headerCell(buffer, heading);
     html::rowClosing(buffer);
 
-    store::Query &q = m_store.searchQuery();
-    q.walk([&](const QStringList &texts) {
+    const int rows = eachRow([&](const QStringList &texts) {
         html::rowOpening(buffer);
         if (!context.historyDescription) {
             for (int col = 0; col < context.webHeadings.size(); ++col)
@@ -140,20 +143,23 @@ void SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
     });
     html::tableClosing(buffer);
     html::endLine(buffer);
+    return rows;
 }
 
-void SearchExport::writeCsv(const SearchContext &context)
+int SearchExport::writeCsv(const SearchContext &context)
 {
     DocumentStream out(QString::fromLatin1(document::csv));
-    composeCsv(context, out);
+    const int rows = composeCsv(context, out);
     out.commit();
+    return rows;
 }
 
-void SearchExport::writeHtml(const SearchContext &context)
+int SearchExport::writeHtml(const SearchContext &context)
 {
     DocumentStream out(QString::fromLatin1(document::html));
-    composeHtml(context, out);
+    const int rows = composeHtml(context, out);
     out.commit();
+    return rows;
 }
 
 } // namespace terral

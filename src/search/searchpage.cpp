@@ -225,7 +225,7 @@ void SearchPage::pickCurrentRow()
     }
 }
 
-void SearchPage::exportDocument(void (SearchExport::*write)(const SearchContext &), const char *fileName)
+void SearchPage::exportDocument(int (SearchExport::*write)(const SearchContext &), const char *fileName)
 {
     const SearchContext *c = currentContext();
     if (!c)

@@ -48,7 +48,7 @@ private:
     void syncGridToResult();
     void deleteCurrentRow();
     // Writes the current context's export with `write` and hands the file `fileName` to the desktop.
-    void exportDocument(void (SearchExport::*write)(const SearchContext &), const char *fileName);
+    void exportDocument(int (SearchExport::*write)(const SearchContext &), const char *fileName);
 
     store::Store &m_store;
     QString m_context;

@@ -30,15 +30,17 @@ QString parameter(const QString &filterText) { return QLatin1Char('%') + filterT
 
 } // namespace searchstatement
 
-void SearchRun::setUp(const SearchContext &context)
+void SearchRun::setUp(const SearchContext &context, Opening opening)
 {
     store::Query &q = m_store.searchQuery();
     q.close();
     q.setSql(searchstatement::setUp(context));
-    q.open(store::Query::Reading::OnDemand);
+    if (opening == Opening::Now)
+        q.open(store::Query::Reading::OnDemand);
 }
 
-Result<void> SearchRun::search(const SearchContext &context, const QString &choice, const QString &filterText)
+Result<void> SearchRun::search(const SearchContext &context, const QString &choice, const QString &filterText,
+                               Opening opening)
 {
     const auto lines = searchstatement::search(context, choice);
     if (!lines)
@@ -48,7 +50,8 @@ Result<void> SearchRun::search(const SearchContext &context, const QString &choi
     q.setSql(*lines);
     if (choice != QLatin1String(allFieldsChoice))
         q.setParameter(0, QStringLiteral("Param1"), searchstatement::parameter(filterText));
-    q.open(store::Query::Reading::OnDemand);
+    if (opening == Opening::Now)
+        q.open(store::Query::Reading::OnDemand);
     return {};
 }
 

@@ -25,12 +25,16 @@ class SearchRun
 public:
     explicit SearchRun(store::Store &store) : m_store(store) {}
 
+    // Now: the result is opened for the page. Deferred: only its statement and parameter are set,
+    // for an export that reads the rows once straight from the statement (the command line).
+    enum class Opening { Now, Deferred };
     // Every row of the context table, ordered by the first column. Throws terral::Error.
-    void setUp(const SearchContext &context);
+    void setUp(const SearchContext &context, Opening opening = Opening::Now);
     // The rows whose chosen column holds the filter text (every row for "(Todos)").
     // Refused, with the query untouched, for a choice the context does not offer. Throws
     // terral::Error when the database fails.
-    Result<void> search(const SearchContext &context, const QString &choice, const QString &filterText);
+    Result<void> search(const SearchContext &context, const QString &choice, const QString &filterText,
+                        Opening opening = Opening::Now);
     // Makes current, in the context table, the record of the result's current row; without an open
     // result the table is left as it is. True when a matching record was found. Throws terral::Error.
     bool pick(const SearchContext &context);

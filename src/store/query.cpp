@@ -1,5 +1,6 @@
 #include "store/query.h"
 #include "store/database.h"
+#include "store/sqlitevalue.h"
 #include "core/error.h"
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -40,13 +41,19 @@ void Query::setParameter(int position, const QString &, const QString &text)
     m_params[position] = text;
 }
 
-// The statement's own text with only the rowid selected, when it reads every column of its one
-// table and ends with its order: ties then stand in rowid order, as a scan of the table gives them.
-static QString keyStatement(const Translated &t, int columns)
+// For a statement that reads every column of its one table and ends with its order: its own text
+// with only the rowid selected, and its text with its ties broken by rowid, as a scan of the table
+// gives them; the keys of the one are the rows of the other, in the same order. Otherwise no keys.
+struct OrderedStatements {
+    QString keys;
+    QString rows;
+};
+
+static OrderedStatements orderedStatements(const Translated &t, int columns)
 {
     const Table *table = schema::table(t.table);
     if (!t.rowidColumn || !table || columns != int(table->columns.size()) + 1)
-        return QString();
+        return {QString(), t.sql};
     static const QRegularExpression star(QStringLiteral("^(\\s*select\\s+rowid AS %1), \\*(\\s+from\\s)")
                                              .arg(QLatin1String(dialect::rowidName)),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -57,12 +64,86 @@ static QString keyStatement(const Translated &t, int columns)
                                           QRegularExpression::CaseInsensitiveOption);
     if (plain.match(t.sql).hasMatch())
         // The whole table, as a scan gives it.
-        return QStringLiteral("select rowid from %1 order by rowid").arg(t.table);
+        return {QStringLiteral("select rowid from %1 order by rowid").arg(t.table),
+                t.sql.trimmed() + QStringLiteral(" order by rowid")};
     if (!star.match(t.sql).hasMatch() || !order.match(t.sql).hasMatch())
-        return QString();
-    QString sql = t.sql;
-    sql.replace(star, QStringLiteral("\\1\\2"));
-    return sql.trimmed() + QStringLiteral(", rowid");
+        return {QString(), t.sql};
+    QString keys = t.sql;
+    keys.replace(star, QStringLiteral("\\1\\2"));
+    return {keys.trimmed() + QStringLiteral(", rowid"), t.sql.trimmed() + QStringLiteral(", rowid")};
+}
+
+const Query::Columns &Query::columnsOf(const Statement &st, int first)
+{
+    const int n = st.columnCount();
+    auto known = m_columns.constFind(st.handle());
+    if (known == m_columns.constEnd() || known->names.size() != n - first) {
+        Columns columns;
+        for (int c = first; c < n; ++c) {
+            columns.names << st.columnName(c);
+            columns.kinds.push_back(schema::kindOf(columns.names.last()));
+        }
+        known = m_columns.insert(st.handle(), columns);
+    }
+    return *known;
+}
+
+void Query::translateLines()
+{
+    // A report opens the same detail lines once per planting: translated once.
+    if (m_lines != m_translatedLines) {
+        m_translated = dialect::translate(m_lines);
+        m_translatedLines = m_lines;
+    }
+}
+
+std::vector<Value> Query::bindings() const
+{
+    std::vector<Value> binds;
+    for (int i = 0; i < m_translated.parameterCount; ++i)
+        binds.push_back(i < m_params.size() ? Value::text(m_params[i]) : Value::null());
+    return binds;
+}
+
+// A column's value text into `into`, reusing its room: plain ASCII text, the common case, is widened
+// in place instead of decoded into a new string.
+static void readValueText(QString &into, sqlite3_stmt *st, int column, Kind kind)
+{
+    sqlite3_value *value = sqlite3_column_value(st, column);
+    if (kind != Kind::Date && sqlite3_value_type(value) == SQLITE_TEXT) {
+        const char *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const int n = sqlite3_value_bytes(value);
+        if (std::all_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            into.resize(0);
+            into.append(QLatin1String(p, n));
+            return;
+        }
+    }
+    into = valuetext::format(kind, readSqliteValue(value).toValue());
+}
+
+int Query::stream(const std::function<void(const QStringList &texts)> &take)
+{
+    close();
+    translateLines();
+    const QString sql = orderedStatements(m_translated, m_db.cached(m_translated.sql)->columnCount()).rows;
+    auto st = m_db.cached(sql);
+    const std::vector<Value> binds = bindings();
+    for (size_t i = 0; i < binds.size(); ++i)
+        st->bind(int(i) + 1, binds[i]);
+    const int first = m_translated.rowidColumn ? 1 : 0;
+    const Columns &columns = columnsOf(*st, first);
+    const int n = int(columns.kinds.size());
+    QStringList texts;
+    texts.resize(n);
+    int rows = 0;
+    while (st->step()) {
+        for (int c = 0; c < n; ++c)
+            readValueText(texts[c], st->handle(), first + c, columns.kinds[size_t(c)]);
+        take(texts);
+        ++rows;
+    }
+    return rows;
 }
 
 bool Query::openOnDemand(const QString &keySql, const std::vector<Value> &binds)
@@ -138,30 +219,15 @@ const std::vector<Value> &Query::keptRow(int row) const
 void Query::open(Reading reading)
 {
     close();
-    // A report opens the same detail lines once per planting: translated once.
-    if (m_lines != m_translatedLines) {
-        m_translated = dialect::translate(m_lines);
-        m_translatedLines = m_lines;
-    }
+    translateLines();
     auto st = m_db.cached(m_translated.sql);
-    std::vector<Value> binds;
-    for (int i = 0; i < m_translated.parameterCount; ++i)
-        binds.push_back(i < m_params.size() ? Value::text(m_params[i]) : Value::null());
+    const std::vector<Value> binds = bindings();
     if (reading == Reading::OnDemand) {
-        const QString keySql = keyStatement(m_translated, st->columnCount());
+        const QString keySql = orderedStatements(m_translated, st->columnCount()).keys;
         if (!keySql.isEmpty()) {
-            const int n = st->columnCount();
-            auto known = m_columns.constFind(st->handle());
-            if (known == m_columns.constEnd() || known->names.size() != n - 1) {
-                Columns columns;
-                for (int c = 1; c < n; ++c) {
-                    columns.names << st->columnName(c);
-                    columns.kinds.push_back(schema::kindOf(columns.names.last()));
-                }
-                known = m_columns.insert(st->handle(), columns);
-            }
-            m_names = known->names;
-            m_kinds = known->kinds;
+            const Columns &columns = columnsOf(*st, 1);
+            m_names = columns.names;
+            m_kinds = columns.kinds;
             try {
                 return void(openOnDemand(keySql, binds));
             } catch (...) {
@@ -177,20 +243,11 @@ void Query::open(Reading reading)
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         m_db.fail(m_translated.sql);
     const int first = m_translated.rowidColumn ? 1 : 0;
-    const int n = st->columnCount();
     emit aboutToReset();
-    m_rows.reset(n - first);
-    auto known = m_columns.constFind(st->handle());
-    if (known == m_columns.constEnd() || known->names.size() != n - first) {
-        Columns columns;
-        for (int c = first; c < n; ++c) {
-            columns.names << st->columnName(c);
-            columns.kinds.push_back(schema::kindOf(columns.names.last()));
-        }
-        known = m_columns.insert(st->handle(), columns);
-    }
-    m_names = known->names;
-    m_kinds = known->kinds;
+    const Columns &columns = columnsOf(*st, first);
+    m_rows.reset(int(columns.kinds.size()));
+    m_names = columns.names;
+    m_kinds = columns.kinds;
     if (!m_rows.readAll(st->handle(), rc == SQLITE_ROW, m_translated.rowidColumn ? 0 : -1, first)) {
         m_rows.reset(0);
         emit resetDone();

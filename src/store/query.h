@@ -51,6 +51,10 @@ public:
     // is current, as after a walk with next(). The rows are read in windows and not kept: an export
     // reads each once.
     void walk(const std::function<void(const QStringList &texts)> &take);
+    // The rows an OnDemand opening and a walk would give, in the same order, read once straight
+    // from the statement without opening the query (it is left closed) or keeping any row: for a
+    // caller that reads a result once and never shows it. Returns the number of rows.
+    int stream(const std::function<void(const QStringList &texts)> &take);
     // Deletes the row's record from the table the query reads, and the row from the result.
     void removeRow(int row);
 
@@ -62,6 +66,10 @@ signals:
     void currentChanged();
 
 private:
+    struct Columns;
+    const Columns &columnsOf(const Statement &st, int first);
+    void translateLines();
+    std::vector<Value> bindings() const;
     bool openOnDemand(const QString &keySql, const std::vector<Value> &binds);
     const std::vector<Value> &keptRow(int row) const;
     // The rows `first` .. `first + count - 1` of the order, read by rowid through the statement of

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace store {
@@ -172,24 +173,49 @@ void setLocale(const std::optional<QLocale> &loc)
 
 QString dateFormat() { return shape().format; }
 
+namespace {
+// The shape's pieces filled from a day known to be valid, of a year with four digits; written into
+// one buffer, since a date is read in every row of most exports.
+QString formatDay(const DateShape &s, int year, int month, int day)
+{
+    char16_t out[64];
+    char16_t *o = out;
+    for (const DateShape::Piece &p : s.pieces) {
+        if (!p.field) {
+            if (o - out + p.text.size() > 48)
+                return QDate(year, month, day).toString(s.format);
+            for (const QChar c : p.text)
+                *o++ = c.unicode();
+            continue;
+        }
+        const int v = p.field == 'd' ? day : p.field == 'M' ? month : year;
+        if (p.width == 2 && v < 10)
+            *o++ = u'0';
+        char digits[12];
+        const char *end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        for (const char *d = digits; d < end; ++d)
+            *o++ = char16_t(*d);
+    }
+    return QString(reinterpret_cast<const QChar *>(out), o - out);
+}
+
+int digitsValue(QStringView v)
+{
+    int n = 0;
+    for (const QChar c : v)
+        n = n * 10 + (c.unicode() - '0');
+    return n;
+}
+} // namespace
+
 QString formatDate(const QDate &date)
 {
     const DateShape &s = shape();
     if (s.pieces.empty() || !date.isValid() || date.year() < 1000 || date.year() > 9999)
         return date.toString(s.format);
-    QString out;
-    out.reserve(10);
-    for (const DateShape::Piece &p : s.pieces) {
-        if (!p.field) {
-            out += p.text;
-            continue;
-        }
-        const int v = p.field == 'd' ? date.day() : p.field == 'M' ? date.month() : date.year();
-        if (p.width == 2 && v < 10)
-            out += QLatin1Char('0');
-        out += QString::number(v);
-    }
-    return out;
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    return formatDay(s, year, month, day);
 }
 
 std::optional<QDate> parseDate(const QString &text)
@@ -218,8 +244,11 @@ QString formatStoredDate(const QString &iso)
     if (iso.size() == 10 && iso.at(4) == QLatin1Char('-') && iso.at(7) == QLatin1Char('-')) {
         const QStringView v(iso);
         if (allDigits(v.mid(0, 4), 4, 4) && allDigits(v.mid(5, 2), 2, 2) && allDigits(v.mid(8, 2), 2, 2)) {
-            const QDate date(v.mid(0, 4).toInt(), v.mid(5, 2).toInt(), v.mid(8, 2).toInt());
-            return date.isValid() ? formatDate(date) : iso;
+            const int year = digitsValue(v.mid(0, 4)), month = digitsValue(v.mid(5, 2)), day = digitsValue(v.mid(8, 2));
+            if (!QDate::isValid(year, month, day))
+                return iso;
+            const DateShape &s = shape();
+            return s.pieces.empty() || year < 1000 ? formatDate(QDate(year, month, day)) : formatDay(s, year, month, day);
         }
     }
     static const QRegularExpression re(
@@ -258,6 +287,42 @@ std::optional<QString> parseDateTimeToIso(const QString &text)
     return iso;
 }
 
+namespace {
+// The shortest digits that read back as a (positive, normal), at most 16 of them, and the power
+// of ten of the first; the count is returned.
+int shortestDigits(double a, char digits[24], int &exp10)
+{
+    // Most stored numbers were typed with a few decimals: found by a multiplication and proved by
+    // the division, which reads the decimal back exactly as a string would be read. Below 1E9 a
+    // step of 1E-4 is far wider than the value's last bit, so no other digits could read back too.
+    if (a >= 1e-4 && a < 1e9) {
+        double scale = 1;
+        for (int k = 0; k <= 4; ++k, scale *= 10) {
+            const double r = std::nearbyint(a * scale);
+            if (r / scale != a)
+                continue;
+            char whole[24];
+            int length = int(std::to_chars(whole, whole + sizeof whole, static_cast<long long>(r)).ptr - whole);
+            exp10 = length - 1 - k;
+            while (length > 1 && whole[length - 1] == '0')
+                --length;
+            std::copy(whole, whole + length, digits);
+            return length;
+        }
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific);
+    *r.ptr = '\0';
+    const char *e = std::find(buf, r.ptr, 'e');
+    int count = 0;
+    for (const char *p = buf; p < e && count < 16; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    exp10 = std::atoi(e + 1);
+    return count;
+}
+} // namespace
+
 QString formatNumber(double v)
 {
     if (v == 0)
@@ -266,49 +331,53 @@ QString formatNumber(double v)
     if (n.asciiDigits && std::isnormal(v)) {
         // What toString(v, 'g', 15) gives, without its cost, whenever the shortest digits that read
         // back as v number 15 or fewer (so they are also the 15 rounded ones): typed values always.
-        char buf[40];
-        const auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific);
-        *r.ptr = '\0';
-        const char *e = std::find(buf, r.ptr, 'e');
         char digits[24];
-        int count = 0;
-        for (const char *p = buf; p < e && count < 16; ++p)
-            if (*p != '.')
-                digits[count++] = *p;
-        const int exp10 = std::atoi(e + 1);
+        int exp10 = 0;
+        const int count = shortestDigits(std::fabs(v), digits, exp10);
         const bool scientific = exp10 < -4 || exp10 >= 15;
         // Qt writes a negative exponent with the locale's own minus sign; that stays Qt's to do.
-        if (count <= 15 && !(scientific && exp10 < 0 && n.minus != QLatin1String("-"))) {
-            QString s;
-            s.reserve(count + 8);
+        if (count <= 15 && !(scientific && exp10 < 0 && n.minus != QLatin1String("-"))
+            && n.minus.size() + n.decimal.size() <= 16) {
+            // Written into one buffer: a number is read in every cell of every export.
+            char16_t out[64];
+            char16_t *o = out;
+            const auto put = [&o](const QString &t) {
+                for (const QChar c : t)
+                    *o++ = c.unicode();
+            };
+            const auto putDigits = [&o](const char *from, int length) {
+                for (int i = 0; i < length; ++i)
+                    *o++ = char16_t(from[i]);
+            };
             if (v < 0)
-                s += n.minus;
+                put(n.minus);
             if (scientific) {
                 // 1e+20 and 1e-05 read as 1E20 and 1E-5
-                s += QLatin1Char(digits[0]);
+                putDigits(digits, 1);
                 if (count > 1) {
-                    s += n.decimal;
-                    s += QLatin1String(digits + 1, count - 1);
+                    put(n.decimal);
+                    putDigits(digits + 1, count - 1);
                 }
-                s += QLatin1Char('E');
-                s += QString::number(exp10);
+                *o++ = u'E';
+                char power[8];
+                putDigits(power, int(std::to_chars(power, power + sizeof power, exp10).ptr - power));
             } else if (exp10 >= 0) {
                 const int whole = exp10 + 1;
-                s += QLatin1String(digits, std::min(count, whole));
+                putDigits(digits, std::min(count, whole));
                 for (int k = count; k < whole; ++k)
-                    s += QLatin1Char('0');
+                    *o++ = u'0';
                 if (count > whole) {
-                    s += n.decimal;
-                    s += QLatin1String(digits + whole, count - whole);
+                    put(n.decimal);
+                    putDigits(digits + whole, count - whole);
                 }
             } else {
-                s += QLatin1Char('0');
-                s += n.decimal;
+                *o++ = u'0';
+                put(n.decimal);
                 for (int k = -1; k > exp10; --k)
-                    s += QLatin1Char('0');
-                s += QLatin1String(digits, count);
+                    *o++ = u'0';
+                putDigits(digits, count);
             }
-            return s;
+            return QString(reinterpret_cast<const QChar *>(out), o - out);
         }
     }
     QString s = numberLocale().toString(v, 'g', 15);
@@ -351,8 +420,17 @@ QString format(Kind kind, const Value &v)
     switch (v.type) {
     case Value::Null: return QString();
     case Value::Integer:
-        if (kind == Kind::Number || kind == Kind::Quantity || kind == Kind::Count)
-            return v.i == 0 ? QStringLiteral("0") : numberLocale().toString(v.i);
+        if (kind == Kind::Number || kind == Kind::Quantity || kind == Kind::Count) {
+            const NumberLocale &n = numbers();
+            if (!n.asciiDigits || v.i == std::numeric_limits<qint64>::min())
+                return numberLocale().toString(v.i);
+            // The locale's digits without groups, as its own writer gives them, at a fraction of the cost.
+            char digits[24];
+            const int length = int(std::to_chars(digits, digits + sizeof digits, v.i < 0 ? -v.i : v.i).ptr - digits);
+            QString s = v.i < 0 ? n.minus : QString();
+            s += QLatin1String(digits, length);
+            return s;
+        }
         return QString::number(v.i);
     case Value::Real:
         return formatNumber(v.d);

@@ -157,14 +157,18 @@ void TstOutputDocument::encodingAtEveryPosition()
 {
     QFETCH(QString, character);
     QFETCH(QByteArray, byte);
-    for (int length = 1; length <= 19; ++length)
-        for (int at = 0; at < length; ++at) {
-            QString text(length, QLatin1Char('a'));
-            text.replace(at, 1, character);
-            QByteArray expected(length, 'a');
-            expected.replace(at, 1, byte);
-            QCOMPARE(document::toWindows1252(text), expected);
-        }
+    // Alone, and with a second one further on, so that plain runs come before, between and after.
+    for (int length = 1; length <= 40; ++length)
+        for (int at = 0; at < length; ++at)
+            for (int second = at; second < length; second += 3) {
+                QString text(length, QLatin1Char('a'));
+                text.replace(at, 1, character);
+                text.replace(second, 1, character);
+                QByteArray expected(length, 'a');
+                expected.replace(at, 1, byte);
+                expected.replace(second, 1, byte);
+                QCOMPARE(document::toWindows1252(text), expected);
+            }
 }
 
 void TstOutputDocument::memoLineBreaksStayUnchanged()
@@ -456,6 +460,11 @@ void TstOutputDocument::csvField_data()
     QTest::newRow("LF before text") << "\nSoja" << "\"\nSoja\"";
     QTest::newRow("tab inside") << "Soja\t=1" << "Soja\t=1";
     QTest::newRow("only line breaks") << "\n\n" << "\"\n\n\"";
+    QTest::newRow("minus alone") << "-" << "'-";
+    QTest::newRow("sign and comma only") << "-," << "'-,";
+    QTest::newRow("no digits after comma") << "-12," << "'-12,";
+    QTest::newRow("no digits before comma") << "+,5" << "'+,5";
+    QTest::newRow("two separators") << "-1.000,5" << "'-1.000,5";
 }
 
 void TstOutputDocument::csvField()
@@ -463,6 +472,10 @@ void TstOutputDocument::csvField()
     QFETCH(QString, value);
     QFETCH(QString, field);
     QCOMPARE(csv::field(value), field);
+    // The same value among plain ones in a line, added to what the line already holds.
+    QString line = QStringLiteral("x;");
+    csv::appendFields(line, {QStringLiteral("Soja"), value, QString(), value}, 5);
+    QCOMPARE(line, QStringLiteral("x;Soja;") + field + QStringLiteral(";;") + field + QLatin1Char(';'));
 }
 
 void TstOutputDocument::errorBoxText_data()

@@ -45,7 +45,16 @@ static void farm(WorkFolder &w)
         "INSERT INTO TRL140 VALUES ('2023/24', '2023-10-01', 'T01', 'Soja; precoce', '2024-02-20', 120.0, 130.0);"
         "INSERT INTO TRL140 VALUES ('2024/25', '2024-11-05', 'T03', 'Feijão', NULL, 10.0, 90.0);"
         "INSERT INTO TRL085 VALUES ('T01', '2024-03-05', 'Praga', 'Lagarta' || char(13, 10) || '<b>revisar</b>');"
-        "INSERT INTO TRL085 VALUES ('T02', '2024-04-01', 'Chuva', NULL);"));
+        "INSERT INTO TRL085 VALUES ('T02', '2024-04-01', 'Chuva', NULL);"
+        // Seasons that tie but for letter case, in no order of their own; numbers of every kind.
+        "INSERT INTO TRL170 VALUES ('safra b', '2024-01-02', 'T01', 'Soja', 'Fungicida', 'Fox Xpro', 96.4, 3, 0.5, 21, "
+        "63782.65, 'Aplicado', 'Eng. Agr. Vinícius', 'Agrocerrado; Insumos');"
+        "INSERT INTO TRL170 VALUES ('Safra A', '2024-01-03 00:00:00', 'T02', 'Feijão', '', '=1+1', 0.1, -2, 1e20, "
+        "NULL, -0.000012, 'Planejado', NULL, '');"
+        "INSERT INTO TRL170 VALUES ('SAFRA B', NULL, 'T03', 'Soja', 'Herbicida', '-- nada', 1.0 / 3, 0, 12345678.25, "
+        "7, 1234567890123.5, 'Planejado', 'Ana \"Agrônoma\"', 'Coop');"
+        "INSERT INTO TRL170 VALUES ('safra b', '2023-12-31', 'T01', 'Soja', 'Inseticida', 'Produto', 2, 1, 3, 4, "
+        "5, 'Aplicado', 'Ana', 'Coop');"));
 }
 
 TstPesquisaCli::Run TstPesquisaCli::run(const QString &folder, const QStringList &arguments, qint64 fileSizeLimit)
@@ -80,6 +89,9 @@ void TstPesquisaCli::sameBytesAsTheWindow_data()
     QTest::newRow("history, all, spreadsheet") << "THistorico" << "(Todos)" << "ignored" << "csv";
     QTest::newRow("history, set-up, web") << "THistorico" << "" << "" << "html";
     QTest::newRow("empty result, web") << "TLavoura" << "Cultura" << "milho" << "html";
+    QTest::newRow("pesticides, set-up, spreadsheet") << "TDefensivo" << "" << "" << "csv";
+    QTest::newRow("pesticides, set-up, web") << "TDefensivo" << "" << "" << "html";
+    QTest::newRow("pesticides by plot, spreadsheet") << "TDefensivo" << "Talhões" << "t0" << "csv";
 }
 
 void TstPesquisaCli::sameBytesAsTheWindow()

@@ -432,10 +432,13 @@ void TstSearchRun::nothingToDelete()
 static void manyPesticides(WorkFolder &w, int count)
 {
     w.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO TRL170 (rowid, CODSFR, DATAPL, CODTAL, DESCUL, TRADEF, DESDEF, AREUTI, SITPLA) "
+                          "INSERT INTO TRL170 (rowid, CODSFR, DATAPL, CODTAL, DESCUL, TRADEF, DESDEF, AREUTI, NRSAPL, "
+                          "DOSAPL, SITPLA, NOMAGR) "
                           "SELECT 2 * i + 5, CASE i % 3 WHEN 0 THEN 'safra b' WHEN 1 THEN 'Safra A' ELSE 'SAFRA B' END, "
                           "printf('2023-%02d-%02d', 1 + i % 12, 1 + i % 28), printf('T%d', i % 7), 'Soja', "
-                          "'Fungicida', printf('Produto %d', i), i * 0.5, 'Planejado' FROM n")
+                          "'Fungicida', printf('Produto %d', i), i * 0.5, i % 5 - 2, i / 7.0, 'Planejado', "
+                          "CASE i % 4 WHEN 0 THEN 'Eng. Agr. Vinícius' WHEN 1 THEN NULL WHEN 2 THEN '' ELSE 'Ana' END "
+                          "FROM n")
                .arg(count - 1));
 }
 
@@ -494,6 +497,12 @@ void TstSearchRun::largeResultReadsOnDemandInTheSameOrder()
         QCOMPARE(walked.last().value(5), whole.text(rows - 1, 5));
     QCOMPARE(q.currentRow(), rows - 1);
     QVERIFY(q.eof());
+    // Read once straight from the statement, as the command line exports: every row's texts as the
+    // walk gave them, ties in the same order, and the query left closed.
+    QList<QStringList> streamed;
+    QCOMPARE(whole.stream([&](const QStringList &texts) { streamed << texts; }), rows);
+    QCOMPARE(streamed, walked);
+    QVERIFY(!whole.isOpen());
     if (rows == 0)
         return;
     // Deleting from the result takes the row out of the table and of the result.

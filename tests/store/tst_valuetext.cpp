@@ -3,6 +3,8 @@
 #include "core/error.h"
 #include "store/value.h"
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 using namespace store;
 using terral::Error;
@@ -24,6 +26,8 @@ private slots:
     void like();
     void generalFormMatchesQt_data();
     void generalFormMatchesQt();
+    void typedNumbersMatchQt_data();
+    void typedNumbersMatchQt();
     void systemLocaleFallsBackToBrazil();
 };
 
@@ -216,7 +220,10 @@ void TstValueText::generalFormMatchesQt_data()
         0.1, 0.5, 0.3, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1, 7, 10, 100.25, 1234.5, 65536.125,
         99999999999999.0, 1e14, 123456789012345.0, 999999999999999.0, 9.999999999999999e14, 1e15,
         1.5e15, 1234567890123456.0, 1e16, 1e20, 1.25e21, 1e100, 1e-100, 1.7976931348623157e308,
-        2.2250738585072014e-308, 4.9e-324, 12.345678901234567, 0.30000000000000004, 1e-7 * 3};
+        2.2250738585072014e-308, 4.9e-324, 12.345678901234567, 0.30000000000000004, 1e-7 * 3,
+        // Where typed values are found by multiplying: four decimals and five, 1E9 and just below.
+        0.0001, 0.00015, 1.2345, 1.23456, 0.1 * 3, 999999999.9999, 999999999.99999, 1e9, 1e9 + 0.5, 123456789.0,
+        100000, 1200, 0.5, 2.5, 1.0 / 1024, 63782.65, 11005.91};
     for (const char *locale : {"pt_BR", "en_US"})
         for (double v : values)
             for (double sign : {1.0, -1.0})
@@ -229,6 +236,44 @@ void TstValueText::generalFormMatchesQt()
     QFETCH(double, value);
     LocaleGuard g{QLocale(locale)};
     QCOMPARE(valuetext::formatNumber(value), qtGeneralForm(QLocale(locale), value));
+}
+
+void TstValueText::typedNumbersMatchQt_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("pt_BR") << QStringLiteral("pt_BR");
+    QTest::newRow("en_US") << QStringLiteral("en_US");
+}
+
+// Numbers as people type and compute them, in bulk: every decimal count from none to seven,
+// halves, thirds and products, whole numbers of every size and sign, each against Qt's own text.
+void TstValueText::typedNumbersMatchQt()
+{
+    QFETCH(QString, locale);
+    LocaleGuard g{QLocale(locale)};
+    QLocale qt(locale);
+    qt.setNumberOptions(QLocale::OmitGroupSeparator);
+    quint64 seed = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        const int decimals = int(next() % 8);
+        const double whole = double(next() % 10000000000ULL) / std::pow(10.0, double(next() % 8));
+        double v = std::round(whole * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+        if (i % 5 == 0)
+            v = v * 1.07 / 3; // computed, not typed: all seventeen digits
+        if (i % 2)
+            v = -v;
+        QCOMPARE(valuetext::formatNumber(v), qtGeneralForm(qt, v));
+        const qint64 n = qint64(next() >> (next() % 64)) * (i % 2 ? -1 : 1);
+        QCOMPARE(valuetext::format(store::Kind::Number, store::Value::integer(n)), qt.toString(n));
+    }
+    QCOMPARE(valuetext::format(store::Kind::Count, store::Value::integer(std::numeric_limits<qint64>::min())),
+             qt.toString(std::numeric_limits<qint64>::min()));
 }
 
 void TstValueText::systemLocaleFallsBackToBrazil()

@@ -97,21 +97,20 @@ int runPesquisa(const QStringList &arguments)
     try {
         auto store = store::Store::openForQueries();
         terral::SearchRun run(*store);
+        // Nothing is shown here, so the rows are read once, straight into the document.
+        constexpr auto once = terral::SearchRun::Opening::Deferred;
         if (filtered) {
-            if (const terral::Result<void> searched = run.search(*context, field, parser.value(textOption)); !searched) {
+            if (const terral::Result<void> searched = run.search(*context, field, parser.value(textOption), once);
+                !searched) {
                 fail(searched.error().message());
                 return 2;
             }
         } else
-            run.setUp(*context);
-        terral::SearchExport out(*store);
+            run.setUp(*context, once);
+        terral::SearchExport out(*store, terral::SearchExport::Source::Statement);
         const bool csv = format == QLatin1String("csv");
-        if (csv)
-            out.writeCsv(*context);
-        else
-            out.writeHtml(*context);
-        std::printf("%s: %d registro(s).\n", csv ? terral::document::csv : terral::document::html,
-                    store->searchQuery().rowCount());
+        const int rows = csv ? out.writeCsv(*context) : out.writeHtml(*context);
+        std::printf("%s: %d registro(s).\n", csv ? terral::document::csv : terral::document::html, rows);
     } catch (const terral::Error &e) {
         fail(e.message());
         return 1;
