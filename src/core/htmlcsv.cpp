@@ -31,35 +31,35 @@ QString escape(const QString &value)
 void titleBlock(LineSink &b, const QString &title)
 {
     for (const char *l : {"<BR>", "<Font Size = 5>", "<B><U>"})
-        b.append(QLatin1String(l));
+        b.appendAscii(QLatin1String(l));
     b.append(title);
     for (const char *l : {"</B></U>", "</Font>", "<BR>", "<BR>"})
-        b.append(QLatin1String(l));
+        b.appendAscii(QLatin1String(l));
 }
 
 void tableOpening(LineSink &b)
 {
-    b.append(QStringLiteral("<table border=0 cellspacing=0 cellpadding=0 >"));
-    b.append(QStringLiteral("<Font Size = 2>"));
+    b.appendAscii(QLatin1String("<table border=0 cellspacing=0 cellpadding=0 >"));
+    b.appendAscii(QLatin1String("<Font Size = 2>"));
 }
 
-void rowOpening(LineSink &b) { b.append(QStringLiteral(" <tr>")); }
-void rowClosing(LineSink &b) { b.append(QStringLiteral("</tr> ")); }
+void rowOpening(LineSink &b) { b.appendAscii(QLatin1String(" <tr>")); }
+void rowClosing(LineSink &b) { b.appendAscii(QLatin1String("</tr> ")); }
 
 void tableClosing(LineSink &b)
 {
-    b.append(QStringLiteral("</Font>"));
-    b.append(QStringLiteral("</table>"));
+    b.appendAscii(QLatin1String("</Font>"));
+    b.appendAscii(QLatin1String("</table>"));
 }
 
 void endLine(LineSink &b) { b.append(QString()); }
 
 void cell(LineSink &b, const QStringList &content)
 {
-    b.append(QStringLiteral("   <td valign=top >"));
+    b.appendAscii(QLatin1String("   <td valign=top >"));
     for (const QString &l : content)
         b.append(l);
-    b.append(QStringLiteral("   </td>"));
+    b.appendAscii(QLatin1String("   </td>"));
 }
 
 QString headerLine(const QString &heading) { return QStringLiteral("   <B><U>") + heading + QStringLiteral("</U></B>"); }
@@ -75,11 +75,11 @@ void headerCell(LineSink &b, const QString &heading, int nbsp)
 void valueCell(LineSink &b, const QString &value, int nbsp)
 {
     // Line by line, as cell() writes them: a listing runs to millions of cells.
-    b.append(QStringLiteral("   <td valign=top >"));
+    b.appendAscii(QLatin1String("   <td valign=top >"));
     b.append(escape(value));
     for (int i = 0; i < nbsp; ++i)
-        b.append(QStringLiteral("&nbsp;"));
-    b.append(QStringLiteral("   </td>"));
+        b.appendAscii(QLatin1String("&nbsp;"));
+    b.appendAscii(QLatin1String("   </td>"));
 }
 
 void blankCell(LineSink &b) { cell(b, {QStringLiteral("&nbsp;")}); }

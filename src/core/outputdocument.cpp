@@ -144,6 +144,23 @@ void DocumentStream::append(const QString &line)
     m_used = out - m_block.constData();
 }
 
+void DocumentStream::appendAscii(QLatin1String line)
+{
+    Q_ASSERT(std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    if (m_done)
+        return;
+    if (m_block.size() - m_used < line.size() + 2) {
+        writeBlock();
+        if (m_block.size() < line.size() + 2)
+            return append(QString(line));
+    }
+    ++m_lines;
+    char *out = std::copy(line.begin(), line.end(), m_block.data() + m_used);
+    *out++ = '\r';
+    *out++ = '\n';
+    m_used = out - m_block.constData();
+}
+
 void DocumentStream::commit()
 {
     if (m_done)

@@ -14,6 +14,8 @@ class LineSink
 public:
     virtual ~LineSink() = default;
     virtual void append(const QString &line) = 0;
+    // A line of plain ASCII, as a document's markup is: a stream copies its bytes as they are.
+    virtual void appendAscii(QLatin1String line) { append(QString(line)); }
 };
 
 // The lines of a document kept in memory: small documents, the printed report, tests.
@@ -59,6 +61,7 @@ public:
     DocumentStream &operator=(const DocumentStream &) = delete;
 
     void append(const QString &line) override;
+    void appendAscii(QLatin1String line) override;
     void commit();
     int lineCount() const { return m_lines; }
 

@@ -143,6 +143,9 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
 {
     auto *marker = new MarkerHeader(16, this);
     setVerticalHeader(marker);
+    // Sized before the rows arrive: afterwards each setting walks every one of a million sections.
+    marker->setSectionResizeMode(QHeaderView::Fixed);
+    marker->setDefaultSectionSize(fontMetrics().height() + 6);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -150,8 +153,6 @@ RecordGrid::RecordGrid(store::TableCursor &cursor, const QList<GridColumn> &colu
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     for (int s = 0; s < m_model->columnCount(); ++s) {

@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include "store/dialect.h"
 #include <algorithm>
+#include <numeric>
+#include <optional>
 #include <limits>
 
 namespace store {
@@ -36,6 +38,24 @@ int TableCursor::width(int col) const { return m_db.width(m_table, col); }
 // order by marking each in a bitmap of their range, a pass instead of a sort.
 std::vector<qint64> TableCursor::readOrder() const
 {
+    // A table whose rowids run without a gap, as a table only ever added to has them, is known by
+    // its count and its two ends, each read without visiting the rows.
+    const auto single = [&](const char *what) {
+        Statement st(m_db, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), name()));
+        return st.step() && sqlite3_column_type(st.handle(), 0) != SQLITE_NULL
+                   ? std::optional<qint64>(sqlite3_column_int64(st.handle(), 0))
+                   : std::nullopt;
+    };
+    ReadTransaction snapshot(m_db);
+    const auto count = single("count(*)");
+    if (!count || *count == 0)
+        return {};
+    const auto first = single("min(rowid)"), last = single("max(rowid)");
+    if (first && last && quint64(*last) - quint64(*first) + 1 == quint64(*count)) {
+        std::vector<qint64> order(static_cast<size_t>(*count));
+        std::iota(order.begin(), order.end(), *first);
+        return order;
+    }
     const QString sql = QStringLiteral("SELECT rowid FROM %1").arg(name());
     Statement st(m_db, sql);
     std::vector<qint64> order;

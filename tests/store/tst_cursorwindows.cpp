@@ -122,6 +122,7 @@ void TstCursorWindows::orderIsByRowidWhateverTheIndexGives_data()
 {
     QTest::addColumn<qint64>("step"); // between rowids
     QTest::newRow("dense") << qint64(1);
+    QTest::newRow("dense but one gap") << qint64(1);
     QTest::newRow("gaps") << qint64(5);
     QTest::newRow("sparse") << qint64(1000003);
     QTest::newRow("huge range") << qint64(1);
@@ -138,13 +139,22 @@ void TstCursorWindows::orderIsByRowidWhateverTheIndexGives()
                      .arg(step));
     if (QTest::currentDataTag() == QLatin1String("huge range"))
         m_work->exec(QStringLiteral("INSERT INTO TRL170 (rowid, CODSFR, DESDEF) VALUES (9223372036854775000, 'A', 'D3000')"));
+    QStringList expected;
+    for (int i = 0; i <= 3000; ++i)
+        expected << QStringLiteral("D%1").arg(i);
+    if (QTest::currentDataTag() != QLatin1String("huge range"))
+        expected.removeLast();
+    // One row gone from the middle: as many rows as before but one, between the same two ends.
+    if (QTest::currentDataTag() == QLatin1String("dense but one gap")) {
+        m_work->exec(QStringLiteral("DELETE FROM TRL170 WHERE DESDEF = 'D1500'"));
+        expected.removeAt(1500);
+    }
     auto s = Store::open();
     TableCursor &t = s->table(QStringLiteral("TRL170"));
-    const int rows = QTest::currentDataTag() == QLatin1String("huge range") ? 3001 : 3000;
-    QCOMPARE(t.rowCount(), rows);
+    QCOMPARE(t.rowCount(), int(expected.size()));
     const int col = t.columnIndex(QStringLiteral("DESDEF"));
-    for (int r = 0; r < rows; ++r)
-        QCOMPARE(t.text(r, col), QStringLiteral("D%1").arg(r));
+    for (int r = 0; r < t.rowCount(); ++r)
+        QCOMPARE(t.text(r, col), expected.at(r));
 }
 
 void TstCursorWindows::readsEveryRowInAnyOrderWithinTheBound_data()
