@@ -101,16 +101,22 @@ void TstOutputDocument::streamWritesAsItGoesAndReplacesOnlyOnCommit_data()
 {
     QTest::addColumn<bool>("committed");
     QTest::addColumn<QString>("line"); // written 40,000 times: several of the stream's blocks
-    QTest::newRow("committed") << true << QStringLiteral("<td>Soja – talhão 12</td>");
-    QTest::newRow("dropped, as when the composer fails") << false << QStringLiteral("<td>Soja – talhão 12</td>");
+    QTest::addColumn<bool>("markup");  // every other line handed over as plain ASCII markup
+    QTest::newRow("committed") << true << QStringLiteral("<td>Soja – talhão 12</td>") << false;
+    QTest::newRow("dropped, as when the composer fails") << false << QStringLiteral("<td>Soja – talhão 12</td>") << false;
     QTest::newRow("a line longer than a block")
-        << true << QString(3 * 1024 * 1024 / 40000 + 1, QLatin1Char('x')).repeated(40000).left(2 * 1024 * 1024);
+        << true << QString(3 * 1024 * 1024 / 40000 + 1, QLatin1Char('x')).repeated(40000).left(2 * 1024 * 1024) << false;
+    QTest::newRow("markup between lines") << true << QStringLiteral("   <td valign=top >") << true;
+    QTest::newRow("markup longer than a block")
+        << true << QString(2 * 1024 * 1024, QLatin1Char('m')) << true;
 }
 
 void TstOutputDocument::streamWritesAsItGoesAndReplacesOnlyOnCommit()
 {
     QFETCH(bool, committed);
     QFETCH(QString, line);
+    QFETCH(bool, markup);
+    const QByteArray latin1 = line.toLatin1();
     testsupport::WorkFolder w;
     const QString name = QString::fromLatin1(document::html);
     {
@@ -125,7 +131,10 @@ void TstOutputDocument::streamWritesAsItGoesAndReplacesOnlyOnCommit()
     {
         DocumentStream out(name);
         for (int i = 0; i < times; ++i)
-            out.append(line);
+            if (markup && i % 2 == 0)
+                out.appendAscii(QLatin1String(latin1));
+            else
+                out.append(line);
         QCOMPARE(out.lineCount(), times);
         // Most of it has gone to the disk already, and the earlier document is still there.
         QVERIFY2(counting.written >= encoded.size() * times - (1 << 20), qPrintable(QString::number(counting.written)));
