@@ -102,6 +102,43 @@ void rawRowids(benchmark::State &state)
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
 
+// The least an open store can do when rowids run without a gap, as in a demo farm: each table's
+// count and its two ends, and the first window of rows a page shows first, through the C API.
+void rawCounts(benchmark::State &state)
+{
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3 *db = openReadOnly(state);
+        if (!db)
+            return;
+        rows = 0;
+        for (const store::Table &t : store::schema::tables())
+            for (const char *what : {"count(*)", "min(rowid)", "max(rowid)"}) {
+                const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), QLatin1String(t.name)).toUtf8();
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+                if (sqlite3_step(st) == SQLITE_ROW && what[0] == 'c')
+                    rows += sqlite3_column_int64(st, 0);
+                sqlite3_finalize(st);
+            }
+        for (const store::Table &t : store::schema::tables()) {
+            const QByteArray sql = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid LIMIT %2")
+                                       .arg(QLatin1String(t.name))
+                                       .arg(store::TableCursor::windowRows)
+                                       .toUtf8();
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(db);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
 // What the program does at start: the connection, the thirteen table cursors and the two queries.
 void storeOpen(benchmark::State &state)
 {
@@ -123,6 +160,7 @@ void storeOpen(benchmark::State &state)
 // Runs in this order so that the store's peak memory is not hidden by the floor's.
 BENCHMARK(rawScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(rawRowids)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(rawCounts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(storeOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
@@ -139,7 +177,7 @@ int main(int argc, char **argv)
         return 1;
     g_database = dir.filePath(QStringLiteral("TERRAL.mdb"));
 
-    bench::RatioReporter reporter({{"storeOpen", "rawRowids", 2.0}, {"storeOpen", "rawScan"}});
+    bench::RatioReporter reporter({{"storeOpen", "rawCounts", 2.0}, {"storeOpen", "rawRowids"}, {"storeOpen", "rawScan"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -380,11 +380,17 @@ std::unique_ptr<Database> Database::create(const QString &path)
     return d;
 }
 
+void Database::setWorkingCache(bool working)
+{
+    // Reports look up every planting's rows by index: keep a farm's pages in memory (32 MB at most).
+    // Counting a table's pages needs none of that, and would fill it with pages no page shows.
+    exec(working ? QStringLiteral("PRAGMA cache_size=-32768") : QStringLiteral("PRAGMA cache_size=-2000"));
+}
+
 void Database::configure()
 {
     secure(m_db);
-    // Reports look up every planting's rows by index: keep a farm's pages in memory (32 MB at most).
-    exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    setWorkingCache(true);
     sqlite3_create_function_v2(m_db, dialect::likeFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                likeOnValueText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, dialect::matchFunction, 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -458,22 +464,24 @@ bool Database::isRequired(const Table &table, int column) const
 void Database::checkSchema()
 {
     static const QRegularExpression varchar(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-    const QStringList problems = schema::tableProblems([this](const Table &t) {
+    QHash<QString, std::vector<schema::DeclaredColumn>> declared;
+    const QStringList problems = schema::tableProblems([&](const Table &t) {
         std::vector<schema::DeclaredColumn> found;
         Statement info(*this, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
         while (info.step())
             found.push_back({info.value(1).s, info.value(2).s, info.value(3).i != 0});
+        declared.insert(QLatin1String(t.name), found);
         return found;
     });
     if (!problems.isEmpty())
         throw terral::Error(terral::Error::Code::NotOurs, msg::databaseTablesDiffer(displayPath(m_path), problems));
     for (const Table &t : schema::tables()) {
-        Statement info(*this, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
-        for (int pos = 0; pos < int(t.columns.size()) && info.step(); ++pos) {
-            const auto m = varchar.match(info.value(2).s);
+        const std::vector<schema::DeclaredColumn> &found = declared[QLatin1String(t.name)];
+        for (int pos = 0; pos < int(t.columns.size()) && pos < int(found.size()); ++pos) {
+            const auto m = varchar.match(found[size_t(pos)].type);
             if (t.columns[size_t(pos)].kind == Kind::Text && m.hasMatch())
                 m_widths.insert(columnKey(t, pos), m.captured(1).toInt());
-            if (info.value(3).i != 0)
+            if (found[size_t(pos)].notNull)
                 m_required.insert(columnKey(t, pos));
         }
     }

@@ -105,6 +105,8 @@ public:
     // Throws the read-only message when the file cannot be written.
     void checkWritable() const;
     void exec(const QString &sql);
+    // The page cache for the program's work, or a small one while every table is counted at start.
+    void setWorkingCache(bool working);
     // A statement prepared once per connection, reset and unbound.
     std::unique_ptr<Statement> cached(const QString &sql);
     // Declared width of a text column (VARCHAR(n)); 0 where the file declares none.

@@ -31,8 +31,10 @@ std::unique_ptr<Store> Store::make(const QString &path)
 std::unique_ptr<Store> Store::open(const QString &path)
 {
     std::unique_ptr<Store> s = make(path);
+    s->m_db->setWorkingCache(false);
     for (TableCursor *c : s->m_tables)
         c->open();
+    s->m_db->setWorkingCache(true);
     for (Query *q : {s->m_searchQuery, s->m_detailQuery})
         q->open(Query::Reading::OnDemand);
     return s;
