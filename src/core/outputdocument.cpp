@@ -155,7 +155,10 @@ void DocumentStream::appendAscii(QLatin1String line)
             return append(QString(line));
     }
     ++m_lines;
-    char *out = std::copy(line.begin(), line.end(), m_block.data() + m_used);
+    // Markup lines are a few bytes each: a plain loop, not a call to memmove per line.
+    char *out = m_block.data() + m_used;
+    for (const char c : line)
+        *out++ = c;
     *out++ = '\r';
     *out++ = '\n';
     m_used = out - m_block.constData();
