@@ -35,6 +35,16 @@ sqlite3 *openReadOnly(benchmark::State &state)
     return nullptr;
 }
 
+// Each row of the statement handed to `onRow`, through the C API.
+template <typename F> void eachRow(sqlite3 *db, const QString &sql, F &&onRow)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        onRow(st);
+    sqlite3_finalize(st);
+}
+
 // The floor: every column of every row of the thirteen tables read through the C API, nothing kept.
 void rawScan(benchmark::State &state)
 {
@@ -46,26 +56,21 @@ void rawScan(benchmark::State &state)
         rows = 0;
         qint64 bytes = 0, integers = 0;
         double reals = 0;
-        for (const store::Table &t : store::schema::tables()) {
-            const QByteArray sql = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(QLatin1String(t.name)).toUtf8();
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-            const int columns = sqlite3_column_count(st);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ++rows;
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER: integers += sqlite3_column_int64(st, c); break;
-                    case SQLITE_FLOAT: reals += sqlite3_column_double(st, c); break;
-                    case SQLITE_NULL: break;
-                    default:
-                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                        bytes += sqlite3_column_bytes(st, c);
-                    }
-                }
-            }
-            sqlite3_finalize(st);
-        }
+        for (const store::Table &t : store::schema::tables())
+            eachRow(db, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(QLatin1String(t.name)),
+                    [&](sqlite3_stmt *st) {
+                        ++rows;
+                        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                            switch (sqlite3_column_type(st, c)) {
+                            case SQLITE_INTEGER: integers += sqlite3_column_int64(st, c); break;
+                            case SQLITE_FLOAT: reals += sqlite3_column_double(st, c); break;
+                            case SQLITE_NULL: break;
+                            default:
+                                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                                bytes += sqlite3_column_bytes(st, c);
+                            }
+                        }
+                    });
         benchmark::DoNotOptimize(bytes);
         benchmark::DoNotOptimize(integers);
         benchmark::DoNotOptimize(reals);
@@ -86,15 +91,11 @@ void rawRowids(benchmark::State &state)
             return;
         rows = 0;
         for (const store::Table &t : store::schema::tables()) {
-            const QByteArray sql = QStringLiteral("SELECT rowid FROM %1").arg(QLatin1String(t.name)).toUtf8();
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
             std::vector<qint64> ids;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                ids.push_back(sqlite3_column_int64(st, 0));
+            eachRow(db, QStringLiteral("SELECT rowid FROM %1").arg(QLatin1String(t.name)),
+                    [&](sqlite3_stmt *st) { ids.push_back(sqlite3_column_int64(st, 0)); });
             rows += qint64(ids.size());
             benchmark::DoNotOptimize(ids.data());
-            sqlite3_finalize(st);
         }
         sqlite3_close_v2(db);
     }
@@ -112,26 +113,18 @@ void rawCounts(benchmark::State &state)
         if (!db)
             return;
         rows = 0;
-        for (const store::Table &t : store::schema::tables())
-            for (const char *what : {"count(*)", "min(rowid)", "max(rowid)"}) {
-                const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), QLatin1String(t.name)).toUtf8();
-                sqlite3_stmt *st = nullptr;
-                sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-                if (sqlite3_step(st) == SQLITE_ROW && what[0] == 'c')
-                    rows += sqlite3_column_int64(st, 0);
-                sqlite3_finalize(st);
-            }
         for (const store::Table &t : store::schema::tables()) {
-            const QByteArray sql = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid LIMIT %2")
-                                       .arg(QLatin1String(t.name))
-                                       .arg(store::TableCursor::windowRows)
-                                       .toUtf8();
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            sqlite3_finalize(st);
+            for (const char *what : {"count(*)", "min(rowid)", "max(rowid)"})
+                eachRow(db, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), QLatin1String(t.name)),
+                        [&](sqlite3_stmt *st) { rows += what[0] == 'c' ? sqlite3_column_int64(st, 0) : 0; });
+            eachRow(db,
+                    QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid LIMIT %2")
+                        .arg(QLatin1String(t.name))
+                        .arg(store::TableCursor::windowRows),
+                    [](sqlite3_stmt *st) {
+                        for (int c = 0; c < sqlite3_column_count(st); ++c)
+                            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                    });
         }
         sqlite3_close_v2(db);
     }
