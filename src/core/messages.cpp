@@ -1,4 +1,5 @@
 #include "core/messages.h"
+#include <QDir>
 
 namespace terral::messages {
 
@@ -33,6 +34,13 @@ QString diskFull(const QString &file)
 QString ioError(const QString &file)
 {
     return QStringLiteral("Erro de leitura ou gravação em \"%1\". Nada foi gravado; verifique o disco e tente de novo.")
+        .arg(file);
+}
+
+QString readError(const QString &file)
+{
+    return QStringLiteral("Erro de leitura em \"%1\": o disco não entregou os dados pedidos. Nada foi alterado; "
+                          "verifique o disco (ou a rede, se o arquivo está em outro computador) e tente de novo.")
         .arg(file);
 }
 
@@ -196,6 +204,20 @@ QString manualMissing(const QString &file)
 
 // ---- Documents, search and reports
 
+QString namedLink(const QString &target)
+{
+    return QStringLiteral("um link simbólico para \"%1\"").arg(QDir::toNativeSeparators(target));
+}
+QString namedFifo() { return QStringLiteral("um canal (FIFO)"); }
+QString namedSocket() { return QStringLiteral("um soquete"); }
+QString namedDevice() { return QStringLiteral("um dispositivo"); }
+QString documentNameTaken(const QString &file, const QString &what)
+{
+    return QStringLiteral("O documento não foi gravado: \"%1\" é %2, não um arquivo comum, e o TERRAL não grava "
+                          "através dele. Remova ou renomeie \"%1\" e gere o documento de novo.")
+        .arg(file, what);
+}
+
 QString unknownSearchField(const QString &choice)
 {
     return QStringLiteral("O campo \"%1\" não faz parte desta pesquisa. Escolha um dos campos da lista.").arg(choice);
@@ -292,6 +314,31 @@ QString leftoverJournal(const QString &journal)
     return QStringLiteral("Ao lado do banco de dados está o diário \"%1\", deixado por uma gravação interrompida "
                           "ou trazido com outra cópia. A verificação conferiu o arquivo sem aplicá-lo; "
                           "não o apague nem o aplique sem saber de onde veio.")
+        .arg(journal);
+}
+
+QString verifyInterrupted(const QString &file, const QString &journal)
+{
+    return QStringLiteral("O banco de dados \"%1\" teve uma gravação interrompida (por uma queda do programa ou do "
+                          "computador), e o diário \"%2\" ao lado dele é dele mesmo: o arquivo será recuperado na "
+                          "próxima abertura, que desfaz essa gravação e o deixa como estava na última gravação "
+                          "confirmada. Não apague nem mova o diário; não é preciso usar uma cópia de segurança. "
+                          "A verificação abaixo é a do arquivo já recuperado (feita numa cópia).")
+        .arg(file, journal);
+}
+
+QString interruptedNotChecked(const QString &file)
+{
+    return QStringLiteral("O banco de dados \"%1\" teve uma gravação interrompida e será recuperado na próxima "
+                          "abertura, mas não houve espaço numa pasta temporária para conferi-lo já recuperado; "
+                          "abra-o no TERRAL e verifique de novo.")
+        .arg(file);
+}
+
+QString interruptedCopy(const QString &journal)
+{
+    return QStringLiteral("o banco de dados teve uma gravação interrompida (\"%1\"); abra-o uma vez no TERRAL, que "
+                          "o recupera, e faça a cópia depois.")
         .arg(journal);
 }
 

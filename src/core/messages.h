@@ -13,6 +13,7 @@ QString databaseDamaged(const QString &file);
 QString databaseReadOnly(const QString &file);
 QString diskFull(const QString &file);
 QString ioError(const QString &file);
+QString readError(const QString &file);
 QString duplicateEntry(const QString &list, const QString &value);
 QString recordChangedElsewhere();
 QString textTooLong(const QString &field, int width);
@@ -56,6 +57,12 @@ QString pictureCannotShow(const QString &plot, const QString &file, const QStrin
 
 // ---- Documents, search and reports
 QString unknownSearchField(const QString &choice);
+// A document's name taken by something that is not a plain file: what it is, then the refusal.
+QString namedLink(const QString &target);
+QString namedFifo();
+QString namedSocket();
+QString namedDevice();
+QString documentNameTaken(const QString &file, const QString &what);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);
@@ -67,6 +74,9 @@ QString seasonCopyDone(int plantings, int inputs, const QString &target);
 // ---- Command-line tools
 // terral-db: checking a file
 QString leftoverJournal(const QString &journal);
+QString verifyInterrupted(const QString &file, const QString &journal);
+QString interruptedNotChecked(const QString &file);
+QString interruptedCopy(const QString &journal);
 QString integrityProblem(const QString &line);
 QString foreignTrigger(const QString &name);
 QString foreignView(const QString &name);

@@ -3,9 +3,11 @@
 #include "core/services.h"
 #include "core/error.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -93,11 +95,33 @@ void open(const QString &fileName) { services().opener->open(fileName); }
 // more than the encoding.
 constexpr qsizetype blockSize = 1 << 20;
 
+// Something under the document's name that is not a plain file was put there by someone: a link
+// would have the document written wherever it points, a device or a FIFO would take its bytes.
+// Throws the refusal naming it; nothing is written.
+static void refuseForeignName(const QString &fileName, const QString &shown)
+{
+    struct stat there {};
+    if (::lstat(QFile::encodeName(fileName).constData(), &there) != 0)
+        return;
+    QString what;
+    if (S_ISLNK(there.st_mode))
+        what = messages::namedLink(QFile::symLinkTarget(fileName));
+    else if (S_ISFIFO(there.st_mode))
+        what = messages::namedFifo();
+    else if (S_ISSOCK(there.st_mode))
+        what = messages::namedSocket();
+    else if (S_ISCHR(there.st_mode) || S_ISBLK(there.st_mode))
+        what = messages::namedDevice();
+    if (!what.isEmpty())
+        throw terral::Error(terral::Error::Code::NotOurs, messages::documentNameTaken(shown, what));
+}
+
 DocumentStream::DocumentStream(const QString &fileName)
-    : m_file(services().documents->create(fileName)),
-      m_shownName(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
+    : m_shownName(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
       m_block(blockSize, Qt::Uninitialized)
 {
+    refuseForeignName(fileName, m_shownName);
+    m_file = services().documents->create(fileName);
     if (!m_file->open())
         fail();
 }

@@ -69,8 +69,8 @@ private:
     [[noreturn]] void fail();
     void writeBlock();
 
-    std::unique_ptr<DocumentFile> m_file;
     QString m_shownName;
+    std::unique_ptr<DocumentFile> m_file;
     QByteArray m_block;
     qsizetype m_used = 0;
     int m_lines = 0;

@@ -1,10 +1,11 @@
 #include "core/services.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace terral {
@@ -46,61 +47,98 @@ int syncDescriptor(int fd)
     return rc;
 }
 
-// QSaveFile keeps small writes in its own buffer, so a full disk shows only when that buffer is
-// flushed, and its commit() neither reports a failed flush nor looks at the sync's answer: every
-// step is checked here instead.
+// Written under a new name of its own in the document's folder and renamed over the document
+// once every byte is on the disk. The rename replaces the name itself: whatever stands there (a link
+// put in the way included) is replaced, never written through, and nothing outside the folder is
+// touched.
 class SavedDocument : public DocumentFile
 {
 public:
-    explicit SavedDocument(const QString &fileName) : m_file(fileName) {}
+    explicit SavedDocument(const QString &fileName) : m_name(QFileInfo(fileName).absoluteFilePath()) {}
+    ~SavedDocument() override { cancel(); }
 
-    bool open() override { return m_file.open(QIODevice::WriteOnly); }
+    bool open() override
+    {
+        const QByteArray name = QFile::encodeName(m_name);
+        struct stat existing {};
+        const bool exists = ::lstat(name.constData(), &existing) == 0;
+        if (exists && S_ISDIR(existing.st_mode))
+            return fail(EISDIR);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFULL, 36);
+            // O_EXCL never opens what is already there, a link included.
+            m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd >= 0)
+                break;
+            if (errno != EEXIST)
+                return fail(errno);
+        }
+        if (m_fd < 0)
+            return fail(EEXIST);
+        // The document keeps the permissions the earlier one was given.
+        if (exists && S_ISREG(existing.st_mode))
+            (void)::fchmod(m_fd, existing.st_mode & 07777);
+        return true;
+    }
     bool write(const char *data, qint64 size) override
     {
-        errno = 0;
-        return noteFailure(m_file.write(data, size) == size && m_file.error() == QFileDevice::NoError);
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(errno);
+            }
+            if (n == 0)
+                return fail(ENOSPC);
+            data += n;
+            size -= n;
+        }
+        return true;
     }
-    bool flush() override
-    {
-        errno = 0;
-        return noteFailure(m_file.flush() && m_file.error() == QFileDevice::NoError);
-    }
-    bool sync() override
-    {
-        if (syncDescriptor(m_file.handle()) == 0)
-            return true;
-        m_reason = qt_error_string(errno);
-        return false;
-    }
+    bool flush() override { return m_fd >= 0; } // nothing is held back: every write goes to the system
+    bool sync() override { return syncDescriptor(m_fd) == 0 || fail(errno); }
     bool commit() override
     {
-        if (!m_file.commit())
-            return false;
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            return fail(errno);
+        if (::rename(m_temporary.constData(), QFile::encodeName(m_name).constData()) != 0)
+            return fail(errno);
+        m_temporary.clear();
         // The new name lives in the folder: without this a crash may bring the earlier file back.
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_file.fileName()).absolutePath());
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_name).absolutePath());
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
             return true; // nothing to sync through; the file itself is on the disk
-        const bool synced = syncDescriptor(fd) == 0 || errno == EINVAL;
+        const bool synced = syncDescriptor(dir) == 0 || errno == EINVAL;
         if (!synced)
             m_reason = qt_error_string(errno);
-        ::close(fd);
+        ::close(dir);
         return synced;
     }
-    void cancel() override { m_file.cancelWriting(); }
-    QString errorString() const override {  return m_reason.isEmpty() ? m_file.errorString() : m_reason; }
+    void cancel() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+    QString errorString() const override { return m_reason; }
 
 private:
-    // A write cut short (the disk filled up half-way) leaves QSaveFile with no reason to give;
-    // the system's own is still in errno.
-    bool noteFailure(bool ok)
+    bool fail(int error)
     {
-        if (!ok && errno != 0)
-            m_reason = qt_error_string(errno);
-        return ok;
+        m_reason = qt_error_string(error);
+        return false;
     }
 
-    QSaveFile m_file;
+    QString m_name;
+    QByteArray m_temporary;
+    int m_fd = -1;
     QString m_reason;
 };
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace store {
 
@@ -99,7 +100,8 @@ terral::Error engineError(int code, const QString &engineText, const QString &pa
     case SQLITE_NOTADB: return terral::Error(C::Damaged, msg::databaseDamaged(file), sql);
     case SQLITE_READONLY:
         if (code == SQLITE_READONLY_ROLLBACK)
-            return terral::Error(C::ReadOnly, msg::recoveryNeedsWriting(file, displayPath(path + QLatin1String("-journal"))),
+            return terral::Error(C::ReadOnly,
+                                 msg::recoveryNeedsWriting(file, displayPath(Database::resolvedPath(path) + QLatin1String("-journal"))),
                          sql);
         return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
     case SQLITE_PERM:
@@ -110,7 +112,11 @@ terral::Error engineError(int code, const QString &engineText, const QString &pa
             return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
         return terral::Error(C::Io, msg::ioError(file), sql);
     case SQLITE_FULL: return terral::Error(C::DiskFull, msg::diskFull(file), sql);
-    case SQLITE_IOERR: return terral::Error(C::Io, msg::ioError(file), sql);
+    case SQLITE_IOERR:
+        // A read that failed changed nothing: it is no sign of damage, nor of a failed write.
+        if (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ)
+            return terral::Error(C::Io, msg::readError(file), sql);
+        return terral::Error(C::Io, msg::ioError(file), sql);
     case SQLITE_CONSTRAINT: {
         const auto [table, column] = constrainedColumn(engineText);
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
@@ -228,31 +234,127 @@ Database::~Database()
 
 void Database::applySafetySettings(sqlite3 *db) { secure(db); }
 
+QString Database::resolvedPath(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
 bool Database::isWritablePlace(const QString &path)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(resolvedPath(path));
     return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
 }
 
-// Returns the first 100 bytes, the file header. Opens nothing that could block: a FIFO or a
-// device named like the file is refused by its kind before it is read.
-QByteArray Database::checkHeader(const QString &path)
+namespace {
+
+// Refuses, by what stat says and without opening it, anything but an existing regular file: a FIFO
+// or a device named like the file could block or answer on being opened.
+void checkKind(const QString &file, const QString &shown)
 {
-    const QString shown = displayPath(path);
-    QFileInfo info(path);
+    const QFileInfo info(file);
     if (!info.exists())
         throw terral::Error(terral::Error::Code::NotOurs, msg::databaseMissing(shown));
     if (!info.isFile())
         throw terral::Error(terral::Error::Code::NotOurs, msg::databaseNotRegularFile(shown));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw terral::Error(terral::Error::Code::Io, msg::databaseCannotOpen(shown, f.errorString()));
-    const QByteArray head = f.read(100);
+}
+
+void checkHeaderBytes(const QByteArray &head, const QString &shown)
+{
     if (head.size() == 100 && head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return head;
+        return;
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
         throw terral::Error(terral::Error::Code::NotOurs, msg::databaseIsAccess(shown));
     throw terral::Error(terral::Error::Code::NotOurs, msg::databaseNotSqlite(shown));
+}
+
+quint32 bigEndian32(const QByteArray &b, qint64 at) { return qFromBigEndian<quint32>(b.constData() + at); }
+
+} // namespace
+
+// Returns the first 100 bytes, the file header. Opens nothing that could block.
+QByteArray Database::checkHeader(const QString &path)
+{
+    const QString shown = displayPath(path);
+    const QString file = resolvedPath(path);
+    checkKind(file, shown);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw terral::Error(terral::Error::Code::Io, msg::databaseCannotOpen(shown, f.errorString()));
+    const QByteArray head = f.read(100);
+    checkHeaderBytes(head, shown);
+    return head;
+}
+
+// A journal SQLite would play back into the file is applied only when it shows it is this file's:
+// the same page size, and among its saved pages, in any of its segments, the first one, whose change
+// counter is the file's or one behind it. Every program that changes an SQLite file saves the first
+// page before the transaction ends, and ours before any page of the file is written; a journal
+// without it (another tool's transaction cut short early, or another copy's) cannot be told apart,
+// and is refused.
+Database::JournalVerdict Database::judgeJournal(const QString &journalPath, const QByteArray &header)
+{
+    QFile journal(journalPath);
+    if (!journal.open(QIODevice::ReadOnly))
+        return JournalVerdict::Unreadable; // SQLite cannot read it either, and then reports the file as it finds it
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    const quint32 pageSizeField = qFromBigEndian<quint16>(header.constData() + 16);
+    const quint32 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+    const qint64 recordSize = 4 + qint64(pageSize) + 4;
+    const qint64 size = journal.size();
+    qint64 segment = 0;
+    bool anyRecord = false;
+    // Segments follow one another at sector boundaries; each starts with the mark.
+    for (int segments = 0; segment + 28 <= size && segments < 1000000; ++segments) {
+        if (!journal.seek(segment))
+            break;
+        const QByteArray head = journal.read(28);
+        if (head.size() < 28 || !head.startsWith(magic))
+            break;
+        const quint32 records = bigEndian32(head, 8);
+        const quint32 sector = bigEndian32(head, 20);
+        const quint32 journalPageSize = bigEndian32(head, 24);
+        if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
+            break;
+        if (records == 0)
+            break; // the rest was never synced: SQLite plays nothing from here on
+        if (journalPageSize != pageSize)
+            return JournalVerdict::Stray;
+        anyRecord = true;
+        const qint64 count = records == 0xffffffffu ? (size - segment - sector) / recordSize : qint64(records);
+        for (qint64 r = 0; r < count; ++r) {
+            const qint64 at = segment + sector + r * recordSize;
+            if (!journal.seek(at))
+                break;
+            const QByteArray number = journal.read(4);
+            if (number.size() < 4)
+                break;
+            if (bigEndian32(number, 0) != 1)
+                continue;
+            if (!journal.seek(at + 4 + 24))
+                return JournalVerdict::Own;
+            const QByteArray counter = journal.read(4);
+            if (counter.size() < 4)
+                return JournalVerdict::Own;
+            const quint32 saved = bigEndian32(counter, 0);
+            const quint32 now = bigEndian32(header, 24);
+            return now == saved || now == saved + 1 ? JournalVerdict::Own : JournalVerdict::Stray;
+        }
+        if (records == 0xffffffffu)
+            break;
+        const qint64 end = segment + sector + count * recordSize;
+        segment = (end + sector - 1) / sector * sector;
+    }
+    return anyRecord ? JournalVerdict::Stray : JournalVerdict::Nothing;
+}
+
+bool Database::writerHoldsFile() const
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return false;
+    int reserved = 0;
+    return file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved != 0;
 }
 
 // A log or journal beside the file is applied to it by SQLite on the first read. Ours is the
@@ -260,83 +362,56 @@ QByteArray Database::checkHeader(const QString &path)
 // copy's pages into this file. The rule:
 //  - a "-wal" counts only when the file's header says it keeps such a log (bytes 18 and 19 = 2);
 //    beside a rollback-journal file a non-empty "-wal" is refused;
-//  - a "-journal" that SQLite would play back is applied only when it shows it is this file's:
-//    the same page size, and among its saved pages the first one, whose change counter is the
-//    file's or one behind it. Every post of the program saves the first page before any page of
-//    the file is written, so an interrupted post always passes; a journal without it (another
-//    tool's large transaction, or another copy's) is refused, since it cannot be told apart;
+//  - a "-journal" that SQLite would play back is applied only when judgeJournal finds it the
+//    file's own, or while a live writer holds the file: that journal is its transaction's, which
+//    SQLite never plays back, and the open waits for the writer like for a busy file;
 //  - anything but a regular file under either name is refused (it could block the open).
+// The files are looked for beside the file itself, links resolved, where SQLite looks for them.
 // Refusing changes nothing: the person moves the stray file away and opens again.
-void Database::checkCompanions(const QString &path, const QByteArray &header)
+void Database::checkCompanions(const QString &file, const QByteArray &header) const
 {
-    const QString shown = displayPath(path);
-    const QString walPath = path + QLatin1String("-wal");
+    const QString shown = displayPath(m_path);
+    const QString walPath = file + QLatin1String("-wal");
     const QFileInfo wal(walPath);
     if (wal.exists() || wal.isSymLink()) {
         const bool keepsLog = quint8(header[18]) == 2 && quint8(header[19]) == 2;
         if (!wal.isFile() || (!keepsLog && wal.size() > 0))
             throw terral::Error(terral::Error::Code::NotOurs, msg::strayWriteAheadLog(shown, displayPath(walPath)));
     }
-    const QString journalPath = path + QLatin1String("-journal");
-    const QFileInfo journalInfo(journalPath);
-    if (!journalInfo.exists() && !journalInfo.isSymLink())
-        return;
+    const QString journalPath = file + QLatin1String("-journal");
     const terral::Error stray(terral::Error::Code::NotOurs, msg::strayJournal(shown, displayPath(journalPath)));
-    if (!journalInfo.isFile())
-        throw stray;
-    QFile journal(journalPath);
-    if (!journal.open(QIODevice::ReadOnly))
-        return; // SQLite cannot read it either, and then reports the file as it finds it
-    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
-    const QByteArray head = journal.read(28);
-    if (head.size() < 28 || !head.startsWith(magic))
-        return; // not a journal SQLite would play back
-    const auto u32 = [](const QByteArray &b, int at) { return qFromBigEndian<quint32>(b.constData() + at); };
-    const quint32 records = u32(head, 8);
-    const quint32 sector = u32(head, 20);
-    const quint32 journalPageSize = u32(head, 24);
-    const quint32 pageSizeField = qFromBigEndian<quint16>(header.constData() + 16);
-    const quint32 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
-    if (records == 0)
-        return; // interrupted before any page of the file was written: nothing to play back
-    if (journalPageSize != pageSize)
-        throw stray;
-    if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
-        return;
-    // The first segment's records, read one page number at a time: the journal may be large.
-    const qint64 recordSize = 4 + qint64(pageSize) + 4;
-    const qint64 count = records == 0xffffffffu ? (journal.size() - sector) / recordSize : qint64(records);
-    for (qint64 r = 0; r < count; ++r) {
-        const qint64 at = sector + r * recordSize;
-        if (!journal.seek(at))
-            break;
-        const QByteArray number = journal.read(4);
-        if (number.size() < 4)
-            break;
-        if (u32(number, 0) != 1)
-            continue;
-        if (!journal.seek(at + 4 + 24))
+    for (int look = 0; look < 50; ++look) {
+        struct stat before {};
+        if (::lstat(QFile::encodeName(journalPath).constData(), &before) != 0)
             return;
-        const QByteArray counter = journal.read(4);
-        if (counter.size() < 4)
-            return;
-        const quint32 saved = u32(counter, 0);
-        const quint32 now = u32(header, 24);
-        if (now != saved && now != saved + 1)
+        if (!S_ISREG(before.st_mode))
             throw stray;
-        return;
+        if (judgeJournal(journalPath, header) != JournalVerdict::Stray)
+            return;
+        if (writerHoldsFile())
+            return;
+        // No writer now: the journal is what was read, unless a writer finished and began again
+        // meanwhile; then look once more.
+        struct stat after {};
+        if (::lstat(QFile::encodeName(journalPath).constData(), &after) != 0)
+            return;
+        if (after.st_ino == before.st_ino && after.st_size == before.st_size
+            && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+            throw stray;
     }
     throw stray;
 }
 
 std::unique_ptr<Database> Database::open(const QString &path)
 {
-    const QByteArray header = checkHeader(path);
-    checkCompanions(path, header);
-    const bool writable = isWritablePlace(path);
+    // SQLite resolves links and finds the journal beside the file they lead to: so does every check.
+    const QString file = resolvedPath(path);
+    const QString shown = displayPath(path);
+    checkKind(file, shown);
+    const bool writable = isWritablePlace(file);
     sqlite3 *db = nullptr;
-    // One thread uses the connection: SQLite need not lock on every call.
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+    // One thread uses the connection: SQLite need not lock on every call. Opening reads nothing.
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
                                    (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const terral::Error e = engineError(db ? sqlite3_extended_errcode(db) : rc,
@@ -346,6 +421,10 @@ std::unique_ptr<Database> Database::open(const QString &path)
         throw e;
     }
     std::unique_ptr<Database> d(new Database(db, path));
+    // The header is read through SQLite's own handle: closing a descriptor of our own on the file
+    // would drop the locks another connection of this process holds on it.
+    checkHeaderBytes(d->readHeader(), shown);
+    d->checkCompanions(file, d->readHeader());
     d->m_readOnly = !writable || sqlite3_db_readonly(db, "main") == 1;
     d->configure();
     // Reading only, until the file is known to be TERRAL's.
@@ -354,6 +433,19 @@ std::unique_ptr<Database> Database::open(const QString &path)
     if (!d->m_readOnly)
         d->useRollbackJournal();
     return d;
+}
+
+QByteArray Database::readHeader() const
+{
+    sqlite3_file *file = nullptr;
+    QByteArray head(100, '\0');
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return QByteArray();
+    // A short file reads as its bytes followed by zeros: still enough to tell what it is.
+    const int rc = file->pMethods->xRead(file, head.data(), int(head.size()), 0);
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ)
+        return head;
+    throw engineError(rc, QString::fromUtf8(sqlite3_errstr(rc)), m_path);
 }
 
 std::unique_ptr<Database> Database::create(const QString &path)

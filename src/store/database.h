@@ -100,6 +100,12 @@ public:
     static QByteArray checkHeader(const QString &path);
     // Whether the program may write the file and create its journal beside it.
     static bool isWritablePlace(const QString &path);
+    // The file a name leads to, links and ".." resolved: where SQLite reads and keeps its journal.
+    static QString resolvedPath(const QString &path);
+    // What a rollback journal beside a file with this header is: nothing to play back, the file's
+    // own (an interrupted transaction, applied on the next open), or another copy's.
+    enum class JournalVerdict { Nothing, Own, Stray, Unreadable };
+    static JournalVerdict judgeJournal(const QString &journalPath, const QByteArray &header);
     // The error for SQLite's last failure on this connection, in the user's words.
     terral::Error lastError(const QString &sql) const;
     // Throws the read-only message when the file cannot be written.
@@ -121,7 +127,10 @@ private:
     void checkSchema();
     void checkForeignObjects();
     void useRollbackJournal();
-    static void checkCompanions(const QString &path, const QByteArray &header);
+    void checkCompanions(const QString &file, const QByteArray &header) const;
+    QByteArray readHeader() const;
+    // Another connection, of any process, is writing the file now.
+    bool writerHoldsFile() const;
 
     sqlite3 *m_db;
     QString m_path;

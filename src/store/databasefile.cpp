@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,7 +61,9 @@ bool walInUse(const QString &path)
 
 struct Look {
     QByteArray header;     // first 100 bytes
-    QString leftover;      // a journal beside the file that no running writer owns
+    QString file;          // the file the name leads to, links resolved: its journals lie beside it
+    QString leftover;      // a journal beside the file that no running writer owns, nor the file
+    QString interrupted;   // the file's own journal of a transaction cut short, undone on the next open
     bool liveWriter = false; // another connection is writing right now
 };
 
@@ -85,20 +90,26 @@ Look look(const QString &path)
 {
     Look l;
     l.header = Database::checkHeader(path);
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    l.file = Database::resolvedPath(path);
+    const int fd = ::open(nativePath(l.file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw terral::Error(terral::Error::Code::Io, msg::databaseCannotOpen(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    const QString journal = path + QLatin1String("-journal"), wal = path + QLatin1String("-wal");
+    const QString journal = l.file + QLatin1String("-journal"), wal = l.file + QLatin1String("-wal");
     if (playable(journal, journalMark)) {
         l.liveWriter = lockedByOthers(fd, reservedLockByte);
-        if (!l.liveWriter)
-            l.leftover = journal;
+        if (!l.liveWriter) {
+            switch (Database::judgeJournal(journal, l.header)) {
+            case Database::JournalVerdict::Own: l.interrupted = journal; break;
+            case Database::JournalVerdict::Nothing: break; // SQLite plays nothing back from it
+            default: l.leftover = journal; break;
+            }
+        }
     } else if (playableLog(wal)) {
-        l.liveWriter = walInUse(path);
+        l.liveWriter = walInUse(l.file);
         if (!l.liveWriter)
             l.leftover = wal;
     }
@@ -271,13 +282,26 @@ Inspection inspect(const QString &path)
         result.problems << e.message();
         return result;
     }
-    result.readOnly = !writable(path);
+    result.readOnly = !writable(l.file);
     if (!l.leftover.isEmpty())
         result.problems << msg::leftoverJournal(shown(l.leftover));
+    // A file cut short by a crash is checked as its next open will leave it: its own journal played
+    // back on a copy of the two, the originals untouched.
+    QTemporaryDir recovery;
+    QString checked = l.file;
+    if (!l.interrupted.isEmpty()) {
+        result.interrupted = l.interrupted;
+        checked = recovery.filePath(QStringLiteral("recuperado.mdb"));
+        if (!recovery.isValid() || !QFile::copy(l.file, checked)
+            || !QFile::copy(l.interrupted, checked + QLatin1String("-journal"))) {
+            result.problems << msg::interruptedNotChecked(shown(l.file));
+            return result;
+        }
+    }
     // A WAL file read through a read-only connection would leave its -wal and -shm behind.
     const bool frozen = !l.leftover.isEmpty() || (inWalMode(l) && !l.liveWriter);
     try {
-        const Connection db = Connection::reader(path, frozen);
+        const Connection db = l.interrupted.isEmpty() ? Connection::reader(checked, frozen) : Connection::writer(checked);
         for (const QString &line : db.rows(QStringLiteral("PRAGMA integrity_check")))
             if (line != QLatin1String("ok"))
                 result.problems << msg::integrityProblem(line);
@@ -294,6 +318,40 @@ Inspection inspect(const QString &path)
     return result;
 }
 
+// Leftovers of an earlier copy to the same destination that was stopped before it could clean
+// up (killed, or the machine went down): its temporary file and that file's journal. One that a
+// running copy still writes is locked or was written a moment ago, and is left alone.
+static void removeAbandonedCopies(const QString &destination)
+{
+    const QFileInfo info(destination);
+    const QDir folder = info.absoluteDir();
+    static const QRegularExpression ours(QStringLiteral("^%1\\.parcial-[0-9a-f]{8}(-journal)?$")
+                                             .arg(QRegularExpression::escape(info.fileName())));
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!ours.match(name).hasMatch() || name.endsWith(QLatin1String("-journal")))
+            continue;
+        const QString temporary = folder.filePath(name);
+        struct stat st {};
+        if (::lstat(nativePath(temporary).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (QFileInfo(temporary).lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+            continue;
+        const int fd = ::open(nativePath(temporary).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool held = lockedByOthers(fd, reservedLockByte) || lockedByOthers(fd, reservedLockByte - 1);
+        ::close(fd);
+        if (!held)
+            removeWithSidecars(temporary);
+    }
+    // A journal whose temporary file is gone has nothing left to belong to.
+    for (const QString &name : names)
+        if (ours.match(name).hasMatch() && name.endsWith(QLatin1String("-journal"))
+            && !QFileInfo::exists(folder.filePath(name.chopped(8))))
+            QFile::remove(folder.filePath(name));
+}
+
 void copy(const QString &source, const QString &destination)
 {
     if (destination.isEmpty())
@@ -304,7 +362,10 @@ void copy(const QString &source, const QString &destination)
     const Look l = look(source);
     if (!l.leftover.isEmpty())
         throw terral::Error(msg::copyFailed(target, msg::leftoverJournal(shown(l.leftover))));
-    const Connection from = Connection::reader(source, inWalMode(l) && !l.liveWriter);
+    if (!l.interrupted.isEmpty())
+        throw terral::Error(msg::copyFailed(target, msg::interruptedCopy(shown(l.interrupted))));
+    removeAbandonedCopies(destination);
+    const Connection from = Connection::reader(l.file, inWalMode(l) && !l.liveWriter);
 
     const QString temporary = temporaryNameBeside(destination);
     try {

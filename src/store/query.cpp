@@ -2,6 +2,7 @@
 #include "store/database.h"
 #include "store/sqlitevalue.h"
 #include "core/error.h"
+#include "core/messages.h"
 #include <QRegularExpression>
 #include <sqlite3.h>
 #include <algorithm>
@@ -349,12 +350,35 @@ void Query::removeRow(int row)
     if (!m_translated.rowidColumn || row < 0 || row >= rowCount())
         return;
     m_db.checkWritable();
+    // The values the result shows for the row; a row deleted since the search shows none.
+    std::vector<Value> shown;
+    if (m_onDemand) {
+        shown = keptRow(row);
+    } else {
+        for (int c = 0; c < columnCount(); ++c)
+            shown.push_back(m_rows.value(row, c));
+    }
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_translated.table);
     {
         Transaction tx(m_db);
+        // Only the record the person saw goes: not one another program changed since, nor another
+        // record that took over its rowid.
+        bool same = false;
+        auto current = m_db.cached(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(m_translated.table));
+        current->bind(1, Value::integer(rowidAt(row)));
+        if (current->step() && current->columnCount() == columnCount()) {
+            same = true;
+            for (int c = 0; c < columnCount() && same; ++c)
+                same = current->value(c) == shown[size_t(c)];
+        }
+        current.reset();
+        if (!same)
+            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         Statement st(m_db, sql);
         st.bind(1, Value::integer(rowidAt(row)));
         st.step();
+        if (sqlite3_changes(m_db.handle()) != 1)
+            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
     emit aboutToRemoveRow(row);

@@ -608,12 +608,23 @@ void TableCursor::remove()
         return;
     m_db.checkWritable();
     const qint64 id = m_order[size_t(m_current)];
+    if (id == unsavedRowid)
+        return;
+    // What the person was shown: the values an edit began from, or the row as last read.
+    const std::vector<Value> shown = m_state == Edit ? m_original : storedRow(m_current);
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(name());
     {
         Transaction tx(m_db);
+        // Another program may have changed the row, or deleted it and had its rowid reused by
+        // another record: only the record the person saw is deleted.
+        bool found = false;
+        if (readRow(id, &found) != shown || !found)
+            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         Statement st(m_db, sql);
         st.bind(1, Value::integer(id));
         st.step();
+        if (sqlite3_changes(m_db.handle()) != 1)
+            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
     if (m_state == Edit) {

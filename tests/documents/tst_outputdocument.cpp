@@ -9,8 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +36,9 @@ private slots:
     void failingDiskKeepsEarlierDocument_data();
     void failingDiskKeepsEarlierDocument();
     void fullDiskKeepsEarlierDocument();
+    void nameTakenByAnythingButAFileIsRefused_data();
+    void nameTakenByAnythingButAFileIsRefused();
+    void savedDocumentKeepsItsPermissions();
     void openHandsTheBareName();
     void escape_data();
     void escape();
@@ -302,6 +310,96 @@ void TstOutputDocument::failedSaveKeepsEarlierDocument()
     QCOMPARE(w.read(name), earlier);
     QCOMPARE(folderListing(w.path()), before); // no half-written file left behind
     QCOMPARE(b.size(), documentOf(bytes).size()); // the buffer keeps its lines
+}
+
+// What someone who can write the working folder may leave under a document's name.
+void TstOutputDocument::nameTakenByAnythingButAFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what"); // the refusal's description of it; "link" for a link's
+    QTest::newRow("link to a file in a closed folder") << "link" << "link";
+    QTest::newRow("dangling link") << "dangling" << "link";
+    QTest::newRow("link to a device") << "device link" << "link";
+    QTest::newRow("FIFO") << "fifo" << messages::namedFifo();
+    QTest::newRow("socket") << "socket" << messages::namedSocket();
+}
+
+void TstOutputDocument::nameTakenByAnythingButAFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    testsupport::WorkFolder w;
+    QTemporaryDir secret;
+    QVERIFY(QFile::setPermissions(secret.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString target = secret.filePath(QStringLiteral("arquivo"));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("segredo\n");
+    }
+    const QString name = QString::fromLatin1(document::html);
+    const QByteArray path = QFile::encodeName(w.file(name));
+    QString linkTarget;
+    int listening = -1;
+    if (kind == QLatin1String("link"))
+        linkTarget = target;
+    else if (kind == QLatin1String("dangling"))
+        linkTarget = secret.filePath(QStringLiteral("novo"));
+    else if (kind == QLatin1String("device link"))
+        linkTarget = QStringLiteral("/dev/null");
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    if (!linkTarget.isEmpty())
+        QVERIFY(QFile::link(linkTarget, w.file(name)));
+    if (kind == QLatin1String("socket")) {
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    }
+    const QStringList before = folderListing(w.path());
+    struct stat was {};
+    QCOMPARE(::lstat(path.constData(), &was), 0);
+
+    const QString message = saveFailure(documentOf(3000), name);
+    if (listening >= 0)
+        ::close(listening);
+
+    const QString shown = QDir::toNativeSeparators(QFileInfo(w.file(name)).absoluteFilePath());
+    const QString expectedWhat = what == QLatin1String("link") ? messages::namedLink(linkTarget) : what;
+    QCOMPARE(message, messages::documentNameTaken(shown, expectedWhat));
+    // Nothing written through the name, nothing replaced, nothing left beside it.
+    QCOMPARE(folderListing(w.path()), before);
+    struct stat now {};
+    QCOMPARE(::lstat(path.constData(), &now), 0);
+    QCOMPARE(now.st_mode, was.st_mode);
+    QCOMPARE(now.st_ino, was.st_ino);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("segredo\n"));
+    QVERIFY(!QFileInfo::exists(secret.filePath(QStringLiteral("novo"))));
+    struct stat null {};
+    QCOMPARE(::stat("/dev/null", &null), 0);
+    QVERIFY(S_ISCHR(null.st_mode));
+}
+
+// The document takes the place of the earlier one with the permissions the person gave it.
+void TstOutputDocument::savedDocumentKeepsItsPermissions()
+{
+    testsupport::WorkFolder w;
+    const QString name = QString::fromLatin1(document::csv);
+    document::save(documentOf(100), name);
+    const auto given = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(w.file(name), given));
+    document::save(documentOf(200), name);
+    const auto modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                          | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                          | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(w.file(name)) & modeBits, given);
+    QCOMPARE(w.read(name).size(), documentOf(200).lines().join(QStringLiteral("\r\n")).size() + 2);
+    QCOMPARE(folderListing(w.path()).filter(name), QStringList{name}); // no temporary file left beside it
 }
 
 // A disk that takes the bytes and then fails: full at a flush, an I/O error at the sync.

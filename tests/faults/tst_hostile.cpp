@@ -145,18 +145,26 @@ void TstHostile::hostileFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("verifySays"); // words of terral-db's report
     QTest::addColumn<QString>("storeNames");     // a word the store's refusal must hold; empty: any clear refusal
+    QTest::addColumn<bool>("linked");            // opened through a symbolic link to the file in another folder
 
-    QTest::newRow("damaged page") << "damaged" << QStringList{"tem problemas"} << QStringLiteral("danificado");
-    QTest::newRow("truncated") << "truncated" << QStringList{"tem problemas"} << QStringLiteral("danificado");
-    QTest::newRow("empty") << "empty" << QStringList{"não é um banco de dados SQLite 3"} << QString();
-    QTest::newRow("foreign SQLite") << "foreign" << QStringList{"A tabela TRL080 não existe"} << QStringLiteral("não existe");
-    QTest::newRow("Access file") << "access" << QStringList{"Microsoft Access"} << QString();
-    QTest::newRow("FIFO") << "fifo" << QStringList{"não é um arquivo comum"} << QString();
-    QTest::newRow("folder") << "folder" << QStringList{"não é um arquivo comum"} << QString();
-    QTest::newRow("trigger") << "trigger" << QStringList{"gatilho", "apaga_talhoes"} << QStringLiteral("apaga_talhoes");
-    QTest::newRow("view") << "view" << QStringList{"visão", "resumo_safra"} << QStringLiteral("resumo_safra");
-    QTest::newRow("stale journal") << "journal" << QStringList{"TERRAL.mdb-journal"} << QString();
-    QTest::newRow("stale WAL") << "wal" << QStringList{"TERRAL.mdb-wal"} << QString();
+    QTest::newRow("damaged page") << "damaged" << QStringList{"tem problemas"} << QStringLiteral("danificado") << false;
+    QTest::newRow("truncated") << "truncated" << QStringList{"tem problemas"} << QStringLiteral("danificado") << false;
+    QTest::newRow("empty") << "empty" << QStringList{"não é um banco de dados SQLite 3"} << QString() << false;
+    QTest::newRow("foreign SQLite") << "foreign" << QStringList{"A tabela TRL080 não existe"} << QStringLiteral("não existe") << false;
+    QTest::newRow("Access file") << "access" << QStringList{"Microsoft Access"} << QString() << false;
+    QTest::newRow("FIFO") << "fifo" << QStringList{"não é um arquivo comum"} << QString() << false;
+    QTest::newRow("folder") << "folder" << QStringList{"não é um arquivo comum"} << QString() << false;
+    QTest::newRow("trigger") << "trigger" << QStringList{"gatilho", "apaga_talhoes"} << QStringLiteral("apaga_talhoes") << false;
+    QTest::newRow("view") << "view" << QStringList{"visão", "resumo_safra"} << QStringLiteral("resumo_safra") << false;
+    QTest::newRow("stale journal") << "journal" << QStringList{"TERRAL.mdb-journal"} << QString() << false;
+    QTest::newRow("stale WAL") << "wal" << QStringList{"TERRAL.mdb-wal"} << QString() << false;
+
+    // SQLite resolves the link and reads what lies beside the file it leads to: so must every check.
+    QTest::newRow("stale journal through a link") << "journal" << QStringList{"TERRAL.mdb-journal", "real"}
+                                                  << QStringLiteral("não pertence") << true;
+    QTest::newRow("stale WAL through a link") << "wal" << QStringList{"TERRAL.mdb-wal", "real"} << QString() << true;
+    QTest::newRow("damaged through a link") << "damaged" << QStringList{"tem problemas"} << QStringLiteral("danificado")
+                                            << true;
 }
 
 void TstHostile::hostileFile()
@@ -164,8 +172,11 @@ void TstHostile::hostileFile()
     QFETCH(QString, kind);
     QFETCH(QStringList, verifySays);
     QFETCH(QString, storeNames);
+    QFETCH(bool, linked);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("TERRAL.mdb"));
+    const QString place = linked ? dir.filePath(QStringLiteral("real")) : dir.path();
+    QVERIFY(QDir().mkpath(place));
+    const QString file = QDir(place).filePath(QStringLiteral("TERRAL.mdb"));
     if (kind == QLatin1String("fifo")) {
         QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
     } else if (kind == QLatin1String("folder")) {
@@ -216,9 +227,17 @@ void TstHostile::hostileFile()
             w.write(wal);
         }
     }
+    QString opening = file;
+    if (linked) {
+        opening = dir.filePath(QStringLiteral("TERRAL.mdb"));
+        QVERIFY(QFile::link(QStringLiteral("real/TERRAL.mdb"), opening));
+    }
+    const auto snapshot = [&](const QString &folder) {
+        return ::snapshot(folder) + (linked ? ::snapshot(place) : QStringList());
+    };
     const QStringList before = snapshot(dir.path());
 
-    const Run opened = within(QStringLiteral(TERRAL_FAULT_DRIVER), {QStringLiteral("abrir"), file}, dir.path());
+    const Run opened = within(QStringLiteral(TERRAL_FAULT_DRIVER), {QStringLiteral("abrir"), opening}, dir.path());
     QVERIFY2(opened.finished, "the store hangs on this file");
     QVERIFY2(!opened.crashed, "the store crashes on this file");
     const QStringList afterOpen = snapshot(dir.path());
@@ -229,7 +248,7 @@ void TstHostile::hostileFile()
         QVERIFY2(opened.said.contains(storeNames), qPrintable(opened.said));
     QCOMPARE(snapshot(dir.path()), before);
 
-    const Run checked = within(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("verificar"), file}, dir.path());
+    const Run checked = within(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("verificar"), opening}, dir.path());
     QVERIFY2(checked.finished, "terral-db verificar hangs on this file");
     QVERIFY2(!checked.crashed, "terral-db verificar crashes on this file");
     QVERIFY2(checked.exit == 1, qPrintable(checked.said));

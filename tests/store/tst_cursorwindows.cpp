@@ -92,6 +92,10 @@ private slots:
     void postOverAnotherProgramsChangeIsRefused_data();
     void postOverAnotherProgramsChangeIsRefused();
     void refreshShowsAnotherProgramsInsertsAndDeletes();
+    void deleteOfARecordChangedElsewhereIsRefused_data();
+    void deleteOfARecordChangedElsewhereIsRefused();
+    void resultRowDeleteChecksTheRecord_data();
+    void resultRowDeleteChecksTheRecord();
 
 private:
     // Runs SQL as another program would, on its own connection.
@@ -423,6 +427,103 @@ void TstCursorWindows::refreshShowsAnotherProgramsInsertsAndDeletes()
     QCOMPARE(m_plots->currentRow(), 3998);
     QCOMPARE(m_plots->text(0), plotName(4000));
     QCOMPARE(shown(*m_plots), stored(m_store->database()));
+}
+
+// The cases in which the row under the shown one is no longer the record the person saw. The last
+// row's rowid is the highest: once deleted, SQLite gives it to the next record inserted.
+static void changesUnderAShownRow()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("kept"); // the record that must still be in the file afterwards
+    QTest::newRow("rowid reused") << QStringLiteral("DELETE FROM TRL080 WHERE CODTAL = 'P04999';"
+                                                    "INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T99', 'novo')")
+                                  << QStringLiteral("T99|novo");
+    QTest::newRow("edited") << QStringLiteral("UPDATE TRL080 SET ARETAL = 12 WHERE CODTAL = 'P04999'")
+                            << QStringLiteral("P04999|local 4999");
+    QTest::newRow("deleted") << QStringLiteral("DELETE FROM TRL080 WHERE CODTAL = 'P04999'") << QString();
+}
+
+void TstCursorWindows::deleteOfARecordChangedElsewhereIsRefused_data()
+{
+    changesUnderAShownRow();
+    QTest::addColumn<bool>("editing");
+    // The same cases, once while the person edits the row and once while browsing it.
+    QTest::newRow("rowid reused, editing") << QStringLiteral("DELETE FROM TRL080 WHERE CODTAL = 'P04999';"
+                                                             "INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T99', 'novo')")
+                                           << QStringLiteral("T99|novo") << true;
+    QTest::newRow("edited, editing") << QStringLiteral("UPDATE TRL080 SET ARETAL = 12 WHERE CODTAL = 'P04999'")
+                                     << QStringLiteral("P04999|local 4999") << true;
+}
+
+void TstCursorWindows::deleteOfARecordChangedElsewhereIsRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, kept);
+    const bool editing = QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).endsWith("editing");
+    m_plots->last();
+    QCOMPARE(m_plots->text(0), plotName(plotCount - 1));
+    if (editing)
+        m_plots->setText(1, QStringLiteral("meu"));
+    other(change);
+    const QStringList before = stored(m_store->database());
+    try {
+        m_plots->remove();
+        QFAIL("deleted a record the person never saw");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::RecordChanged);
+        QCOMPARE(e.message(), terral::messages::recordChangedElsewhere());
+    }
+    QCOMPARE(stored(m_store->database()), before);
+    QCOMPARE(stored(m_store->database()).contains(kept), !kept.isEmpty());
+    QCOMPARE(m_plots->rowCount(), plotCount);
+    // Refreshed, the row shows what the file holds, and that record can be deleted.
+    m_plots->cancel();
+    m_plots->refresh();
+    m_plots->last();
+    if (kept.isEmpty()) {
+        QCOMPARE(m_plots->text(0), plotName(plotCount - 2));
+        return;
+    }
+    QCOMPARE(shownRow(*m_plots, m_plots->currentRow()), kept);
+    m_plots->remove();
+    QVERIFY(!stored(m_store->database()).contains(kept));
+}
+
+void TstCursorWindows::resultRowDeleteChecksTheRecord_data()
+{
+    changesUnderAShownRow();
+    QTest::newRow("unchanged") << QString() << QString();
+}
+
+void TstCursorWindows::resultRowDeleteChecksTheRecord()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, kept);
+    // A search result, as the search page holds it, over the plots whose place starts with "local 49".
+    Query &q = m_store->searchQuery();
+    q.setSql({QStringLiteral("select"), QStringLiteral(" * FROM TRL080 "), QStringLiteral(" where LOCTAL Like :Param1"),
+              QStringLiteral(" order by 1,2")});
+    q.setParameter(0, QStringLiteral("Param1"), QStringLiteral("%local 49%"));
+    q.open(Query::Reading::OnDemand);
+    const int last = q.rowCount() - 1;
+    QCOMPARE(q.text(last, 0), plotName(plotCount - 1));
+    if (change.isEmpty()) {
+        q.removeRow(last);
+        QVERIFY(!stored(m_store->database()).contains(plotName(plotCount - 1) + QStringLiteral("|local 4999")));
+        QCOMPARE(q.rowCount(), last);
+        return;
+    }
+    other(change);
+    const QStringList before = stored(m_store->database());
+    try {
+        q.removeRow(last);
+        QFAIL("deleted a record the result never showed");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::RecordChanged);
+    }
+    QCOMPARE(stored(m_store->database()), before);
+    QCOMPARE(stored(m_store->database()).contains(kept), !kept.isEmpty());
+    QCOMPARE(q.rowCount(), last + 1);
 }
 
 QTEST_GUILESS_MAIN(TstCursorWindows)

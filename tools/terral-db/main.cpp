@@ -124,6 +124,9 @@ int demo(int scale)
 int verificar(const QString &path)
 {
     const store::databasefile::Inspection found = store::databasefile::inspect(path);
+    if (!found.interrupted.isEmpty())
+        say(found.problems.isEmpty() ? stdout : stderr,
+            terral::messages::verifyInterrupted(shown(path), shown(found.interrupted)));
     if (found.problems.isEmpty()) {
         say(stdout, found.readOnly ? terral::messages::verifySoundReadOnly(shown(path))
                                    : terral::messages::verifySound(shown(path)));
