@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <csignal>
 
 using faultcheck::RawFile;
@@ -51,6 +53,7 @@ class TstCrash : public QObject
     Q_OBJECT
 private slots:
     void killedPostsKeepEveryAcknowledgedPost();
+    void killedSeasonCopyIsAllOrNothing();
 };
 
 void TstCrash::killedPostsKeepEveryAcknowledgedPost()
@@ -136,6 +139,70 @@ void TstCrash::killedPostsKeepEveryAcknowledgedPost()
     verify.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("verificar")});
     QVERIFY(verify.waitForFinished(60000));
     QVERIFY2(verify.exitCode() == 0, verify.readAllStandardError().constData());
+}
+
+// The season copy writes many plantings and inputs in one transaction: killed at any moment, the
+// file holds all of it or none of it, and is sound.
+void TstCrash::killedSeasonCopyIsAllOrNothing()
+{
+    testsupport::WorkFolder w;
+    QFile::remove(w.file(QStringLiteral("TERRAL.mdb")));
+    const auto terralDb = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(w.path());
+        p.start(QStringLiteral(TERRAL_DB_TOOL), args);
+        p.waitForFinished(120000);
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QCOMPARE(terralDb({QStringLiteral("demo"), QStringLiteral("--escala"), QStringLiteral("20")}), 0);
+    const QString file = w.file(QStringLiteral("TERRAL.mdb"));
+    const QString model = w.file(QStringLiteral("modelo.mdb"));
+    QVERIFY(QFile::copy(file, model));
+    const QStringList copyArgs{QStringLiteral("copiar-safra"), QStringLiteral("2024/2025"), QStringLiteral("2027/2028"),
+                               QStringLiteral("--anos"), QStringLiteral("3")};
+    const QString counted = QStringLiteral(
+        "SELECT (SELECT count(*) FROM TRL140 WHERE CODSFR = '2027/2028') || '|' || "
+        "(SELECT count(*) FROM TRL150 WHERE CODSFR = '2027/2028') + (SELECT count(*) FROM TRL160 WHERE CODSFR = '2027/2028') + "
+        "(SELECT count(*) FROM TRL170 WHERE CODSFR = '2027/2028') + (SELECT count(*) FROM TRL180 WHERE CODSFR = '2027/2028')");
+    // What a whole copy writes, measured once on the same farm.
+    QCOMPARE(terralDb(copyArgs), 0);
+    const QString whole = RawFile(file).rows(counted).value(0);
+    const QString none = RawFile(model).rows(counted).value(0);
+    QVERIFY2(whole != none && !whole.startsWith(QLatin1String("0|")), qPrintable(whole));
+
+    // Kill moments spread from the start to past the end of a whole copy's time.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QFile::remove(file);
+        QVERIFY(QFile::copy(model, file));
+        QCOMPARE(terralDb(copyArgs), 0);
+    }
+    const qint64 wholeUs = timer.nsecsElapsed() / 1000;
+    constexpr int rounds = 20;
+    int withJournal = 0, ended = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(file);
+        QVERIFY(QFile::copy(model, file));
+        QProcess copy;
+        copy.setWorkingDirectory(w.path());
+        copy.start(QStringLiteral(TERRAL_DB_TOOL), copyArgs);
+        QVERIFY(copy.waitForStarted());
+        QThread::usleep(ulong(wholeUs * 3 / 2 * round / rounds));
+        ::kill(pid_t(copy.processId()), SIGKILL);
+        QVERIFY(copy.waitForFinished(30000));
+        if (QFileInfo::exists(file + QStringLiteral("-journal")))
+            ++withJournal;
+        RawFile raw(file, true); // a hot journal is rolled back, as the program does
+        QVERIFY2(raw.isOpen(), qPrintable(raw.error()));
+        QCOMPARE(raw.integrity(), QStringLiteral("ok"));
+        const QString found = raw.rows(counted).value(0);
+        QVERIFY2(found == whole || found == none, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(found)));
+        if (found == whole)
+            ++ended;
+    }
+    qInfo("%d season copies killed: %d had ended, %d died with their journal beside the file", rounds, ended,
+          withJournal);
 }
 
 QTEST_GUILESS_MAIN(TstCrash)

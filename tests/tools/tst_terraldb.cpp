@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -132,6 +133,7 @@ private slots:
     void copiaFails_data();
     void copiaFails();
     void copiaAndVerificarWhileAnotherProgramPosts();
+    void copiaRemovesAKilledCopysLeftovers();
 
     void copiarSafra_data();
     void copiarSafra();
@@ -544,6 +546,33 @@ void TstTerralDb::copiaAndVerificarWhileAnotherProgramPosts()
         QCOMPARE(plots.mid(0, previous.size()), previous);
         previous = plots;
     }
+}
+
+// A copy killed half-way leaves its temporary file and journal beside the destination; the next
+// copy to it removes them, but not what a copy running now may still be writing, nor anything else.
+void TstTerralDb::copiaRemovesAKilledCopysLeftovers()
+{
+    WorkFolder w;
+    const auto leave = [&](const QString &name, int minutesAgo) {
+        QFile f(w.file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
+    };
+    leave(QStringLiteral("backup.mdb.parcial-0123abcd"), 10);
+    leave(QStringLiteral("backup.mdb.parcial-0123abcd-journal"), 10);
+    leave(QStringLiteral("backup.mdb.parcial-fedcba98-journal"), 10); // its copy's file already gone
+    leave(QStringLiteral("backup.mdb.parcial-89abcdef"), 0);          // being written right now
+    leave(QStringLiteral("outro.mdb.parcial-0123abcd"), 10);
+    leave(QStringLiteral("backup.mdb.parcial-notes"), 10);
+
+    const Run r = terralDb({QStringLiteral("copia"), QStringLiteral("backup.mdb")});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    const QStringList left = QDir(w.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(left, (QStringList{"TERRAL.mdb", "backup.mdb", "backup.mdb.parcial-89abcdef", "backup.mdb.parcial-notes",
+                                "outro.mdb.parcial-0123abcd"}));
+    QCOMPARE(terralDb({QStringLiteral("verificar"), QStringLiteral("backup.mdb")}).exit, 0);
 }
 
 // A season of two plantings, one with inputs in every situation and a harvest, and a target
