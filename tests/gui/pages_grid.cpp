@@ -1,4 +1,5 @@
 // The record grid and its model, and the record navigator.
+#include "core/messages.h"
 #include "pages/boundcontrols.h"
 #include "pages_fakes.h"
 #include "pages/recordgrid.h"
@@ -95,6 +96,8 @@ private slots:
     void navigatorEnabledStates();
     void navigatorDelete_data();
     void navigatorDelete();
+    void deleteOfARecordReplacedElsewhereIsRefused_data();
+    void deleteOfARecordReplacedElsewhereIsRefused();
     void navigatorEditOnEmptyTableStartsRecord();
     void propertyNavigatorHasFourButtons();
 };
@@ -725,6 +728,42 @@ void TestRecordGrid::navigatorDelete()
     QCOMPARE(crops.currentRow(), current);
     QCOMPARE(f.stored(QStringLiteral("TRL090"), rowsAfter, QStringLiteral("DESCUL")), QStringLiteral("<no row>"));
     QCOMPARE(nav.button(RecordNavigator::Delete)->isEnabled(), rowsAfter > 0);
+}
+
+// Another program deletes the shown last crop and adds one, which SQLite gives the same rowid: the
+// person's delete, by the navigator or by Ctrl+Delete in the grid, must not remove the new crop.
+void TestRecordGrid::deleteOfARecordReplacedElsewhereIsRefused_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("navigator") << false;
+    QTest::newRow("Ctrl+Delete in the grid") << true;
+}
+
+void TestRecordGrid::deleteOfARecordReplacedElsewhereIsRefused()
+{
+    QFETCH(bool, byKeyboard);
+    Fixture f;
+    seedCrops(f, 3);
+    TableCursor &crops = f.open().table(QStringLiteral("TRL090"));
+    GridWindow w(crops);
+    RecordNavigator nav(crops, RecordNavigator::allButtons());
+    w.layout->addWidget(&nav);
+    QVERIFY(w.show());
+    QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(crops.currentRow(), 2);
+    QCOMPARE(w.column().value(2), QStringLiteral("Cultura 2"));
+
+    f.folder.exec(QStringLiteral("DELETE FROM TRL090 WHERE DESCUL = 'Cultura 2';"
+                                 "INSERT INTO TRL090 (DESCUL) VALUES ('Sorgo')"));
+    if (byKeyboard)
+        QTest::keyClick(w.grid, Qt::Key_Delete, Qt::ControlModifier);
+    else
+        QTest::mouseClick(nav.button(RecordNavigator::Delete), Qt::LeftButton);
+
+    QCOMPARE(f.messages->confirms, QStringList{QStringLiteral("Confirm: Delete record?")});
+    QCOMPARE(f.messages->errors, QStringList{terral::messages::recordChangedElsewhere()});
+    QCOMPARE(f.stored(QStringLiteral("TRL090"), 2, QStringLiteral("DESCUL")), QStringLiteral("Sorgo"));
+    QCOMPARE(crops.rowCount(), 3);
 }
 
 void TestRecordGrid::navigatorEditOnEmptyTableStartsRecord()
