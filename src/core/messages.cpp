@@ -25,6 +25,17 @@ QString databaseReadOnly(const QString &file)
         .arg(file);
 }
 
+QString databaseHasOtherNames(const QString &file, int others)
+{
+    return QStringLiteral("O banco de dados \"%1\" tem mais %2 nome(s) no disco (links físicos) e por isso está "
+                          "aberto só para consulta: uma gravação interrompida deixaria o diário de recuperação ao "
+                          "lado de um só dos nomes, e o arquivo aberto pelo outro pareceria danificado. Nada foi "
+                          "gravado. Para alterar os registros, faça dele um arquivo próprio (copie-o com outro nome "
+                          "e use a cópia).")
+        .arg(file)
+        .arg(others);
+}
+
 QString diskFull(const QString &file)
 {
     return QStringLiteral("O disco onde está \"%1\" está cheio. Nada foi gravado; libere espaço e tente de novo.")

@@ -11,6 +11,7 @@ namespace terral::messages {
 QString databaseBusy();
 QString databaseDamaged(const QString &file);
 QString databaseReadOnly(const QString &file);
+QString databaseHasOtherNames(const QString &file, int others);
 QString diskFull(const QString &file);
 QString ioError(const QString &file);
 QString readError(const QString &file);

@@ -408,7 +408,12 @@ std::unique_ptr<Database> Database::open(const QString &path)
     const QString file = resolvedPath(path);
     const QString shown = displayPath(path);
     checkKind(file, shown);
-    const bool writable = isWritablePlace(file);
+    // A file with several names (hard links) is only read: SQLite keeps the journal of a post beside
+    // the name it was opened by, and a crash would leave the file, opened by another name, looking
+    // damaged.
+    struct stat st {};
+    const int otherNames = ::stat(QFile::encodeName(file).constData(), &st) == 0 && st.st_nlink > 1 ? int(st.st_nlink) - 1 : 0;
+    const bool writable = isWritablePlace(file) && otherNames == 0;
     sqlite3 *db = nullptr;
     // One thread uses the connection: SQLite need not lock on every call. Opening reads nothing.
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
@@ -426,6 +431,7 @@ std::unique_ptr<Database> Database::open(const QString &path)
     checkHeaderBytes(d->readHeader(), shown);
     d->checkCompanions(file, d->readHeader());
     d->m_readOnly = !writable || sqlite3_db_readonly(db, "main") == 1;
+    d->m_otherNames = otherNames;
     d->configure();
     // Reading only, until the file is known to be TERRAL's.
     d->checkSchema();
@@ -524,6 +530,8 @@ void Database::fail(const QString &sql) const { throw lastError(sql); }
 
 void Database::checkWritable() const
 {
+    if (m_readOnly && m_otherNames > 0)
+        throw terral::Error(terral::Error::Code::ReadOnly, msg::databaseHasOtherNames(displayPath(m_path), m_otherNames));
     if (m_readOnly)
         throw terral::Error(terral::Error::Code::ReadOnly, msg::databaseReadOnly(displayPath(m_path)));
 }

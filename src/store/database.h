@@ -135,6 +135,7 @@ private:
     sqlite3 *m_db;
     QString m_path;
     bool m_readOnly = false;
+    int m_otherNames = 0; // hard links to the file besides the name it was opened by
     QHash<QString, sqlite3_stmt *> m_cache;
     QHash<QString, int> m_widths; // "TABLE.COLUMN"
     QSet<QString> m_required;     // "TABLE.COLUMN"

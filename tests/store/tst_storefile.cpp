@@ -128,6 +128,7 @@ private slots:
     void plainCopyAfterPostHoldsIt();
     void readOnlyPlaceBrowsesAndRefusesChanges_data();
     void readOnlyPlaceBrowsesAndRefusesChanges();
+    void hardLinkedFileIsOnlyRead();
 
 private:
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
@@ -415,6 +416,43 @@ void TstStoreFile::readOnlyPlaceBrowsesAndRefusesChanges()
     chmod(file.constData(), 0600);
     QVERIFY2(report.isEmpty(), qPrintable(report));
     QCOMPARE(filesIn(dir.path()), before);
+}
+
+// A journal lies beside the name a file was opened by: through a file with two names a crash would
+// leave the other name looking damaged. Such a file browses, and says why it takes no change.
+void TstStoreFile::hardLinkedFileIsOnlyRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(dbName);
+    Database::create(path);
+    execOn(path, QStringLiteral("INSERT INTO TRL100 VALUES ('2022/2023')"));
+    const QString other = dir.filePath(QStringLiteral("outro-nome.mdb"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const auto before = filesIn(dir.path());
+    {
+        auto s = Store::open(path);
+        QVERIFY(s->database().isReadOnly());
+        TableCursor &seasons = s->table(QStringLiteral("TRL100"));
+        QCOMPARE(seasons.text(0), QStringLiteral("2022/2023"));
+        for (const std::function<void()> &change : {std::function<void()>([&] { seasons.setText(0, QStringLiteral("x")); }),
+                                                    std::function<void()>([&] { seasons.append(); }),
+                                                    std::function<void()>([&] { seasons.remove(); })}) {
+            try {
+                change();
+                QFAIL("a change was accepted");
+            } catch (const Error &e) {
+                QCOMPARE(e.code(), Error::Code::ReadOnly);
+                QCOMPARE(e.message(), terral::messages::databaseHasOtherNames(QDir::toNativeSeparators(path), 1));
+            }
+        }
+    }
+    QCOMPARE(filesIn(dir.path()), before);
+    // A name of its own again: changes are taken.
+    QVERIFY(QFile::remove(other));
+    auto s = Store::open(path);
+    QVERIFY(!s->database().isReadOnly());
+    s->table(QStringLiteral("TRL100")).setText(0, QStringLiteral("2023/2024"));
+    s->table(QStringLiteral("TRL100")).post();
 }
 
 QTEST_GUILESS_MAIN(TstStoreFile)
