@@ -491,20 +491,34 @@ void TstCursorWindows::deleteOfARecordChangedElsewhereIsRefused()
 
 void TstCursorWindows::resultRowDeleteChecksTheRecord_data()
 {
-    changesUnderAShownRow();
-    QTest::newRow("unchanged") << QString() << QString();
+    // Each case for a result read whole and for one read in windows.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("whole");
+    const QString reused = QStringLiteral("DELETE FROM TRL080 WHERE CODTAL = 'P04999';"
+                                          "INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T99', 'novo')");
+    const QString edited = QStringLiteral("UPDATE TRL080 SET ARETAL = 12 WHERE CODTAL = 'P04999'");
+    const QString deleted = QStringLiteral("DELETE FROM TRL080 WHERE CODTAL = 'P04999'");
+    for (const bool whole : {false, true}) {
+        const char *how = whole ? ", whole" : ", in windows";
+        QTest::addRow("rowid reused%s", how) << reused << QStringLiteral("T99|novo") << whole;
+        QTest::addRow("edited%s", how) << edited << QStringLiteral("P04999|local 4999") << whole;
+        QTest::addRow("deleted%s", how) << deleted << QString() << whole;
+        QTest::addRow("unchanged%s", how) << QString() << QString() << whole;
+    }
 }
 
 void TstCursorWindows::resultRowDeleteChecksTheRecord()
 {
     QFETCH(QString, change);
     QFETCH(QString, kept);
+    QFETCH(bool, whole);
     // A search result, as the search page holds it, over the plots whose place starts with "local 49".
     Query &q = m_store->searchQuery();
     q.setSql({QStringLiteral("select"), QStringLiteral(" * FROM TRL080 "), QStringLiteral(" where LOCTAL Like :Param1"),
               QStringLiteral(" order by 1,2")});
     q.setParameter(0, QStringLiteral("Param1"), QStringLiteral("%local 49%"));
-    q.open(Query::Reading::OnDemand);
+    q.open(whole ? Query::Reading::Whole : Query::Reading::OnDemand);
     const int last = q.rowCount() - 1;
     QCOMPARE(q.text(last, 0), plotName(plotCount - 1));
     if (change.isEmpty()) {
