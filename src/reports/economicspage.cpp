@@ -13,7 +13,10 @@
 #include "store/store.h"
 #include "core/error.h"
 #include <QBarCategoryAxis>
-#include <QBarSeries>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QToolTip>
+#include <QCursor>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -28,7 +31,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QAbstractTableModel>
 #include <QCoreApplication>
@@ -255,6 +257,114 @@ private:
     }
     int m_count;
     QTableView *m_frozen = nullptr;
+};
+
+// One chart with horizontal bars, a category a row so that every name reads whole; the bar under
+// the pointer says its value; plantings a page at a time.
+class ChartTab : public QWidget
+{
+public:
+    ChartTab(economics::ChartData chart, QWidget *parent) : QWidget(parent), m_data(std::move(chart))
+    {
+        auto *layout = new QVBoxLayout(this);
+        m_view = new QChartView(this);
+        m_view->setObjectName(QStringLiteral("Grafico"));
+        m_view->setRenderHint(QPainter::Antialiasing);
+        m_view->setMouseTracking(true);
+        layout->addWidget(m_view, 1);
+        auto *bottom = new QHBoxLayout;
+        m_value = new QLabel(this);
+        m_value->setObjectName(QStringLiteral("Valor_Grafico"));
+        makeNavy(m_value);
+        bottom->addWidget(m_value, 1);
+        const int count = int(m_data.categories.size());
+        if (m_data.perPlanting && count > economics::chartPageSize) {
+            m_previous = new QPushButton(QStringLiteral("< Anteriores"), this);
+            m_previous->setObjectName(QStringLiteral("Grafico_Anterior"));
+            m_next = new QPushButton(QStringLiteral("Próximas >"), this);
+            m_next->setObjectName(QStringLiteral("Grafico_Proxima"));
+            m_page = new QLabel(this);
+            m_page->setObjectName(QStringLiteral("Grafico_Pagina"));
+            makeNavy(m_page);
+            bottom->addWidget(m_page);
+            bottom->addWidget(m_previous);
+            bottom->addWidget(m_next);
+            connect(m_previous, &QPushButton::clicked, this, [this] { showPage(m_first - economics::chartPageSize); });
+            connect(m_next, &QPushButton::clicked, this, [this] { showPage(m_first + economics::chartPageSize); });
+        }
+        layout->addLayout(bottom);
+        showPage(0);
+    }
+    QChartView *view() const { return m_view; }
+
+private:
+    void showPage(int first)
+    {
+        const int count = int(m_data.categories.size());
+        const int size = m_data.perPlanting ? economics::chartPageSize : std::max(1, count);
+        m_first = std::clamp(first, 0, std::max(0, count - 1) / size * size);
+        const economics::ChartData shown = economics::slice(m_data, m_first, size);
+        const int n = int(shown.categories.size());
+        auto *chart = new QChart;
+        QAbstractBarSeries *series = shown.stacked ? static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries)
+                                                   : static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries);
+        // Drawn from the bottom up: reversed, the first row of the table is the top bar.
+        for (int si = 0; si < shown.series.size(); ++si) {
+            const economics::ChartSeries &s = shown.series[si];
+            auto *set = new QBarSet(s.name);
+            set->setColor(s.color);
+            for (int i = n - 1; i >= 0; --i)
+                *set << s.values.value(i);
+            connect(set, &QBarSet::hovered, this, [this, shown, si, n](bool on, int index) {
+                const QString text = on ? economics::barText(shown, si, n - 1 - index) : QString();
+                m_value->setText(text);
+                if (on)
+                    QToolTip::showText(QCursor::pos(), text, m_view);
+                else
+                    QToolTip::hideText();
+            });
+            series->append(set);
+        }
+        chart->addSeries(series);
+        auto *categories = new QBarCategoryAxis;
+        QStringList names;
+        for (int i = n - 1; i >= 0; --i)
+            names << shown.categories[i];
+        categories->append(names);
+        chart->addAxis(categories, Qt::AlignLeft);
+        series->attachAxis(categories);
+        auto *values = new QValueAxis;
+        chart->addAxis(values, Qt::AlignBottom);
+        series->attachAxis(values);
+        // Round steps from a round start, labelled as the user writes numbers ("1.500.000").
+        const economics::ValueScale scale = economics::valueScale(shown);
+        values->setRange(scale.low, scale.high);
+        values->setTickType(QValueAxis::TicksDynamic);
+        values->setTickAnchor(scale.low);
+        values->setTickInterval(scale.step);
+        values->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals()));
+        chart->setLocale(store::valuetext::locale());
+        chart->setLocalizeNumbers(true);
+        chart->setTitle(shown.title);
+        chart->legend()->setAlignment(Qt::AlignBottom);
+        QChart *old = m_view->chart();
+        m_view->setChart(chart);
+        delete old;
+        m_view->setMinimumHeight(std::min(n, economics::chartPageSize) * 16 + 140);
+        if (m_page) {
+            m_page->setText(QStringLiteral("Lavouras %1 a %2 de %3").arg(m_first + 1).arg(m_first + n).arg(count));
+            m_previous->setEnabled(m_first > 0);
+            m_next->setEnabled(m_first + n < count);
+        }
+    }
+
+    const economics::ChartData m_data;
+    QChartView *m_view;
+    QLabel *m_value;
+    QLabel *m_page = nullptr;
+    QPushButton *m_previous = nullptr;
+    QPushButton *m_next = nullptr;
+    int m_first = 0;
 };
 
 } // namespace
@@ -624,41 +734,8 @@ void EconomicsPage::fillCharts()
         m_charts->removeTab(0);
         delete w;
     }
-    for (const economics::ChartData &chartData : economics::charts(m_lines)) {
-        auto *chart = new QChart;
-        QAbstractBarSeries *series = chartData.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
-                                                  : static_cast<QAbstractBarSeries *>(new QBarSeries);
-        for (const economics::ChartSeries &s : chartData.series) {
-            auto *set = new QBarSet(s.name);
-            set->setColor(s.color);
-            for (double v : s.values)
-                *set << v;
-            series->append(set);
-        }
-        chart->addSeries(series);
-        auto *categories = new QBarCategoryAxis;
-        categories->append(chartData.categories);
-        chart->addAxis(categories, Qt::AlignBottom);
-        series->attachAxis(categories);
-        auto *values = new QValueAxis;
-        chart->addAxis(values, Qt::AlignLeft);
-        series->attachAxis(values);
-        // Round steps from a round start, labelled as the user writes numbers ("1.500.000").
-        const economics::ValueScale scale = economics::valueScale(chartData);
-        values->setRange(scale.low, scale.high);
-        values->setTickType(QValueAxis::TicksDynamic);
-        values->setTickAnchor(scale.low);
-        values->setTickInterval(scale.step);
-        values->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals()));
-        chart->setLocale(store::valuetext::locale());
-        chart->setLocalizeNumbers(true);
-        chart->setTitle(chartData.note.isEmpty() ? chartData.title : chartData.title + QLatin1Char('\n') + chartData.note);
-        chart->legend()->setAlignment(Qt::AlignBottom);
-        auto *view = new QChartView(chart);
-        view->setRenderHint(QPainter::Antialiasing);
-        QString tab = chartData.title.section(QLatin1Char('('), 0, 0).trimmed();
-        m_charts->addTab(view, tab);
-    }
+    for (const economics::ChartData &chartData : economics::charts(m_lines))
+        m_charts->addTab(new ChartTab(chartData, m_charts), chartData.title.section(QLatin1Char('('), 0, 0).trimmed());
     if (current >= 0 && current < m_charts->count())
         m_charts->setCurrentIndex(current);
 }

@@ -261,10 +261,17 @@ int countRows(store::Database &db, const QString &sql, const QString &season)
     return st.step() ? int(st.value(0).i) : 0;
 }
 
-// The first row where the target differs from what copying the candidate would write; empty when
-// they are alike.
-QString firstDifference(store::Database &db, const Candidate &c, const QString &target, const QSet<QString> &keys)
+// The first row where the target differs from what copying the candidate would write (empty when
+// they are alike), and how many rows were alike before it.
+struct Difference {
+    QString refusal;
+    int alike = 0;
+};
+
+Difference firstDifference(store::Database &db, const Candidate &c, const QString &target, const QSet<QString> &keys)
 {
+    int alike = 0;
+    const auto differs = [&](const QString &refusal) { return Difference{refusal, alike}; };
     for (int t = 0; t <= inputKinds; ++t) {
         const Columns columns(t == 0 ? "TRL140" : inputTables[t - 1]);
         SeasonRows source(db, columns, c.source), copied(db, columns, target);
@@ -274,23 +281,26 @@ QString firstDifference(store::Database &db, const Candidate &c, const QString &
             if (!expected && !present)
                 break;
             if (!expected)
-                return messages::seasonUndoChanged(target, c.source, rowText(t, copied.key(), copied.rowid(), false));
+                return differs(
+                    messages::seasonUndoChanged(target, c.source, rowText(t, copied.key(), copied.rowid(), false)));
             if (!present)
-                return messages::seasonUndoMissing(target, c.source, rowText(t, source.key(), source.rowid(), true));
+                return differs(
+                    messages::seasonUndoMissing(target, c.source, rowText(t, source.key(), source.rowid(), true)));
             for (int col = 0; col < columns.count(); ++col)
                 if (!(columns.written(col, source.value(col), target, c.years) == copied.value(col)))
-                    return messages::seasonUndoChanged(target, c.source,
-                                                       rowText(t, copied.key(), copied.rowid(), false));
+                    return differs(messages::seasonUndoChanged(target, c.source,
+                                                               rowText(t, copied.key(), copied.rowid(), false)));
+            ++alike;
         }
     }
     store::Statement harvest(db, QStringLiteral("SELECT rowid, CODTAL, DESCUL FROM TRL200 WHERE CODSFR = ? "
                                                 "ORDER BY rowid LIMIT 1"));
     harvest.bindText(1, target);
     if (harvest.step())
-        return messages::seasonUndoHarvest(
+        return differs(messages::seasonUndoHarvest(
             target, c.source,
-            rowText(inputKinds + 1, pairOf(textOf(harvest.value(1)), textOf(harvest.value(2))), harvest.value(0).i, false));
-    return QString();
+            rowText(inputKinds + 1, pairOf(textOf(harvest.value(1)), textOf(harvest.value(2))), harvest.value(0).i, false)));
+    return {};
 }
 
 } // namespace
@@ -400,7 +410,8 @@ Undone undo(store::Database &db, const QString &typed)
     QStringList sources;
     while (others.step())
         sources << textOf(others.value(0));
-    QString refusal;
+    // Refused, the season that came nearest says where it differs; one alike in no row made nothing.
+    Difference nearest;
     for (const QString &source : sources) {
         Candidate c{source, 0, false};
         QSet<QString> found;
@@ -423,8 +434,8 @@ Undone undo(store::Database &db, const QString &typed)
         }
         c.withCancelled = cancelled > 0 && copiedInputs == inputs + cancelled;
         c.years = yearsBetween(db, c, target, keys);
-        const QString difference = firstDifference(db, c, target, keys);
-        if (difference.isEmpty()) {
+        const Difference difference = firstDifference(db, c, target, keys);
+        if (difference.refusal.isEmpty()) {
             const Undone u{source, c.years,
                            countRows(db, QStringLiteral("SELECT COUNT(*) FROM TRL140 WHERE CODSFR = ?"), target),
                            copiedInputs};
@@ -439,10 +450,10 @@ Undone undo(store::Database &db, const QString &typed)
             transaction.commit();
             return u;
         }
-        if (refusal.isEmpty())
-            refusal = difference;
+        if (difference.alike > nearest.alike)
+            nearest = difference;
     }
-    throw terral::Error(refusal.isEmpty() ? messages::seasonUndoNoSource(target) : refusal);
+    throw terral::Error(nearest.alike == 0 ? messages::seasonUndoNoSource(target) : nearest.refusal);
 }
 
 } // namespace terral::seasoncopy
