@@ -388,9 +388,11 @@ Undone undo(store::Database &db, const QString &typed)
     db.checkWritable();
     store::Transaction transaction(db);
 
+    // The keys of the target's plantings and inputs: an input left by a planting deleted since
+    // still says what the copy made.
     QSet<QString> keys;
-    {
-        store::Statement st(db, QStringLiteral("SELECT CODTAL, DESCUL FROM TRL140 WHERE CODSFR = ?"));
+    for (const char *table : {"TRL140", "TRL150", "TRL160", "TRL170", "TRL180"}) {
+        store::Statement st(db, QStringLiteral("SELECT CODTAL, DESCUL FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)));
         st.bindText(1, target);
         while (st.step())
             keys.insert(pairOf(textOf(st.value(0)), textOf(st.value(1))));
@@ -413,12 +415,11 @@ Undone undo(store::Database &db, const QString &typed)
     // Refused, the season that came nearest says where it differs; one alike in no row made nothing.
     Difference nearest;
     for (const QString &source : sources) {
-        Candidate c{source, 0, false};
         QSet<QString> found;
-        int inputs = 0, cancelled = 0;
+        bool hasCancelled = false;
         {
-            const Columns plantings("TRL140");
-            SeasonRows rows(db, plantings, source);
+            const Columns plantingColumns("TRL140");
+            SeasonRows rows(db, plantingColumns, source);
             rows.keep(&keys, true);
             while (rows.next())
                 found.insert(rows.key());
@@ -429,29 +430,31 @@ Undone undo(store::Database &db, const QString &typed)
             const Columns columns(table);
             SeasonRows rows(db, columns, source);
             rows.keep(&keys, true);
-            while (rows.next())
-                ++(textOf(rows.value(columns.situation)) == cancelledSituation ? cancelled : inputs);
+            while (!hasCancelled && rows.next())
+                hasCancelled = textOf(rows.value(columns.situation)) == cancelledSituation;
         }
-        c.withCancelled = cancelled > 0 && copiedInputs == inputs + cancelled;
-        c.years = yearsBetween(db, c, target, keys);
-        const Difference difference = firstDifference(db, c, target, keys);
-        if (difference.refusal.isEmpty()) {
-            const Undone u{source, c.years,
-                           countRows(db, QStringLiteral("SELECT COUNT(*) FROM TRL140 WHERE CODSFR = ?"), target),
-                           copiedInputs};
-            store::Statement plantings(db, QStringLiteral("DELETE FROM TRL140 WHERE CODSFR = ?"));
-            plantings.bindText(1, target);
-            plantings.step();
-            for (const char *table : inputTables) {
-                store::Statement inputRows(db, QStringLiteral("DELETE FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)));
-                inputRows.bindText(1, target);
-                inputRows.step();
+        // Copied with or without the cancelled inputs: whichever is alike.
+        for (const bool withCancelled : {false, true}) {
+            if (withCancelled && !hasCancelled)
+                break;
+            Candidate c{source, 0, withCancelled};
+            c.years = yearsBetween(db, c, target, keys);
+            const Difference difference = firstDifference(db, c, target, keys);
+            if (difference.refusal.isEmpty()) {
+                const Undone u{source, c.years,
+                               countRows(db, QStringLiteral("SELECT COUNT(*) FROM TRL140 WHERE CODSFR = ?"), target),
+                               copiedInputs};
+                for (const char *table : {"TRL140", "TRL150", "TRL160", "TRL170", "TRL180"}) {
+                    store::Statement rows(db, QStringLiteral("DELETE FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)));
+                    rows.bindText(1, target);
+                    rows.step();
+                }
+                transaction.commit();
+                return u;
             }
-            transaction.commit();
-            return u;
+            if (difference.alike > nearest.alike)
+                nearest = difference;
         }
-        if (difference.alike > nearest.alike)
-            nearest = difference;
     }
     throw terral::Error(nearest.alike == 0 ? messages::seasonUndoNoSource(target) : nearest.refusal);
 }
