@@ -443,13 +443,20 @@ void TestEconomicsPage::chartsNameBarsAndShowValues()
     QVERIFY(QTest::qWaitForWindowExposed(view->window()));
     QTRY_VERIFY(chart->plotArea().width() > 0);
     auto *series = qobject_cast<QAbstractBarSeries *>(chart->series().first());
-    const QPointF onBar = chart->mapToPosition(QPointF(750, 1), series);
-    const QPoint at = view->mapFromScene(chart->mapToScene(onBar));
-    // Moved through the window, as the system delivers a pointer's moves.
-    QWindow *window = view->window()->windowHandle();
-    QTest::mouseMove(window, view->viewport()->mapTo(view->window(), at - QPoint(4, 0)));
-    QTest::mouseMove(window, view->viewport()->mapTo(view->window(), at));
-    QTRY_COMPARE(child<QLabel>("Valor_Grafico", costs)->text(), QStringLiteral("Sementes – Soja (2023/24): R$ 1.500,00"));
+    auto *value = child<QLabel>("Valor_Grafico", costs);
+    // Moved through the window, as the system delivers a pointer's moves: off the bar, then onto
+    // it, where the bar lies once the chart is laid out.
+    const auto pointAtBar = [&] {
+        const QPoint at = view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(750, 1), series)));
+        QWindow *window = view->window()->windowHandle();
+        QTest::mouseMove(window, view->viewport()->mapTo(view->window(), QPoint(2, 2)));
+        QTest::mouseMove(window, view->viewport()->mapTo(view->window(), at));
+        return value->text();
+    };
+    QTRY_COMPARE(pointAtBar(), QStringLiteral("Sementes – Soja (2023/24): R$ 1.500,00"));
+    // Off the bars, the value goes.
+    QTest::mouseMove(view->window()->windowHandle(), view->viewport()->mapTo(view->window(), QPoint(2, 2)));
+    QTRY_COMPARE(value->text(), QString());
 
     // Revenue per planting: 48 plantings over two pages.
     tabs->setCurrentIndex(2);
