@@ -266,6 +266,102 @@ QString seasonCopyDone(int plantings, int inputs, const QString &target)
         .arg(target);
 }
 
+QString seasonCopyCancelled(const QList<int> &perKind, bool copied, bool done)
+{
+    static const char *const kinds[] = {"de sementes", "de fertilizantes", "de defensivos", "de óleo diesel"};
+    int total = 0;
+    QStringList parts;
+    for (int k = 0; k < perKind.size() && k < 4; ++k) {
+        total += perKind[k];
+        if (perKind[k] > 0)
+            parts << QStringLiteral("%1 %2").arg(perKind[k]).arg(QString::fromUtf8(kinds[k]));
+    }
+    if (total == 0)
+        return QString();
+    if (copied)
+        return QStringLiteral("%1 %2 insumo(s) \"Cancelado\" (%3), como \"Planejado\".")
+            .arg(done ? QStringLiteral("Incluídos") : QStringLiteral("Serão incluídos"))
+            .arg(total)
+            .arg(parts.join(QStringLiteral(", ")));
+    return QStringLiteral("%1 de fora %2 insumo(s) \"Cancelado\" (%3).")
+        .arg(done ? QStringLiteral("Ficaram") : QStringLiteral("Ficam"))
+        .arg(total)
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+QString seasonCopyTargetShape(const QString &target, const QStringList &examples)
+{
+    QStringList quoted;
+    for (const QString &e : examples)
+        quoted << QLatin1Char('"') + e + QLatin1Char('"');
+    return QStringLiteral("A safra de destino \"%1\" não é como as safras da fazenda. Informe um ano ou dois anos "
+                          "separados por \"/\", escritos como na lista de safras: %2. Nada foi copiado.")
+        .arg(target, quoted.join(QStringLiteral(" ou ")));
+}
+
+QString seasonCopyNoSource() { return QStringLiteral("Escolha a safra de origem na lista."); }
+
+QString seasonUndoQuestion(const QString &target)
+{
+    return QStringLiteral("Desfazer a cópia da safra \"%1\"? As lavouras e os insumos que a cópia gravou nessa safra "
+                          "serão apagados.")
+        .arg(target);
+}
+
+QString seasonUndoNothing(const QString &target)
+{
+    return QStringLiteral("A safra \"%1\" não tem lavouras. Nada foi apagado.").arg(target);
+}
+
+QString seasonUndoNoSource(const QString &target)
+{
+    return QStringLiteral("A safra \"%1\" não é uma cópia: nenhuma outra safra tem todas as suas lavouras "
+                          "(talhão / cultura). Nada foi apagado.")
+        .arg(target);
+}
+
+QString seasonUndoChanged(const QString &target, const QString &source, const QString &row)
+{
+    return QStringLiteral("A cópia da safra \"%1\" para \"%2\" não pode ser desfeita: a linha %3 não está como a "
+                          "cópia a gravou (foi alterada ou incluída depois, ou a safra de origem mudou). Nada foi "
+                          "apagado.")
+        .arg(source, target, row);
+}
+
+QString seasonUndoMissing(const QString &target, const QString &source, const QString &row)
+{
+    return QStringLiteral("A cópia da safra \"%1\" para \"%2\" não pode ser desfeita: a cópia da linha %3 não está "
+                          "mais na safra \"%2\". Nada foi apagado.")
+        .arg(source, target, row);
+}
+
+QString seasonUndoHarvest(const QString &target, const QString &source, const QString &row)
+{
+    return QStringLiteral("A cópia da safra \"%1\" para \"%2\" não pode ser desfeita: a linha %3 foi lançada "
+                          "depois da cópia. Nada foi apagado.")
+        .arg(source, target, row);
+}
+
+QString seasonUndoDone(int plantings, int inputs, const QString &target, const QString &source)
+{
+    return QStringLiteral("Cópia desfeita: %1 lavoura(s) e %2 insumo(s) copiados de \"%3\" foram apagados da safra "
+                          "\"%4\". A safra \"%4\" continua na lista de safras.")
+        .arg(plantings)
+        .arg(inputs)
+        .arg(source, target);
+}
+
+QString seasonDeleteQuestion(const QString &season, int plantings, int inputs, int harvests)
+{
+    return QStringLiteral("A safra \"%1\" ainda tem %2 lavoura(s), %3 insumo(s) e %4 colheita(s). Se ela for apagada "
+                          "da lista de safras, essas %5 linha(s) continuam gravadas. Apagar a safra mesmo assim?")
+        .arg(season)
+        .arg(plantings)
+        .arg(inputs)
+        .arg(harvests)
+        .arg(plantings + inputs + harvests);
+}
+
 // ---- Command-line tools: terral-cli
 
 QString unknownCommand(const QString &command) { return QStringLiteral("Comando desconhecido: %1.").arg(command); }

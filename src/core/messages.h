@@ -71,6 +71,20 @@ QString seasonCopyKeysExist(const QString &target, const QStringList &keys);
 QString seasonCopyNothing(const QString &source);
 QString seasonCopyYears(const QString &text);
 QString seasonCopyDone(int plantings, int inputs, const QString &target);
+// The cancelled inputs of the copied plantings, per kind (seeds, fertilisers, pesticides, diesel):
+// what the preview and the outcome add; empty when there are none.
+QString seasonCopyCancelled(const QList<int> &perKind, bool copied, bool done);
+QString seasonCopyTargetShape(const QString &target, const QStringList &examples);
+QString seasonCopyNoSource();
+QString seasonUndoQuestion(const QString &target);
+QString seasonUndoNothing(const QString &target);
+QString seasonUndoNoSource(const QString &target);
+QString seasonUndoChanged(const QString &target, const QString &source, const QString &row);
+QString seasonUndoMissing(const QString &target, const QString &source, const QString &row);
+QString seasonUndoHarvest(const QString &target, const QString &source, const QString &row);
+QString seasonUndoDone(int plantings, int inputs, const QString &target, const QString &source);
+// Deleting a season from the seasons list while other tables still use it.
+QString seasonDeleteQuestion(const QString &season, int plantings, int inputs, int harvests);
 
 // ---- Command-line tools
 // terral-db: checking a file

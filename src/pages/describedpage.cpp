@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "store/store.h"
 #include "core/error.h"
+#include "store/seasonuse.h"
 #include "store/tablecursor.h"
 #include <QApplication>
 #include <QGridLayout>
@@ -20,6 +21,16 @@
 namespace terral {
 
 namespace {
+
+// A season still named by plantings, inputs or harvests is not deleted without saying that those
+// rows stay.
+QString seasonDeleteQuestion(store::Store &store, const store::TableCursor &seasons)
+{
+    const QString season = seasons.text(QStringLiteral("CODSFR"));
+    const store::SeasonUse use = store::seasonUse(store.database(), season);
+    return use.total() == 0 ? QString()
+                            : messages::seasonDeleteQuestion(season, use.plantings, use.inputs, use.harvests);
+}
 QLabel *caption(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -47,6 +58,8 @@ DescribedPage::DescribedPage(store::Store &store, const PageDescription &descrip
     for (const GridDescription &g : m_description.grids) {
         auto *grid = new RecordGrid(store.table(g.table), g.columns, this);
         grid->setObjectName(g.name);
+        if (g.table == QLatin1String("TRL100"))
+            grid->setDeleteQuestion([&store, grid] { return seasonDeleteQuestion(store, grid->cursor()); });
         m_grids << grid;
     }
     if (!m_description.navigator.isEmpty()) {

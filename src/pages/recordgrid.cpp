@@ -319,7 +319,17 @@ void RecordGrid::deleteCurrent()
     store::TableCursor &c = cursor();
     if (c.currentRow() < 0)
         return;
-    if (services().messages->confirm(messages::deleteRecordQuestion(), messages::confirmTitle()))
+    QString question;
+    try {
+        if (m_deleteQuestion)
+            question = m_deleteQuestion();
+    } catch (const terral::Error &e) {
+        showError(e, this);
+        return;
+    }
+    if (question.isEmpty())
+        question = messages::deleteRecordQuestion();
+    if (services().messages->confirm(question, messages::confirmTitle()))
         attempt([&] { c.remove(); });
 }
 

@@ -3,6 +3,7 @@
 #include "store/tablecursor.h"
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -31,6 +32,9 @@ public:
     // Writes the open cell's text into the record; a refusal is shown once and the cell stays
     // open with its text. False when refused.
     bool writeCellEditor();
+    // What to ask before deleting the current record instead of "Delete record?"; an empty text
+    // keeps that question.
+    void setDeleteQuestion(std::function<QString()> question) { m_deleteQuestion = std::move(question); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -62,6 +66,7 @@ private:
     CellDelegate *m_delegate;
     int m_following = 0;
     bool m_newRowHere = false;
+    std::function<QString()> m_deleteQuestion;
     std::unique_ptr<store::PendingEditorRegistration> m_pendingRegistration;
 };
 

@@ -4,6 +4,8 @@
 #include "reports/numbertext.h"
 #include "core/services.h"
 #include "store/store.h"
+#include <QLocale>
+#include <algorithm>
 
 namespace terral::economics {
 
@@ -45,6 +47,55 @@ QStringList fields(const Line &line)
     return out;
 }
 
+QString displayText(const std::optional<double> &value)
+{
+    if (!value)
+        return QString();
+    QLocale grouped = store::valuetext::locale();
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString s = grouped.toString(*value, 'f', 2);
+    // A value that rounds to nothing carries no sign: "-0,00" would read as a loss.
+    if (s.startsWith(grouped.negativeSign()) && !std::any_of(s.cbegin(), s.cend(), [](QChar c) {
+            return c.isDigit() && c.digitValue() > 0;
+        }))
+        s.remove(0, grouped.negativeSign().size());
+    return s;
+}
+
+QStringList displayFields(const Line &line)
+{
+    QStringList out{line.season, line.plot, line.cropColumn()};
+    for (const auto &v : line.figures)
+        out << displayText(v);
+    return out;
+}
+
+const QStringList &displayHeadings()
+{
+    static const QStringList headings = [] {
+        QStringList h = columnHeadings();
+        for (int f = 0; f < FigureCount; ++f) {
+            if (!isMoney(Figure(f)))
+                continue;
+            const QString unit = f == CostPerHectare || f == MarginPerHectare ? QStringLiteral("(R$/ha)")
+                                 : f == EstimatedPrice || f == RealisedPrice || f == BreakEvenPrice
+                                     ? QStringLiteral("(R$/sc)")
+                                     : QStringLiteral("(R$)");
+            h[f + 3] += QLatin1Char(' ') + unit;
+        }
+        return h;
+    }();
+    return headings;
+}
+
+QString marginNote()
+{
+    return QStringLiteral("Margem: receita realizada menos o custo quando a lavoura já foi colhida; receita "
+                          "estimada menos o custo antes da colheita. Os custos não contam os insumos "
+                          "\"Cancelado\". No total de uma safra com várias culturas, as colunas em sacas ficam "
+                          "vazias: sacas de culturas diferentes não se somam.");
+}
+
 void composeCsv(const std::vector<Line> &lines, LineSink &buffer)
 {
     const auto join = [](const QStringList &values) {
@@ -72,6 +123,7 @@ void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSin
                             "th,td{border:1px solid #b0b8c8;padding:2px 4px}"
                             "th{background:#e4ecf4}"
                             "td.n{text-align:right;white-space:nowrap}"
+                            "p.nota{font-size:11px;max-width:60em}"
                             "tr.subtotal td{font-weight:bold;background:#f2f5f9}"
                             "tr.total td{font-weight:bold;background:#e4ecf4}"
                             "</style>"));
@@ -86,9 +138,10 @@ void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSin
     b.append(QStringLiteral("<p>") + html::escape(filterText(heading.filters)) + QStringLiteral("</p>"));
     b.append(QStringLiteral("<p>Emitido em ") + html::escape(store::valuetext::formatDate(heading.date))
              + QStringLiteral("</p>"));
+    b.append(QStringLiteral("<p class=\"nota\">") + html::escape(marginNote()) + QStringLiteral("</p>"));
     b.append(QStringLiteral("<table>"));
     QString row = QStringLiteral("<tr>");
-    for (const QString &h : columnHeadings())
+    for (const QString &h : displayHeadings())
         row += QStringLiteral("<th>") + html::escape(h) + QStringLiteral("</th>");
     b.append(row + QStringLiteral("</tr>"));
     for (const Line &l : lines) {
@@ -97,7 +150,7 @@ void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSin
         case Line::CropSubtotal: row = QStringLiteral("<tr class=\"subtotal\">"); break;
         case Line::SeasonTotal: row = QStringLiteral("<tr class=\"total\">"); break;
         }
-        const QStringList values = fields(l);
+        const QStringList values = displayFields(l);
         for (int i = 0; i < values.size(); ++i)
             row += (i < 3 ? QStringLiteral("<td>") : QStringLiteral("<td class=\"n\">")) + html::escape(values[i])
                    + QStringLiteral("</td>");

@@ -29,9 +29,17 @@ QString numberText(const std::optional<double> &value);
 // The line's 26 fields: Safra, Talhão, Cultura and the figures.
 QStringList fields(const Line &line);
 
+// What the page, the web page and the PDF show, for people to read rather than for spreadsheets:
+// thousands grouped ("1.447.115,08"), the money columns headed with "R$".
+QString displayText(const std::optional<double> &value);
+QStringList displayFields(const Line &line);
+const QStringList &displayHeadings();
+// What Margem means and what the costs leave out, said under the heading of every view.
+QString marginNote();
+
 // The CSV: one heading line, one line per table line; REL_EXCEL.CSV's quoting and formula guard.
 void composeCsv(const std::vector<Line> &lines, LineSink &buffer);
-// A whole web page declaring Windows-1252, every text escaped.
+// A whole web page declaring Windows-1252, every text escaped, the numbers as displayText writes them.
 void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSink &buffer);
 
 // Compose and save in the working folder; opening is the caller's. Throw terral::Error.

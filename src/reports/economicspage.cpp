@@ -13,20 +13,24 @@
 #include "store/store.h"
 #include "core/error.h"
 #include <QBarCategoryAxis>
-#include <QBarSeries>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QToolTip>
+#include <QCursor>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QAbstractTableModel>
 #include <QCoreApplication>
@@ -91,10 +95,27 @@ public:
     {
         return parent.isValid() ? 0 : int(economics::columnHeadings().size());
     }
+    // The headings broken into lines that fit `width` pixels in `metrics`, word by word.
+    void wrapHeadings(const QFontMetrics &metrics, int width)
+    {
+        m_wrapped.clear();
+        for (const QString &heading : economics::displayHeadings()) {
+            QStringList lines;
+            for (const QString &word : heading.split(QLatin1Char(' '))) {
+                if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= width)
+                    lines.last() += QLatin1Char(' ') + word;
+                else
+                    lines << word;
+            }
+            m_wrapped << lines.join(QLatin1Char('\n'));
+        }
+    }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return economics::columnHeadings().value(section);
+            return m_wrapped.value(section, economics::displayHeadings().value(section));
+        if (orientation == Qt::Horizontal && role == Qt::ToolTipRole)
+            return economics::displayHeadings().value(section);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     QVariant data(const QModelIndex &index, int role) const override
@@ -109,7 +130,7 @@ public:
             case 0: return l.season;
             case 1: return l.plot;
             case 2: return l.cropColumn();
-            default: return economics::numberText(l.figures[size_t(c - 3)]);
+            default: return economics::displayText(l.figures[size_t(c - 3)]);
             }
         case Qt::TextAlignmentRole:
             return c >= 3 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
@@ -132,21 +153,248 @@ public:
 
 private:
     const std::vector<economics::Line> &m_lines;
+    QStringList m_wrapped;
+};
+
+// A table whose first columns stay in view while it scrolls sideways: a second view of the same
+// model, showing only them, lies over the left of the first.
+class FrozenColumnsTable : public QTableView
+{
+public:
+    FrozenColumnsTable(int frozenColumns, QWidget *parent) : QTableView(parent), m_count(frozenColumns)
+    {
+        m_frozen = new QTableView(this);
+        m_frozen->setObjectName(QStringLiteral("Tabela_Economia_Fixas"));
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->verticalHeader()->hide();
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setStyleSheet(QStringLiteral("QTableView{border:none;border-right:1px solid #8090a8}"));
+        m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_frozen->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+        viewport()->stackUnder(m_frozen);
+        setHorizontalScrollMode(ScrollPerPixel);
+        setVerticalScrollMode(ScrollPerPixel);
+        m_frozen->setVerticalScrollMode(ScrollPerPixel);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (column < m_count) {
+                m_frozen->setColumnWidth(column, size);
+                placeFrozen();
+            }
+        });
+        connect(verticalHeader(), &QHeaderView::sectionResized, this,
+                [this](int row, int, int size) { m_frozen->setRowHeight(row, size); });
+        connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+    }
+    void setModel(QAbstractItemModel *model) override
+    {
+        QTableView::setModel(model);
+        m_frozen->setModel(model);
+        m_frozen->setSelectionModel(selectionModel());
+        connect(model, &QAbstractItemModel::modelReset, this, &FrozenColumnsTable::showFrozenColumns);
+        showFrozenColumns();
+    }
+    void showFrozenColumns()
+    {
+        for (int c = 0; c < model()->columnCount(); ++c) {
+            m_frozen->setColumnHidden(c, c >= m_count);
+            if (c < m_count)
+                m_frozen->setColumnWidth(c, columnWidth(c));
+        }
+        m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        placeFrozen();
+    }
+    QTableView *frozen() const { return m_frozen; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableView::resizeEvent(event);
+        placeFrozen();
+    }
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        placeFrozen();
+    }
+    // The current cell is never left under the fixed columns.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex current = QTableView::moveCursor(action, modifiers);
+        if (current.column() >= m_count) {
+            const int hidden = visualRect(current).left() - frozenWidth();
+            if (hidden < 0)
+                horizontalScrollBar()->setValue(horizontalScrollBar()->value() + hidden);
+        }
+        return current;
+    }
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        if (index.column() >= m_count)
+            QTableView::scrollTo(index, hint);
+    }
+
+private:
+    int frozenWidth() const
+    {
+        int w = 0;
+        for (int c = 0; c < m_count; ++c)
+            w += columnWidth(c);
+        return w;
+    }
+    void placeFrozen()
+    {
+        if (!m_frozen)
+            return;
+        m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+        m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenWidth() + 1,
+                              viewport()->height() + horizontalHeader()->height());
+    }
+    int m_count;
+    QTableView *m_frozen = nullptr;
+};
+
+// One chart with horizontal bars, a category a row so that every name reads whole; the bar under
+// the pointer says its value; plantings a page at a time.
+class ChartTab : public QWidget
+{
+public:
+    ChartTab(economics::ChartData chart, QWidget *parent) : QWidget(parent), m_data(std::move(chart))
+    {
+        auto *layout = new QVBoxLayout(this);
+        m_view = new QChartView(this);
+        m_view->setObjectName(QStringLiteral("Grafico"));
+        m_view->setRenderHint(QPainter::Antialiasing);
+        m_view->setMouseTracking(true);
+        layout->addWidget(m_view, 1);
+        auto *bottom = new QHBoxLayout;
+        m_value = new QLabel(this);
+        m_value->setObjectName(QStringLiteral("Valor_Grafico"));
+        makeNavy(m_value);
+        bottom->addWidget(m_value, 1);
+        const int count = int(m_data.categories.size());
+        if (m_data.perPlanting && count > economics::chartPageSize) {
+            m_previous = new QPushButton(QStringLiteral("< Anteriores"), this);
+            m_previous->setObjectName(QStringLiteral("Grafico_Anterior"));
+            m_next = new QPushButton(QStringLiteral("Próximas >"), this);
+            m_next->setObjectName(QStringLiteral("Grafico_Proxima"));
+            m_page = new QLabel(this);
+            m_page->setObjectName(QStringLiteral("Grafico_Pagina"));
+            makeNavy(m_page);
+            bottom->addWidget(m_page);
+            bottom->addWidget(m_previous);
+            bottom->addWidget(m_next);
+            connect(m_previous, &QPushButton::clicked, this, [this] { showPage(m_first - economics::chartPageSize); });
+            connect(m_next, &QPushButton::clicked, this, [this] { showPage(m_first + economics::chartPageSize); });
+        }
+        layout->addLayout(bottom);
+        showPage(0);
+    }
+    QChartView *view() const { return m_view; }
+
+private:
+    void showPage(int first)
+    {
+        const int count = int(m_data.categories.size());
+        const int size = m_data.perPlanting ? economics::chartPageSize : std::max(1, count);
+        m_first = std::clamp(first, 0, std::max(0, count - 1) / size * size);
+        const economics::ChartData shown = economics::slice(m_data, m_first, size);
+        const int n = int(shown.categories.size());
+        auto *chart = new QChart;
+        QAbstractBarSeries *series = shown.stacked ? static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries)
+                                                   : static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries);
+        // Drawn from the bottom up: reversed, the first row of the table is the top bar.
+        for (int si = 0; si < shown.series.size(); ++si) {
+            const economics::ChartSeries &s = shown.series[si];
+            auto *set = new QBarSet(s.name);
+            set->setColor(s.color);
+            for (int i = n - 1; i >= 0; --i)
+                *set << s.values.value(i);
+            connect(set, &QBarSet::hovered, this, [this, shown, si, n](bool on, int index) {
+                const QString text = on ? economics::barText(shown, si, n - 1 - index) : QString();
+                m_value->setText(text);
+                if (on)
+                    QToolTip::showText(QCursor::pos(), text, m_view);
+                else
+                    QToolTip::hideText();
+            });
+            series->append(set);
+        }
+        chart->addSeries(series);
+        auto *categories = new QBarCategoryAxis;
+        QStringList names;
+        for (int i = n - 1; i >= 0; --i)
+            names << shown.categories[i];
+        categories->append(names);
+        chart->addAxis(categories, Qt::AlignLeft);
+        series->attachAxis(categories);
+        auto *values = new QValueAxis;
+        chart->addAxis(values, Qt::AlignBottom);
+        series->attachAxis(values);
+        // Round steps from a round start, labelled as the user writes numbers ("1.500.000").
+        const economics::ValueScale scale = economics::valueScale(shown);
+        values->setRange(scale.low, scale.high);
+        values->setTickType(QValueAxis::TicksDynamic);
+        values->setTickAnchor(scale.low);
+        values->setTickInterval(scale.step);
+        values->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals()));
+        chart->setLocale(store::valuetext::locale());
+        chart->setLocalizeNumbers(true);
+        chart->setTitle(shown.title);
+        chart->legend()->setAlignment(Qt::AlignBottom);
+        QChart *old = m_view->chart();
+        m_view->setChart(chart);
+        delete old;
+        m_view->setMinimumHeight(std::min(n, economics::chartPageSize) * 16 + 140);
+        if (m_page) {
+            m_page->setText(QStringLiteral("Lavouras %1 a %2 de %3").arg(m_first + 1).arg(m_first + n).arg(count));
+            m_previous->setEnabled(m_first > 0);
+            m_next->setEnabled(m_first + n < count);
+        }
+    }
+
+    const economics::ChartData m_data;
+    QChartView *m_view;
+    QLabel *m_value;
+    QLabel *m_page = nullptr;
+    QPushButton *m_previous = nullptr;
+    QPushButton *m_next = nullptr;
+    int m_first = 0;
 };
 
 } // namespace
 
-SeasonCopyDialog::SeasonCopyDialog(store::Store &store, const QString &source, const QString &plot,
+SeasonCopyDialog::SeasonCopyDialog(store::Store &store, const QString &proposed, const QString &plot,
                                    const QString &crop, QWidget *parent)
-    : QDialog(parent), m_store(store), m_source(source), m_plot(plot), m_crop(crop)
+    : QDialog(parent), m_store(store), m_plot(plot), m_crop(crop)
 {
     setObjectName(QStringLiteral("CopiarSafra"));
     setWindowTitle(QStringLiteral("Copiar safra"));
     setWindowModality(Qt::WindowModal);
     auto *form = new QFormLayout(this);
-    auto *from = new QLabel(source, this);
-    from->setObjectName(QStringLiteral("Copia_Origem"));
-    form->addRow(QStringLiteral("Safra de origem:"), from);
+    m_source = new QComboBox(this);
+    m_source->setObjectName(QStringLiteral("Copia_Origem"));
+    QStringList seasons;
+    try {
+        seasons = seasoncopy::seasons(store.database());
+    } catch (const terral::Error &e) {
+        showError(e, this);
+    }
+    m_source->addItems(seasons);
+    // The filter's text is a season only when it is one, or when it is part of exactly one.
+    int chosen = int(seasons.indexOf(proposed));
+    if (chosen < 0 && !proposed.isEmpty()) {
+        for (int i = 0; i < seasons.size(); ++i)
+            if (seasons[i].contains(proposed, Qt::CaseInsensitive))
+                chosen = chosen == -1 ? i : -2;
+    }
+    m_source->setCurrentIndex(std::max(chosen, -1));
+    form->addRow(QStringLiteral("Safra de origem:"), m_source);
     m_target = new QLineEdit(this);
     m_target->setObjectName(QStringLiteral("Copia_Destino"));
     form->addRow(QStringLiteral("Safra de destino:"), m_target);
@@ -155,54 +403,125 @@ SeasonCopyDialog::SeasonCopyDialog(store::Store &store, const QString &source, c
     m_years->setRange(0, 100);
     m_years->setValue(1);
     form->addRow(QStringLiteral("Avançar as datas em (anos):"), m_years);
+    m_withCancelled = new QCheckBox(QStringLiteral("Copiar também os insumos \"Cancelado\", como \"Planejado\""), this);
+    m_withCancelled->setObjectName(QStringLiteral("Copia_Cancelados"));
+    form->addRow(m_withCancelled);
+    if (!plot.isEmpty() || !crop.isEmpty()) {
+        auto *filters = new QLabel(QStringLiteral("Só as lavouras dos filtros: talhão \"%1\", cultura \"%2\".")
+                                       .arg(plot.isEmpty() ? QStringLiteral("todos") : plot,
+                                            crop.isEmpty() ? QStringLiteral("todas") : crop),
+                                   this);
+        filters->setWordWrap(true);
+        form->addRow(filters);
+    }
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("Copia_Resumo"));
     m_preview->setWordWrap(true);
     form->addRow(m_preview);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("Copia_Motivo"));
+    m_reason->setWordWrap(true);
+    m_reason->setStyleSheet(QStringLiteral("color:#a00000"));
+    form->addRow(m_reason);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     m_ok->setText(QStringLiteral("Copiar"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    m_undo = buttons->addButton(QStringLiteral("Desfazer cópia da safra"), QDialogButtonBox::ActionRole);
+    m_undo->setObjectName(QStringLiteral("Copia_Desfazer"));
+    m_undo->setToolTip(QStringLiteral("Apaga as lavouras e os insumos que uma cópia gravou na safra de destino, "
+                                      "se nada mudou desde então"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_undo, &QPushButton::clicked, this, &SeasonCopyDialog::undoCopy);
     connect(m_target, &QLineEdit::textChanged, this, &SeasonCopyDialog::updatePreview);
+    connect(m_source, &QComboBox::currentIndexChanged, this, &SeasonCopyDialog::updatePreview);
+    connect(m_withCancelled, &QCheckBox::toggled, this, &SeasonCopyDialog::updatePreview);
     updatePreview();
+}
+
+seasoncopy::Request SeasonCopyDialog::request() const
+{
+    return {m_source->currentText(), m_target->text(), m_years->value(), m_plot, m_crop, m_withCancelled->isChecked()};
 }
 
 void SeasonCopyDialog::updatePreview()
 {
+    const seasoncopy::Request r = request();
+    QString summary, reason;
     try {
-        const seasoncopy::Outcome o =
-            seasoncopy::preview(m_store.database(), {m_source, m_target->text(), m_years->value(), m_plot, m_crop});
-        QString text = QStringLiteral("Serão copiadas %1 lavoura(s) e %2 insumo(s), com a situação \"Planejado\". "
-                                      "Os resultados de colheita não são copiados.")
-                           .arg(o.plantings)
-                           .arg(o.inputs);
-        if (!o.existing.isEmpty())
-            text += QStringLiteral("\nA safra de destino já tem: ") + o.existing.join(QStringLiteral(", "))
-                    + QStringLiteral(". Nada será copiado.");
-        m_preview->setText(text);
-        m_ok->setEnabled(o.plantings > 0 && o.existing.isEmpty() && !m_target->text().isEmpty());
+        if (m_source->currentIndex() < 0) {
+            reason = messages::seasonCopyNoSource();
+        } else {
+            const seasoncopy::Outcome o = seasoncopy::preview(m_store.database(), r);
+            summary = QStringLiteral("Safra de origem: \"%1\". Serão copiadas %2 lavoura(s) e %3 insumo(s), com a "
+                                     "situação \"Planejado\". Os resultados de colheita não são copiados.")
+                          .arg(r.source)
+                          .arg(o.plantings)
+                          .arg(o.inputs);
+            const QString cancelled = messages::seasonCopyCancelled(
+                QList<int>(o.cancelled.begin(), o.cancelled.end()), r.withCancelled, false);
+            if (!cancelled.isEmpty())
+                summary += QLatin1Char(' ') + cancelled;
+            if (!o.existing.isEmpty())
+                summary += QStringLiteral("\nA safra de destino já tem: ") + o.existing.join(QStringLiteral(", "))
+                           + QStringLiteral(". Nada será copiado.");
+            const QString target = seasoncopy::checkedTarget(m_store.database(), r.target);
+            if (target == r.source)
+                reason = messages::seasonCopySameSeason(r.source);
+            else if (o.plantings == 0)
+                reason = messages::seasonCopyNothing(r.source);
+            else if (!o.existing.isEmpty())
+                reason = messages::seasonCopyKeysExist(target, o.existing);
+        }
     } catch (const terral::Error &e) {
-        m_preview->setText(e.message());
-        m_ok->setEnabled(false);
+        reason = e.message();
     }
+    m_preview->setText(summary);
+    m_preview->setVisible(!summary.isEmpty());
+    m_reason->setText(reason.isEmpty() ? QString() : QStringLiteral("Copiar não está disponível: ") + reason);
+    m_reason->setVisible(!reason.isEmpty());
+    m_ok->setEnabled(reason.isEmpty());
+    m_ok->setToolTip(reason);
+    m_undo->setEnabled(!m_target->text().trimmed().isEmpty());
 }
 
 void SeasonCopyDialog::accept()
 {
-    const QString target = m_target->text();
+    if (!m_ok->isEnabled())
+        return;
+    const seasoncopy::Request r = request();
+    const QString target = r.target.trimmed();
     try {
-        const seasoncopy::Outcome o =
-            seasoncopy::copy(m_store.database(), {m_source, target, m_years->value(), m_plot, m_crop});
-        services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target));
+        const seasoncopy::Outcome o = seasoncopy::copy(m_store.database(), r);
+        const QString cancelled =
+            messages::seasonCopyCancelled(QList<int>(o.cancelled.begin(), o.cancelled.end()), r.withCancelled, true);
+        services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target)
+                                    + (cancelled.isEmpty() ? QString() : QLatin1Char(' ') + cancelled));
     } catch (const terral::Error &e) {
         showError(e, this);
         return;
     }
     QDialog::accept();
     emit copied(target);
+}
+
+void SeasonCopyDialog::undoCopy()
+{
+    const QString target = m_target->text().trimmed();
+    if (target.isEmpty()
+        || !services().messages->confirm(messages::seasonUndoQuestion(target), messages::confirmTitle()))
+        return;
+    try {
+        const seasoncopy::Undone u = seasoncopy::undo(m_store.database(), target);
+        services().messages->inform(messages::seasonUndoDone(u.plantings, u.inputs, target, u.source));
+    } catch (const terral::Error &e) {
+        showError(e, this);
+        return;
+    }
+    QDialog::reject();
+    emit undone(target);
 }
 
 EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(parent), m_store(store)
@@ -252,16 +571,35 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
     filters->addWidget(m_status);
     filters->addStretch();
     layout->addLayout(filters);
+    auto *note = new QLabel(economics::marginNote(), this);
+    note->setObjectName(QStringLiteral("Nota_Economia"));
+    note->setWordWrap(true);
+    makeNavy(note);
+    layout->addWidget(note);
 
-    m_table = new QTableView(this);
+    auto *table = new FrozenColumnsTable(3, this);
+    m_table = table;
     m_table->setObjectName(QStringLiteral("Tabela_Economia"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_figures = new FiguresModel(m_lines, this);
-    m_table->setModel(m_figures);
+    auto *figures = new FiguresModel(m_lines, this);
+    m_figures = figures;
     m_table->verticalHeader()->hide();
-    // Fixed row heights and column widths: nothing is measured over every row.
+    // Fixed row heights and column widths: nothing is measured over every row. Headings wrap at
+    // their spaces to the column's width; a column is as wide as its longest word.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setDefaultSectionSize(96);
+    m_table->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    const QFontMetrics headingMetrics(m_table->horizontalHeader()->font());
+    figures->wrapHeadings(headingMetrics, 96 - 12);
+    m_table->setModel(m_figures);
+    for (int c = 0; c < m_figures->columnCount(); ++c) {
+        int widest = 0;
+        for (const QString &line : m_figures->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
+            widest = std::max(widest, headingMetrics.horizontalAdvance(line));
+        m_table->setColumnWidth(c, std::max(c == 2 ? 130 : 96, widest + 14));
+    }
+    table->showFrozenColumns();
     m_charts = new QTabWidget(this);
     m_charts->setObjectName(QStringLiteral("Graficos_Economia"));
     auto *views = new QTabWidget(this);
@@ -396,41 +734,8 @@ void EconomicsPage::fillCharts()
         m_charts->removeTab(0);
         delete w;
     }
-    for (const economics::ChartData &chartData : economics::charts(m_lines)) {
-        auto *chart = new QChart;
-        QAbstractBarSeries *series = chartData.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
-                                                  : static_cast<QAbstractBarSeries *>(new QBarSeries);
-        for (const economics::ChartSeries &s : chartData.series) {
-            auto *set = new QBarSet(s.name);
-            set->setColor(s.color);
-            for (double v : s.values)
-                *set << v;
-            series->append(set);
-        }
-        chart->addSeries(series);
-        auto *categories = new QBarCategoryAxis;
-        categories->append(chartData.categories);
-        chart->addAxis(categories, Qt::AlignBottom);
-        series->attachAxis(categories);
-        auto *values = new QValueAxis;
-        chart->addAxis(values, Qt::AlignLeft);
-        series->attachAxis(values);
-        // Round steps from a round start, labelled as the user writes numbers ("1.500.000").
-        const economics::ValueScale scale = economics::valueScale(chartData);
-        values->setRange(scale.low, scale.high);
-        values->setTickType(QValueAxis::TicksDynamic);
-        values->setTickAnchor(scale.low);
-        values->setTickInterval(scale.step);
-        values->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals()));
-        chart->setLocale(store::valuetext::locale());
-        chart->setLocalizeNumbers(true);
-        chart->setTitle(chartData.note.isEmpty() ? chartData.title : chartData.title + QLatin1Char('\n') + chartData.note);
-        chart->legend()->setAlignment(Qt::AlignBottom);
-        auto *view = new QChartView(chart);
-        view->setRenderHint(QPainter::Antialiasing);
-        QString tab = chartData.title.section(QLatin1Char('('), 0, 0).trimmed();
-        m_charts->addTab(view, tab);
-    }
+    for (const economics::ChartData &chartData : economics::charts(m_lines))
+        m_charts->addTab(new ChartTab(chartData, m_charts), chartData.title.section(QLatin1Char('('), 0, 0).trimmed());
     if (current >= 0 && current < m_charts->count())
         m_charts->setCurrentIndex(current);
 }
@@ -478,6 +783,7 @@ void EconomicsPage::copySeason()
         enter();
         m_season->setEditText(target);
     });
+    connect(dialog, &SeasonCopyDialog::undone, this, [this] { enter(); });
     dialog->show();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 #include "reports/reportkinds.h"
 #include "core/error.h"
+#include "reports/seasoncopy.h"
 #include "reports/seasoneconomics.h"
 #include <memory>
 #include <optional>
 #include <QDialog>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -21,26 +23,35 @@ namespace store { class Store; class Database; }
 
 namespace terral {
 
-// Asks for the season to write, shows what will be copied and copies on OK.
+// Asks for the season to copy and the season to write, shows what will be copied, and why it
+// cannot be when it cannot; copies on OK. Also takes back the copy that made the target season.
 class SeasonCopyDialog : public QDialog
 {
     Q_OBJECT
 public:
-    SeasonCopyDialog(store::Store &store, const QString &source, const QString &plot, const QString &crop,
+    // `proposed` is the page's season filter: chosen as source when it names one season.
+    SeasonCopyDialog(store::Store &store, const QString &proposed, const QString &plot, const QString &crop,
                      QWidget *parent);
     void accept() override;
+    void undoCopy();
 
 signals:
     void copied(const QString &target);
+    void undone(const QString &target);
 
 private:
     void updatePreview();
+    seasoncopy::Request request() const;
     store::Store &m_store;
-    QString m_source, m_plot, m_crop;
+    QString m_plot, m_crop;
+    QComboBox *m_source;
     QLineEdit *m_target;
     QSpinBox *m_years;
+    QCheckBox *m_withCancelled;
     QLabel *m_preview;
+    QLabel *m_reason;
     QPushButton *m_ok;
+    QPushButton *m_undo;
 };
 
 // "Economia da Safra": what each planting, crop and season costs and earns, with charts.

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "store/value.h"
 #include <QBuffer>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
@@ -20,13 +21,22 @@ const QColor kindColors[InputKindCount] = {QColor(0x4E, 0x8F, 0x3A), QColor(0x2F
                                            QColor(0x80, 0x64, 0xA2)};
 const QColor stageColors[StageCount] = {QColor(0xA6, 0xB8, 0xD0), QColor(0xF0, 0xA0, 0x30), QColor(0x3C, 0x8D, 0x50)};
 
-QString categoryOf(const Line &l, bool severalSeasons)
-{
-    QString name = l.kind == Line::Planting ? l.plot + QLatin1Char(' ') + l.crop : l.crop;
-    return severalSeasons ? name + QStringLiteral(" (") + l.season + QLatin1Char(')') : name;
-}
-
 double valueOf(const Line &l, Figure f) { return l.figures[size_t(f)].value_or(0); }
+
+// Names as the bars show them; a name already given gets its rank, as a category axis merges equal names.
+class CategoryNames
+{
+public:
+    QString distinct(const QString &name)
+    {
+        const int seen = m_seen.value(name);
+        m_seen.insert(name, seen + 1);
+        return seen == 0 ? name : QStringLiteral("%1 #%2").arg(name).arg(seen + 1);
+    }
+
+private:
+    QHash<QString, int> m_seen;
+};
 
 } // namespace
 
@@ -37,8 +47,8 @@ QList<ChartData> charts(const std::vector<Line> &lines)
         if (l.kind == Line::SeasonTotal && &l != &lines.back())
             severalSeasons = true;
 
-    ChartData byKind{QStringLiteral("Custos por cultura, por tipo (R$)"), {}, {}, true, {}};
-    ChartData byStage{QStringLiteral("Custos por cultura, por situação (R$)"), {}, {}, true, {}};
+    ChartData byKind{QStringLiteral("Custos por cultura, por tipo (R$)"), {}, {}, true, false};
+    ChartData byStage{QStringLiteral("Custos por cultura, por situação (R$)"), {}, {}, true, false};
     const char *kinds[] = {"Sementes", "Fertilizantes", "Defensivos", "Óleo Diesel"};
     for (int k = 0; k < InputKindCount; ++k)
         byKind.series << ChartSeries{QString::fromUtf8(kinds[k]), kindColors[k], {}};
@@ -46,29 +56,33 @@ QList<ChartData> charts(const std::vector<Line> &lines)
     for (int s = 0; s < StageCount; ++s)
         byStage.series << ChartSeries{QString::fromUtf8(stages[s]), stageColors[s], {}};
 
-    ChartData revenue{QStringLiteral("Receita estimada e realizada contra o custo, por lavoura (R$)"), {}, {}, false, {}};
+    ChartData revenue{QStringLiteral("Receita estimada e realizada contra o custo, por lavoura (R$)"), {}, {}, false, true};
     revenue.series << ChartSeries{QStringLiteral("Receita estimada"), QColor(0xA6, 0xB8, 0xD0), {}}
                    << ChartSeries{QStringLiteral("Receita realizada"), QColor(0x3C, 0x8D, 0x50), {}}
                    << ChartSeries{QStringLiteral("Custo total"), QColor(0xC0, 0x50, 0x4D), {}};
-    ChartData yield{QStringLiteral("Produtividade por lavoura (sc/ha)"), {}, {}, false, {}};
+    ChartData yield{QStringLiteral("Produtividade por lavoura (sc/ha)"), {}, {}, false, true};
     yield.series << ChartSeries{QStringLiteral("Estimada"), QColor(0xA6, 0xB8, 0xD0), {}}
                  << ChartSeries{QStringLiteral("Realizada"), QColor(0x3C, 0x8D, 0x50), {}}
                  << ChartSeries{QStringLiteral("Equilíbrio"), QColor(0xC0, 0x50, 0x4D), {}};
 
-    int plantings = 0;
+    CategoryNames crops, plantings;
     for (const Line &l : lines) {
         if (l.kind == Line::CropSubtotal) {
-            byKind.categories << categoryOf(l, severalSeasons);
-            byStage.categories << categoryOf(l, severalSeasons);
+            // The crop with its season, always: bars of two seasons' soy are told apart.
+            const QString name = crops.distinct(l.crop + QStringLiteral(" (") + l.season + QLatin1Char(')'));
+            byKind.categories << name;
+            byStage.categories << name;
             for (int k = 0; k < InputKindCount; ++k)
                 byKind.series[k].values << valueOf(l, Figure(CostSeeds + k));
             for (int s = 0; s < StageCount; ++s)
                 byStage.series[s].values << valueOf(l, Figure(CostPlanned + s));
         } else if (l.kind == Line::Planting) {
-            if (++plantings > chartPlantingLimit)
-                continue;
-            revenue.categories << categoryOf(l, severalSeasons);
-            yield.categories << categoryOf(l, severalSeasons);
+            QString name = l.plot + QLatin1Char(' ') + l.crop;
+            if (severalSeasons)
+                name += QStringLiteral(" (") + l.season + QLatin1Char(')');
+            name = plantings.distinct(name);
+            revenue.categories << name;
+            yield.categories << name;
             revenue.series[0].values << valueOf(l, EstimatedRevenue);
             revenue.series[1].values << valueOf(l, RealisedRevenue);
             revenue.series[2].values << valueOf(l, CostTotal);
@@ -77,14 +91,26 @@ QList<ChartData> charts(const std::vector<Line> &lines)
             yield.series[2].values << valueOf(l, BreakEvenSacksPerHectare);
         }
     }
-    if (plantings > chartPlantingLimit) {
-        const QString note = QStringLiteral("Mostradas as primeiras %1 de %2 lavouras; use os filtros para ver as outras.")
-                                 .arg(chartPlantingLimit)
-                                 .arg(plantings);
-        revenue.note = note;
-        yield.note = note;
-    }
     return {byKind, byStage, revenue, yield};
+}
+
+ChartData slice(const ChartData &chart, int first, int count)
+{
+    ChartData out = chart;
+    out.categories = chart.categories.mid(first, count);
+    for (ChartSeries &s : out.series)
+        s.values = s.values.mid(first, count);
+    return out;
+}
+
+QString barText(const ChartData &chart, int series, int category)
+{
+    const double v = chart.series.value(series).values.value(category);
+    const bool money = chart.title.endsWith(QLatin1String("(R$)"));
+    return QStringLiteral("%1 – %2: %3%4")
+        .arg(chart.series.value(series).name, chart.categories.value(category),
+             money ? QStringLiteral("R$ ") : QString(), displayText(v))
+        .append(money ? QString() : QStringLiteral(" sc/ha"));
 }
 
 namespace {
@@ -137,13 +163,21 @@ ValueScale valueScale(const ChartData &c)
 
 namespace {
 
+// The smallest text the charts print, in points: labels stay readable on paper.
+constexpr double chartLabelPoints = 7.5;
+// The height of one category's row of bars, in points.
+constexpr double chartRowPoints = 13;
+// What a chart block needs above and below its rows: title and legend, value labels.
+constexpr double chartFrame = 22 + 18;
+
+// Horizontal bars: a category per row, its name on the left, values along the bottom.
 void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
 {
     p.save();
     p.setFont(font(10, true));
     p.setPen(navy);
     p.drawText(QRectF(area.left(), area.top(), area.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, c.title);
-    p.setFont(font(7));
+    p.setFont(font(chartLabelPoints));
     // Legend on the title's line, right-aligned.
     const QFontMetricsF fm(p.font());
     double x = area.right();
@@ -156,9 +190,13 @@ void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
         p.fillRect(QRectF(x, area.top() + 4, 8, 8), c.series[i].color);
         x -= 10;
     }
-    QRectF plot(area.left() + 60, area.top() + 22, area.width() - 62, area.height() - 22 - 70);
-    if (!c.note.isEmpty())
-        plot.setBottom(plot.bottom() - 12);
+    double labels = 0;
+    for (const QString &name : c.categories)
+        labels = std::max(labels, fm.horizontalAdvance(name));
+    labels = std::min(labels + 6, area.width() * 0.35);
+    const double rows = std::max<qsizetype>(1, c.categories.size());
+    const double height = std::min(area.height() - chartFrame, rows * chartRowPoints);
+    const QRectF plot(area.left() + labels, area.top() + 22, area.width() - labels - 30, height);
     if (c.categories.isEmpty()) {
         p.setPen(Qt::gray);
         p.drawText(plot, Qt::AlignCenter, QStringLiteral("Nenhuma lavoura atende aos filtros."));
@@ -167,21 +205,20 @@ void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
     }
     const ValueScale scale = valueScale(c);
     const double low = scale.low, high = scale.high, step = scale.step;
-    const auto yOf = [&](double v) { return plot.bottom() - (v - low) / (high - low) * plot.height(); };
-    p.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0.5));
+    const auto xOf = [&](double v) { return plot.left() + (v - low) / (high - low) * plot.width(); };
     for (double v = low; v <= high + step / 2; v += step) {
-        const double y = yOf(v);
+        const double gx = xOf(v);
         p.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 0.5));
-        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.drawLine(QPointF(gx, plot.top()), QPointF(gx, plot.bottom()));
         p.setPen(Qt::black);
-        p.drawText(QRectF(area.left(), y - 6, 56, 12), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRectF(gx - 40, plot.bottom() + 2, 80, 12), Qt::AlignHCenter | Qt::AlignTop,
                    store::valuetext::locale().toString(v, 'f', scale.decimals()));
     }
-    const double slot = plot.width() / c.categories.size();
+    const double slot = plot.height() / rows;
     const int bars = c.stacked ? 1 : int(c.series.size());
-    const double barWidth = slot * 0.8 / bars;
+    const double barHeight = slot * 0.8 / bars;
     for (int i = 0; i < c.categories.size(); ++i) {
-        const double left = plot.left() + i * slot + slot * 0.1;
+        const double top = plot.top() + i * slot + slot * 0.1;
         double up = 0, down = 0;
         for (int s = 0; s < c.series.size(); ++s) {
             const double v = c.series[s].values.value(i);
@@ -191,31 +228,40 @@ void drawChart(QPainter &p, const QRectF &area, const ChartData &c)
                 to = from + v;
                 (v >= 0 ? up : down) = to;
             }
-            const double bx = c.stacked ? left : left + s * barWidth;
-            p.fillRect(QRectF(QPointF(bx, yOf(std::max(from, to))), QPointF(bx + barWidth, yOf(std::min(from, to)))),
+            const double by = c.stacked ? top : top + s * barHeight;
+            p.fillRect(QRectF(QPointF(xOf(std::min(from, to)), by), QPointF(xOf(std::max(from, to)), by + barHeight)),
                        c.series[s].color);
         }
-        // Category names stand upright under their bars, never cut: smaller when long.
-        p.save();
-        p.translate(left + slot * 0.4, plot.bottom() + 3);
-        p.rotate(-90);
-        QFont f = font(6.5);
-        const double room = 66;
-        const double width = QFontMetricsF(f).horizontalAdvance(c.categories[i]);
-        if (width > room)
-            f.setPointSizeF(6.5 * room / width);
-        p.setFont(f);
         p.setPen(Qt::black);
-        p.drawText(QRectF(-room, -5, room, 10), Qt::AlignRight | Qt::AlignVCenter, c.categories[i]);
-        p.restore();
+        p.drawText(QRectF(area.left(), plot.top() + i * slot, labels - 6, slot), Qt::AlignRight | Qt::AlignVCenter,
+                   fm.elidedText(c.categories[i], Qt::ElideMiddle, labels - 6));
     }
     p.setPen(QPen(Qt::black, 0.7));
-    p.drawLine(QPointF(plot.left(), yOf(0)), QPointF(plot.right(), yOf(0)));
-    if (!c.note.isEmpty()) {
-        p.setPen(navy);
-        p.drawText(QRectF(area.left(), area.bottom() - 12, area.width(), 12), Qt::AlignLeft | Qt::AlignVCenter, c.note);
-    }
+    p.drawLine(QPointF(xOf(0), plot.top()), QPointF(xOf(0), plot.bottom()));
     p.restore();
+}
+
+// The charts cut into blocks that fit half a page each; a block after the first says which rows it shows.
+QList<ChartData> chartBlocks(const QList<ChartData> &all, double blockHeight)
+{
+    const int perBlock = std::max(1, int((blockHeight - chartFrame) / chartRowPoints));
+    QList<ChartData> blocks;
+    for (const ChartData &c : all) {
+        const int n = int(c.categories.size());
+        if (n <= perBlock) {
+            blocks << c;
+            continue;
+        }
+        for (int first = 0; first < n; first += perBlock) {
+            ChartData b = slice(c, first, perBlock);
+            b.title += QStringLiteral(" – %1 a %2 de %3")
+                           .arg(first + 1)
+                           .arg(std::min(n, first + perBlock))
+                           .arg(n);
+            blocks << b;
+        }
+    }
+    return blocks;
 }
 
 // One band of the table: Safra, Talhão, Cultura and some of the figures.
@@ -234,7 +280,7 @@ Band layoutBand(std::vector<int> columns, const std::vector<QStringList> &rows, 
     for (int c : b.columns) {
         double w = 0;
         // Headings wrap at their spaces; the widest word decides.
-        for (const QString &word : columnHeadings()[c].split(QLatin1Char(' ')))
+        for (const QString &word : displayHeadings()[c].split(QLatin1Char(' ')))
             w = std::max(w, bold.horizontalAdvance(word));
         for (const QStringList &r : rows)
             w = std::max(w, bold.horizontalAdvance(r[c]));
@@ -264,7 +310,7 @@ public:
     PdfComposer(const std::vector<Line> &lines, const Heading &heading) : m_lines(lines), m_frame(frameOf(heading))
     {
         for (const Line &l : lines)
-            m_rows.push_back(fields(l));
+            m_rows.push_back(displayFields(l));
     }
 
     void render(QPdfWriter &writer)
@@ -280,8 +326,8 @@ public:
         int pages = 0;
         for (const Band &b : m_bands)
             pages += bandPages(b);
-        const QList<ChartData> all = charts(m_lines);
         const int chartsPerPage = 2;
+        const QList<ChartData> all = chartBlocks(charts(m_lines), m_body.height() / chartsPerPage - 12);
         pages += int((all.size() + chartsPerPage - 1) / chartsPerPage);
 
         QPainter p(&writer);
@@ -312,9 +358,10 @@ public:
 private:
     double rowHeight(const Band &b) const { return b.fontSize * 1.55; }
     double headerHeight(const Band &b) const { return b.fontSize * 1.3 * 3 + 4; }
+    static constexpr double noteHeight = 22;
     int rowsPerPage(const Band &b) const
     {
-        return std::max(1, int((m_body.height() - headerHeight(b)) / rowHeight(b)));
+        return std::max(1, int((m_body.height() - noteHeight - headerHeight(b)) / rowHeight(b)));
     }
     int bandPages(const Band &b) const
     {
@@ -328,6 +375,11 @@ private:
     {
         const QFont plain = font(b.fontSize), bold = font(b.fontSize, true);
         double y = m_body.top();
+        p.setFont(font(7));
+        p.setPen(navy);
+        p.drawText(QRectF(0, y, m_page.width(), noteHeight - 4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                   marginNote());
+        y += noteHeight;
         double x = 0;
         p.setFont(bold);
         for (size_t c = 0; c < b.columns.size(); ++c) {
@@ -335,7 +387,7 @@ private:
             p.fillRect(cell, QColor(0xE4, 0xEC, 0xF4));
             p.setPen(navy);
             p.drawText(cell.adjusted(3, 2, -3, -2), Qt::AlignBottom | Qt::AlignHCenter | Qt::TextWordWrap,
-                       columnHeadings()[b.columns[c]]);
+                       displayHeadings()[b.columns[c]]);
             x += b.widths[c];
         }
         y += headerHeight(b);

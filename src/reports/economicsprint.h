@@ -15,18 +15,22 @@ struct ChartSeries {
 
 struct ChartData {
     QString title;
-    QStringList categories;
+    QStringList categories; // distinct: a bar's name tells its planting or crop and its season
     QList<ChartSeries> series;
     bool stacked = false;
-    QString note; // said under the chart when not every planting is drawn
+    bool perPlanting = false; // one category per planting: shown a page at a time
 };
 
-// Per-planting charts draw at most this many plantings, in table order.
-constexpr int chartPlantingLimit = 40;
+// How many plantings a page of a per-planting chart shows, on screen.
+constexpr int chartPageSize = 40;
 
-// Costs per crop stacked by kind, the same by stage, revenue against cost per planting,
-// sc/ha estimated, realised and break-even per planting.
+// Costs per crop (with its season) stacked by kind, the same by stage, revenue against cost per
+// planting, sc/ha estimated, realised and break-even per planting: every planting, in table order.
 QList<ChartData> charts(const std::vector<Line> &lines);
+// Categories first to first + count - 1 of a chart, with their values.
+ChartData slice(const ChartData &chart, int first, int count);
+// A bar's value as the charts say it when pointed at: "Sementes – Soja (2024/2025): R$ 1.234,00".
+QString barText(const ChartData &chart, int series, int category);
 
 // A chart's value axis: from `low` to `high` in steps of `step`, all round numbers (1, 2, 2.5 or 5
 // times a power of ten), zero among them, about five steps over the drawn bars.

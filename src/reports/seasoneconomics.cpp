@@ -24,6 +24,25 @@ const QStringList &columnHeadings()
     return headings;
 }
 
+const std::array<Figure, 9> sackFigures{EstimatedSacks, EstimatedPrice,   HarvestedSacks,
+                                        RealisedPrice,  EstimatedYield,   RealisedYield,
+                                        BreakEvenSacks, BreakEvenSacksPerHectare, BreakEvenPrice};
+
+bool isMoney(Figure f)
+{
+    switch (f) {
+    case Area:
+    case EstimatedSacks:
+    case HarvestedSacks:
+    case EstimatedYield:
+    case RealisedYield:
+    case BreakEvenSacks:
+    case BreakEvenSacksPerHectare:
+    case FigureCount: return false;
+    default: return true;
+    }
+}
+
 QString Line::cropColumn() const
 {
     switch (kind) {
@@ -381,6 +400,7 @@ std::vector<Line> compose(store::Database &db, const ReportFilters &filters)
     std::vector<Line> out;
     out.reserve(plantings.size() * 5 / 4 + 2);
     Sums cropSums, seasonSums;
+    int cropsInSeason = 0;
     for (size_t i = 0; i < plantings.size(); ++i) {
         const PlantingRow &p = plantings[i];
         const Costs &c = costs[i];
@@ -433,10 +453,16 @@ std::vector<Line> compose(store::Database &db, const ReportFilters &filters)
         if (lastOfCrop) {
             out.push_back({Line::CropSubtotal, p.season, QString(), p.crop, cropSums.figures()});
             cropSums = Sums();
+            ++cropsInSeason;
         }
         if (lastOfSeason) {
-            out.push_back({Line::SeasonTotal, p.season, QString(), QString(), seasonSums.figures()});
+            Figures seasonTotal = seasonSums.figures();
+            if (cropsInSeason > 1)
+                for (Figure sackFigure : sackFigures)
+                    seasonTotal[size_t(sackFigure)].reset();
+            out.push_back({Line::SeasonTotal, p.season, QString(), QString(), seasonTotal});
             seasonSums = Sums();
+            cropsInSeason = 0;
         }
     }
     return out;

@@ -43,6 +43,12 @@ enum Figure {
 // The headings of every column, Safra first, as the CSV's first line has them.
 const QStringList &columnHeadings();
 
+// The figures counted in sacks of one crop: a season's total over several crops leaves them
+// empty, as sacks of cotton and of soy do not add up.
+extern const std::array<Figure, 9> sackFigures;
+// Whether a figure is an amount of money (R$, R$/ha or R$/sc).
+bool isMoney(Figure f);
+
 // A value left empty is one that cannot be computed (no area, no sacks, no price).
 using Figures = std::array<std::optional<double>, FigureCount>;
 
@@ -66,7 +72,7 @@ std::optional<Stage> stageOf(const QString &situation);
 
 // Plantings with a start date matching the filters (the supplier is not used), ordered by season,
 // crop, start date and plot; a crop's subtotal after its last planting in a season and the
-// season's total after its last planting. A number column holding text that is not a number
+// season's total after its last planting (without the sack figures when it has several crops). A number column holding text that is not a number
 // throws terral::Error "'<text>' is not a valid floating point value".
 std::vector<Line> compose(store::Store &store, const ReportFilters &filters);
 // The same on a connection of its own, as a worker thread computes them.

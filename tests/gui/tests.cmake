@@ -12,6 +12,7 @@ terral_test(tst_pages_grid gui/pages_grid.cpp gui/pages_fakes.h LIBS terral_page
 terral_test(tst_pages_pages gui/pages_pages.cpp gui/pages_fakes.h LIBS terral_pages)
 terral_test(tst_pages_plots gui/pages_plots.cpp gui/pages_fakes.h LIBS terral_pages)
 terral_test(tst_pages_lookupmodel gui/pages_lookupmodel.cpp gui/pages_fakes.h LIBS terral_pages)
+terral_test(tst_pages_seasondelete gui/pages_seasondelete.cpp gui/pages_fakes.h LIBS terral_pages)
 terral_test(tst_pages_look gui/pages_look.cpp LIBS terral_ui)
 terral_test(tst_ui_errors gui/ui_errors.cpp LIBS terral_ui)
 terral_test(tst_shell_refusals gui/shell_refusals.cpp gui/shell_fakes.h LIBS terral_app)

@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "store/store.h"
 #include "core/error.h"
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace terral;
@@ -61,6 +62,9 @@ private slots:
     void csvBytes();
     void csvGuardsTexts();
     void webPage();
+    void webPageNumbersForReaders();
+    void csvEqualsARecomputationOnRandomFarms_data();
+    void csvEqualsARecomputationOnRandomFarms();
 
 private:
     std::vector<Line> run(const ReportFilters &f = {})
@@ -116,9 +120,14 @@ void TestEconomics::figures_data()
         << 4 << "S1||Subtotal Soja|30,00|1800,00|500,00|600,00|180,00|1280,00|1100,00|700,00|3080,00|102,67|300,00|"
                 "56,67|17000,00|100,00|58,00|5800,00|10,00|3,33|52,66|1,76|10,27|14720,00|490,67";
     // Per-hectare figures only over the plantings whose area is known: T3's cost and loss stay out.
-    QTest::newRow("season total")
-        << 5 << "S1||Total|30,00|1800,00|500,00|600,00|430,00|1280,00|1100,00|950,00|3330,00|102,67|300,00|56,67|"
-                "17000,00|100,00|58,00|5800,00|10,00|3,33|52,66|1,76|11,10|14470,00|490,67";
+    // Two crops: their sacks do not add up, so every figure in sacks stays empty; money stays.
+    QTest::newRow("season total of two crops")
+        << 5 << "S1||Total|30,00|1800,00|500,00|600,00|430,00|1280,00|1100,00|950,00|3330,00|102,67|||17000,00|||"
+                "5800,00||||||14470,00|490,67";
+    // One crop: the total is its subtotal, sacks included.
+    QTest::newRow("season total of one crop")
+        << 8 << "S2||Total|10,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|80,00|100,00|8000,00|0,00||0,00|8,00|"
+                "0,00|0,00|0,00|0,00|8000,00|800,00";
     // Harvest rows of 0 sacks are no harvest: estimates decide; no inputs cost 0.
     QTest::newRow("zero sacks harvested")
         << 6 << "S2|T1|Soja|10,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|80,00|100,00|8000,00|0,00||0,00|8,00|"
@@ -311,6 +320,252 @@ void TestEconomics::webPage()
     QVERIFY(!page.contains("<b>"));
     QCOMPARE(page.count("<tr"), 4);
     QVERIFY(page.endsWith("</html>\r\n"));
+}
+
+// The web page writes amounts grouped and heads money with R$; the CSV keeps plain numbers.
+void TestEconomics::webPageNumbersForReaders()
+{
+    m_work->exec("INSERT INTO TRL140 VALUES ('S6','2024-01-01','T1','Soja','2024-05-01',25000,57.8834);"
+                 "INSERT INTO TRL150 (CODSFR, CODTAL, DESCUL, CUSSEM, SITPLA) VALUES ('S6','T1','Soja',1447115.08,'Planejado');");
+    const ReportFilters f{QStringLiteral("S6"), {}, {}, {}};
+    const std::vector<Line> lines = run(f);
+    writeHtml(lines, readHeading(*m_store, f));
+    writeCsv(lines);
+    const QByteArray page = m_work->read(QString::fromLatin1(htmlFile));
+    QVERIFY(page.contains("<td class=\"n\">1.447.115,08</td>"));
+    QVERIFY(page.contains("<td class=\"n\">-0,00</td>") == false);
+    QVERIFY(page.contains("<th>Custo Sementes (R$)</th>"));
+    QVERIFY(page.contains("<th>Pre\xe7o Estimado (R$/sc)</th>"));
+    QVERIFY(page.contains("<th>Margem por ha (R$/ha)</th>"));
+    QVERIFY(page.contains("<th>Sacas Estimadas</th>"));
+    QVERIFY(page.contains("Margem: receita realizada menos o custo quando a lavoura j\xe1 foi colhida"));
+    QVERIFY(page.contains("Os custos n\xe3o contam os insumos "));
+    const QByteArray csv = m_work->read(QString::fromLatin1(csvFile));
+    QVERIFY(csv.contains(";1447115,08;"));
+    QVERIFY(!csv.contains("1.447.115"));
+    QVERIFY(csv.startsWith("Safra;Talh\xe3o;Cultura;\xc1rea (ha);Custo Sementes;"));
+}
+
+namespace {
+
+// Random farms and what their economics must be, worked out here without the composer's SQL.
+struct RandomFarm {
+    QString sql;
+    QStringList expected; // the CSV's lines after the heading
+};
+
+QString plain(std::optional<double> v)
+{
+    if (!v)
+        return QString();
+    QLocale l = testsupport::ptBR();
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString s = l.toString(*v, 'f', 2);
+    if (s == QLatin1String("-0,00"))
+        s = QStringLiteral("0,00");
+    return s;
+}
+
+std::optional<double> over(double n, std::optional<double> d)
+{
+    return d && *d != 0 ? std::optional<double>(n / *d) : std::nullopt;
+}
+
+RandomFarm randomFarm(quint32 seed)
+{
+    QRandomGenerator r(seed);
+    RandomFarm generated;
+    const QStringList seasons{"2021/22", "2022/23", "2023/24"};
+    const QStringList crops{"Algodão", "Milho", "Soja"};
+    const QStringList situations{"Planejado", "Solicitado", "Recebido", "Plantado", "Aplicado", "Utilizado", "Cancelado", "Outro"};
+    QMap<QString, std::optional<double>> areas;
+    for (int t = 1; t <= 6; ++t) {
+        const QString plot = QStringLiteral("T%1").arg(t);
+        const int kind = r.bounded(5);
+        const std::optional<double> area = kind == 0 ? std::nullopt : kind == 1 ? std::optional<double>(0)
+                                                                                  : double(r.bounded(1, 300));
+        areas.insert(plot, area && *area > 0 ? area : std::nullopt);
+        generated.sql += QStringLiteral("INSERT INTO TRL080 (CODTAL, ARETAL) VALUES ('%1', %2);")
+                        .arg(plot, area ? QString::number(*area) : QStringLiteral("NULL"));
+    }
+    const auto numberOrNull = [&](int chanceOfNull, int low, int high) -> std::optional<double> {
+        if (r.bounded(100) < chanceOfNull)
+            return std::nullopt;
+        return double(r.bounded(low, high));
+    };
+    const auto sqlOf = [](std::optional<double> v) { return v ? QString::number(*v) : QStringLiteral("NULL"); };
+    int day = 0;
+    for (const QString &season : seasons) {
+        if (r.bounded(4) == 0)
+            continue; // a season without plantings
+        // The season's plantings, ordered as the page orders them: crop, start date, plot.
+        struct Planting {
+            QString crop, plot;
+            std::optional<double> area, sacks, price;
+            double cost[4][3] = {};
+            double harvested = 0, revenue = 0;
+        };
+        QList<Planting> plantings;
+        for (const QString &crop : crops)
+            for (int t = 1; t <= 6; ++t) {
+                if (r.bounded(3) != 0)
+                    continue;
+                Planting p{crop, QStringLiteral("T%1").arg(t), areas.value(QStringLiteral("T%1").arg(t)),
+                           numberOrNull(20, 0, 5000), numberOrNull(20, 0, 200), {}, 0, 0};
+                const QString start = QDate(2020, 1, 1).addDays(++day).toString(Qt::ISODate);
+                generated.sql += QStringLiteral("INSERT INTO TRL140 VALUES ('%1','%2','%3','%4',NULL,%5,%6);")
+                                .arg(season, start, p.plot, crop, sqlOf(p.sacks), sqlOf(p.price));
+                const char *tables[] = {"TRL150", "TRL160", "TRL170", "TRL180"};
+                const char *costs[] = {"CUSSEM", "CUSFER", "CUSFER", "CUSDIE"};
+                for (int k = 0; k < 4; ++k)
+                    for (int n = r.bounded(4); n > 0; --n) {
+                        const std::optional<double> cost = numberOrNull(10, 0, 20000);
+                        const int si = r.bounded(int(situations.size()) + 1);
+                        const QString situation = si == situations.size() ? QString() : situations[si];
+                        generated.sql += QStringLiteral("INSERT INTO %1 (CODSFR, CODTAL, DESCUL, %2, SITPLA) VALUES ('%3','%4','%5',%6,%7);")
+                                        .arg(QLatin1String(tables[k]), QLatin1String(costs[k]), season, p.plot, crop,
+                                             sqlOf(cost), situation.isNull() ? QStringLiteral("NULL") : "'" + situation + "'");
+                        if (situation == QLatin1String("Cancelado"))
+                            continue;
+                        const int stage = situation == QLatin1String("Solicitado") || situation == QLatin1String("Recebido") ? 1
+                                          : situation == QLatin1String("Plantado") || situation == QLatin1String("Aplicado")
+                                                  || situation == QLatin1String("Utilizado")
+                                              ? 2
+                                              : 0;
+                        p.cost[k][stage] += cost.value_or(0);
+                    }
+                for (int n = r.bounded(3); n > 0; --n) {
+                    const std::optional<double> sacks = numberOrNull(15, 0, 6000), price = numberOrNull(15, 1, 150);
+                    generated.sql += QStringLiteral("INSERT INTO TRL200 (CODSFR, CODTAL, DESCUL, QTDSAC, PERSAC) VALUES ('%1','%2','%3',%4,%5);")
+                                    .arg(season, p.plot, crop, sqlOf(sacks), sqlOf(price));
+                    p.harvested += sacks.value_or(0);
+                    p.revenue += sacks.value_or(0) * price.value_or(0);
+                }
+                plantings << p;
+            }
+        // Sums over a group: plain sums, per-hectare sums over the plantings with an area.
+        struct Group {
+            double sum[FigureCount] = {}, perArea[FigureCount] = {}, area = 0, sacksForBreakEven = 0;
+            bool hasArea = false;
+        };
+        const auto line = [&](const QString &plot, const QString &crop, const Figures &f) {
+            QStringList fieldsOut{season, plot, crop};
+            for (const auto &v : f)
+                fieldsOut << plain(v);
+            generated.expected << fieldsOut.join(QLatin1Char(';'));
+        };
+        const auto groupFigures = [](const Group &g) {
+            Figures f;
+            for (int i : {int(CostSeeds), int(CostFertilisers), int(CostPesticides), int(CostDiesel), int(CostPlanned),
+                          int(CostCommitted), int(CostRealised), int(CostTotal), int(EstimatedSacks), int(EstimatedRevenue),
+                          int(HarvestedSacks), int(RealisedRevenue), int(BreakEvenSacks), int(Margin)})
+                f[size_t(i)] = g.sum[i];
+            const std::optional<double> area = g.hasArea ? std::optional<double>(g.area) : std::nullopt;
+            f[Area] = area;
+            f[EstimatedPrice] = over(g.sum[EstimatedRevenue], g.sum[EstimatedSacks]);
+            f[RealisedPrice] = over(g.sum[RealisedRevenue], g.sum[HarvestedSacks]);
+            for (int i : {int(CostPerHectare), int(EstimatedYield), int(RealisedYield), int(BreakEvenSacksPerHectare),
+                          int(MarginPerHectare)})
+                f[size_t(i)] = over(g.perArea[i], area);
+            f[BreakEvenPrice] = over(g.sum[CostTotal], g.sacksForBreakEven);
+            return f;
+        };
+        const auto add = [](Group &g, const Figures &f, double sacksForBreakEven) {
+            for (int i = 0; i < FigureCount; ++i)
+                g.sum[i] += f[size_t(i)].value_or(0);
+            g.sacksForBreakEven += sacksForBreakEven;
+            if (f[Area]) {
+                g.hasArea = true;
+                g.area += *f[Area];
+                g.perArea[CostPerHectare] += *f[CostTotal];
+                g.perArea[EstimatedYield] += f[EstimatedSacks].value_or(0);
+                g.perArea[RealisedYield] += *f[HarvestedSacks];
+                g.perArea[BreakEvenSacksPerHectare] += f[BreakEvenSacks].value_or(0);
+                g.perArea[MarginPerHectare] += *f[Margin];
+            }
+        };
+        Group total;
+        int cropsSeen = 0;
+        for (const QString &crop : crops) {
+            Group group;
+            bool any = false;
+            for (const Planting &p : plantings) {
+                if (p.crop != crop)
+                    continue;
+                any = true;
+                Figures f;
+                f[Area] = p.area;
+                double sum = 0, byStage[3] = {};
+                for (int k = 0; k < 4; ++k) {
+                    f[size_t(CostSeeds + k)] = p.cost[k][0] + p.cost[k][1] + p.cost[k][2];
+                    for (int st = 0; st < 3; ++st)
+                        byStage[st] += p.cost[k][st];
+                }
+                for (int st = 0; st < 3; ++st) {
+                    f[size_t(CostPlanned + st)] = byStage[st];
+                    sum += byStage[st];
+                }
+                f[CostTotal] = sum;
+                f[CostPerHectare] = over(sum, p.area);
+                const double estimated = p.sacks.value_or(0) * p.price.value_or(0);
+                f[EstimatedSacks] = p.sacks;
+                f[EstimatedPrice] = p.price;
+                f[EstimatedRevenue] = estimated;
+                f[HarvestedSacks] = p.harvested;
+                f[RealisedRevenue] = p.revenue;
+                f[RealisedPrice] = over(p.revenue, p.harvested);
+                f[EstimatedYield] = over(p.sacks.value_or(0), p.area);
+                f[RealisedYield] = over(p.harvested, p.area);
+                const bool harvested = p.harvested > 0;
+                f[BreakEvenSacks] = over(sum, harvested ? f[RealisedPrice] : p.price);
+                f[BreakEvenSacksPerHectare] = f[BreakEvenSacks] ? over(*f[BreakEvenSacks], p.area) : std::nullopt;
+                const double sacksForBreakEven = harvested ? p.harvested : p.sacks.value_or(0);
+                f[BreakEvenPrice] = over(sum, sacksForBreakEven);
+                f[Margin] = (harvested ? p.revenue : estimated) - sum;
+                f[MarginPerHectare] = over(*f[Margin], p.area);
+                line(p.plot, crop, f);
+                add(group, f, sacksForBreakEven);
+                add(total, f, sacksForBreakEven);
+            }
+            if (any) {
+                ++cropsSeen;
+                line(QString(), QStringLiteral("Subtotal ") + crop, groupFigures(group));
+            }
+        }
+        if (cropsSeen > 0) {
+            Figures f = groupFigures(total);
+            if (cropsSeen > 1)
+                for (Figure sacks : {EstimatedSacks, EstimatedPrice, HarvestedSacks, RealisedPrice, EstimatedYield,
+                                     RealisedYield, BreakEvenSacks, BreakEvenSacksPerHectare, BreakEvenPrice})
+                    f[size_t(sacks)].reset();
+            line(QString(), QStringLiteral("Total"), f);
+        }
+    }
+    return generated;
+}
+
+} // namespace
+
+void TestEconomics::csvEqualsARecomputationOnRandomFarms_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        QTest::addRow("farm %u", seed) << seed;
+}
+
+void TestEconomics::csvEqualsARecomputationOnRandomFarms()
+{
+    QFETCH(quint32, seed);
+    m_work.reset(); // an empty farm, not the hand-made one
+    m_work = std::make_unique<testsupport::WorkFolder>();
+    const RandomFarm random = randomFarm(seed);
+    QVERIFY(!random.expected.isEmpty());
+    m_work->exec(QStringLiteral("BEGIN;") + random.sql + QStringLiteral("COMMIT;"));
+    writeCsv(run());
+    QStringList written = QString::fromLatin1(m_work->read(QString::fromLatin1(csvFile))).split(QStringLiteral("\r\n"));
+    QCOMPARE(written.takeLast(), QString());
+    written.removeFirst();
+    QCOMPARE(written, random.expected);
 }
 
 QTEST_GUILESS_MAIN(TestEconomics)

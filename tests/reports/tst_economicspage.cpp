@@ -6,7 +6,13 @@
 #include "core/services.h"
 #include "store/store.h"
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QChartView>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QHorizontalStackedBarSeries>
+#include <QScrollBar>
 #include <QValueAxis>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 using namespace terral;
 
@@ -37,6 +44,12 @@ private slots:
     void documentButtons_data();
     void documentButtons();
     void copyThroughTheDialog();
+    void dialogNamesTheSourceAndWhyNot_data();
+    void dialogNamesTheSourceAndWhyNot();
+    void dialogCancelledInputsAndUndo();
+    void totalsOfSeveralCropsLeaveSacksOut();
+    void tableKeepsKeyColumnsAndWholeHeadings();
+    void chartsNameBarsAndShowValues();
     void backTile();
     void valueScales_data();
     void valueScales();
@@ -116,8 +129,8 @@ void TestEconomicsPage::entryShowsEveryPlanting()
                                           "2023/24//Subtotal Soja", "2023/24//Total", "2024/25/T02/Soja",
                                           "2024/25//Subtotal Soja", "2024/25//Total"}));
     auto *t = child<QTableView>("Tabela_Economia");
-    QCOMPARE(t->model()->headerData(12, Qt::Horizontal).toString(), QStringLiteral("Custo por ha"));
-    QCOMPARE(cell(2, 11), QStringLiteral("1500,00")); // Custo Total of T01 Soja
+    QCOMPARE(t->model()->headerData(12, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Custo por ha (R$/ha)"));
+    QCOMPARE(cell(2, 11), QStringLiteral("1.500,00")); // Custo Total of T01 Soja, grouped for reading
     QCOMPARE(cell(2, 12), QStringLiteral("150,00"));
     // Totals stand out; figures are right-aligned.
     QVERIFY(t->model()->index(4, 0).data(Qt::FontRole).value<QFont>().bold());
@@ -215,8 +228,9 @@ void TestEconomicsPage::copyThroughTheDialog()
     auto *target = child<QLineEdit>("Copia_Destino", dialog);
     QTest::keyClicks(target, QStringLiteral("2024/25"));
     // The target already has T02 Soja only under 2024/25 — not a key of 2023/24, so it may copy.
+    QCOMPARE(child<QComboBox>("Copia_Origem", dialog)->currentText(), QStringLiteral("2023/24"));
     QVERIFY2(child<QLabel>("Copia_Resumo", dialog)->text().startsWith(
-                 QStringLiteral("Serão copiadas 2 lavoura(s) e 2 insumo(s)")),
+                 QStringLiteral("Safra de origem: \"2023/24\". Serão copiadas 2 lavoura(s) e 2 insumo(s)")),
              qPrintable(child<QLabel>("Copia_Resumo", dialog)->text()));
     QTest::keyClick(target, Qt::Key_Return);
     QCOMPARE(m_messages->informs.size(), 1);
@@ -236,6 +250,229 @@ void TestEconomicsPage::copyThroughTheDialog()
     QTest::keyClick(child<QLineEdit>("Copia_Destino", second), Qt::Key_Return);
     QVERIFY(second->isVisible());
     QVERIFY(child<QLabel>("Copia_Resumo", second)->text().contains(QStringLiteral("Nada será copiado")));
+    QVERIFY(child<QLabel>("Copia_Motivo", second)->text().startsWith(QStringLiteral("Copiar não está disponível: ")));
+}
+
+// The source is one of the farm's seasons, chosen from the filter only when the filter names one;
+// Copiar says why it cannot be pressed.
+void TestEconomicsPage::dialogNamesTheSourceAndWhyNot_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("reason"); // empty when Copiar can be pressed
+    QTest::newRow("the filter is a season") << "2023/24" << "2025/26" << "2023/24" << "";
+    QTest::newRow("part of one season") << "2024" << "2025/26" << "2024/25" << "";
+    QTest::newRow("part of two seasons") << "20" << "2025/26" << "" << "Escolha a safra de origem na lista.";
+    QTest::newRow("no target yet") << "2023/24" << "" << "2023/24" << "Informe a safra de destino.";
+    QTest::newRow("a target unlike the seasons") << "2023/24" << "abc" << "2023/24"
+                                                 << "A safra de destino \"abc\" não é como as safras da fazenda";
+    QTest::newRow("the source itself") << "2023/24" << " 2023/24" << "2023/24" << "é a própria safra de origem";
+}
+
+void TestEconomicsPage::dialogNamesTheSourceAndWhyNot()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, target);
+    QFETCH(QString, source);
+    QFETCH(QString, reason);
+    auto *season = child<QComboBox>("Combo_Safra_eco");
+    QTest::mouseClick(season->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(season->lineEdit(), filter);
+    QTest::mouseClick(child<QPushButton>("Botao_Copiar_Safra"), Qt::LeftButton);
+    auto *dialog = child<QDialog>("CopiarSafra");
+    auto *sources = child<QComboBox>("Copia_Origem", dialog);
+    QCOMPARE(sources->count(), 2);
+    QVERIFY(!sources->isEditable());
+    QCOMPARE(sources->currentText(), source);
+    QTest::keyClicks(child<QLineEdit>("Copia_Destino", dialog), target);
+    auto *copy = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    auto *why = child<QLabel>("Copia_Motivo", dialog);
+    QCOMPARE(copy->isEnabled(), reason.isEmpty());
+    QCOMPARE(why->isVisible(), !reason.isEmpty());
+    QVERIFY2(why->text().contains(reason), qPrintable(why->text()));
+    if (source.isEmpty()) {
+        // Chosen from the list by keyboard, the copy can go.
+        sources->setFocus();
+        QTest::keyClick(sources, Qt::Key_Down);
+        QCOMPARE(sources->currentText(), QStringLiteral("2023/24"));
+        QVERIFY(copy->isEnabled());
+        QVERIFY(child<QLabel>("Copia_Resumo", dialog)->text().contains(QStringLiteral("2 lavoura(s)")));
+    }
+}
+
+// Cancelled inputs stay behind unless the box is ticked, and the dialog says how many; the copy
+// is taken back from the same dialog.
+void TestEconomicsPage::dialogCancelledInputsAndUndo()
+{
+    m_work->exec("INSERT INTO TRL160 (CODSFR, CODTAL, DESCUL, CUSFER, SITPLA) VALUES ('2023/24','T02','Milho',70,'Cancelado');");
+    const auto open = [&] {
+        QTest::mouseClick(child<QPushButton>("Botao_Copiar_Safra"), Qt::LeftButton);
+        for (QDialog *d : m_page->findChildren<QDialog *>(QStringLiteral("CopiarSafra")))
+            if (d->isVisible())
+                return d;
+        qFatal("no dialog");
+    };
+    auto *season = child<QComboBox>("Combo_Safra_eco");
+    QTest::mouseClick(season->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(season->lineEdit(), QStringLiteral("2023/24"));
+    QDialog *dialog = open();
+    QTest::keyClicks(child<QLineEdit>("Copia_Destino", dialog), QStringLiteral("2025/26"));
+    auto *summary = child<QLabel>("Copia_Resumo", dialog);
+    QVERIFY2(summary->text().contains(QStringLiteral("Serão copiadas 2 lavoura(s) e 2 insumo(s)")), qPrintable(summary->text()));
+    QVERIFY(summary->text().endsWith(QStringLiteral("Ficam de fora 1 insumo(s) \"Cancelado\" (1 de fertilizantes).")));
+    auto *cancelled = child<QCheckBox>("Copia_Cancelados", dialog);
+    QTest::mouseClick(cancelled, Qt::LeftButton);
+    QVERIFY(cancelled->isChecked());
+    QVERIFY2(summary->text().contains(QStringLiteral("Serão copiadas 2 lavoura(s) e 3 insumo(s)")), qPrintable(summary->text()));
+    QVERIFY(summary->text().contains(QStringLiteral("Serão incluídos 1 insumo(s) \"Cancelado\"")));
+    QTest::mouseClick(cancelled, Qt::LeftButton);
+    QTest::keyClick(child<QLineEdit>("Copia_Destino", dialog), Qt::Key_Return);
+    QCOMPARE(m_messages->informs.size(), 1);
+    QVERIFY2(m_messages->informs.first().contains(QStringLiteral("Ficaram de fora 1 insumo(s) \"Cancelado\"")),
+             qPrintable(m_messages->informs.first()));
+    QTRY_VERIFY(!m_page->isComputing());
+    QCOMPARE(firstColumns().size(), 5);
+
+    // Taken back: asked first, then the season is empty again.
+    m_messages->confirmAnswer = true;
+    dialog = open();
+    QTest::keyClicks(child<QLineEdit>("Copia_Destino", dialog), QStringLiteral("2025/26"));
+    QTest::mouseClick(child<QPushButton>("Copia_Desfazer", dialog), Qt::LeftButton);
+    QCOMPARE(m_messages->confirms.size(), 1);
+    QVERIFY(m_messages->confirms.first().contains(QStringLiteral("Desfazer a cópia da safra \"2025/26\"?")));
+    QVERIFY(m_messages->errors.isEmpty());
+    QCOMPARE(m_messages->informs.size(), 2);
+    QVERIFY2(m_messages->informs.last().startsWith(QStringLiteral("Cópia desfeita: 2 lavoura(s) e 2 insumo(s) copiados de "
+                                                                 "\"2023/24\"")),
+             qPrintable(m_messages->informs.last()));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(economics::compose(*m_store, {QStringLiteral("2025/26"), {}, {}, {}}).size(), size_t(0));
+
+    // Nothing left to take back: refused with the reason.
+    dialog = open();
+    QTest::keyClicks(child<QLineEdit>("Copia_Destino", dialog), QStringLiteral("2025/26"));
+    QTest::mouseClick(child<QPushButton>("Copia_Desfazer", dialog), Qt::LeftButton);
+    QCOMPARE(m_messages->errors.size(), 1);
+    QVERIFY(m_messages->errors.first().contains(QStringLiteral("não tem lavouras")));
+}
+
+// A season of two crops shows no sack figures on its total line; a season of one keeps them.
+void TestEconomicsPage::totalsOfSeveralCropsLeaveSacksOut()
+{
+    QCOMPARE(cell(4, 2), QStringLiteral("Total"));
+    QCOMPARE(cell(4, 11), QStringLiteral("1.500,00"));
+    for (int column : {13, 14, 16, 17, 19, 20, 21, 22, 23})
+        QCOMPARE(cell(4, column), QString());
+    QCOMPARE(cell(4, 15), QStringLiteral("11.000,00"));
+    QCOMPARE(cell(7, 2), QStringLiteral("Total"));
+    QCOMPARE(cell(7, 13), QStringLiteral("10,00"));
+    QCOMPARE(cell(7, 13), cell(6, 13));
+    QVERIFY(child<QLabel>("Nota_Economia")->isVisible());
+    QVERIFY(child<QLabel>("Nota_Economia")->text().startsWith(QStringLiteral("Margem: receita realizada menos o custo quando")));
+}
+
+// Scrolled sideways to the last column, Safra, Talhão and Cultura still show; every heading is
+// whole, on as many lines as it needs, with the full text as a hint.
+void TestEconomicsPage::tableKeepsKeyColumnsAndWholeHeadings()
+{
+    child<QTabWidget>("Abas_Economia")->setCurrentIndex(0);
+    auto *table = child<QTableView>("Tabela_Economia");
+    auto *fixed = child<QTableView>("Tabela_Economia_Fixas");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 5)).center());
+    QTest::keyClick(table, Qt::Key_End);
+    QCOMPARE(table->currentIndex().column(), table->model()->columnCount() - 1);
+    QVERIFY(table->horizontalScrollBar()->value() > 0);
+    QVERIFY(fixed->isVisible());
+    const int keyWidth = table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2);
+    QVERIFY(fixed->width() >= keyWidth);
+    // What is drawn at the left of the rows is the fixed view's key cells.
+    const QPoint left = table->viewport()->mapTo(table, QPoint(5, table->rowViewportPosition(2) + 3));
+    QWidget *there = table->childAt(left);
+    QVERIFY(there == fixed->viewport());
+    const QModelIndex shown = fixed->indexAt(fixed->viewport()->mapFrom(table, left));
+    QCOMPARE(shown.column(), 0);
+    QCOMPARE(shown.data().toString(), QStringLiteral("2023/24"));
+    QCOMPARE(fixed->indexAt(QPoint(keyWidth - 5, fixed->rowViewportPosition(2) + 3)).data().toString(),
+             QStringLiteral("Soja"));
+    // Walking back left, the current cell is never hidden under them.
+    while (table->currentIndex().column() > 3) {
+        QTest::keyClick(table, Qt::Key_Left);
+        QVERIFY(table->visualRect(table->currentIndex()).left() >= keyWidth - 1);
+    }
+
+    QHeaderView *header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    for (int c = 0; c < table->model()->columnCount(); ++c) {
+        const QString full = table->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+        const QStringList lines = table->model()->headerData(c, Qt::Horizontal).toString().split(QLatin1Char('\n'));
+        QCOMPARE(lines.join(QLatin1Char(' ')), full);
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= header->sectionSize(c) - 8, qPrintable(line));
+        QVERIFY2(header->height() >= lines.size() * metrics.lineSpacing(), qPrintable(full));
+    }
+    QCOMPARE(header->textElideMode(), Qt::ElideNone);
+}
+
+// Bars lie across with their whole names; the bar pointed at says its value; plantings a page at
+// a time, none left out.
+void TestEconomicsPage::chartsNameBarsAndShowValues()
+{
+    QString more = QStringLiteral("BEGIN;");
+    for (int i = 3; i <= 47; ++i)
+        more += QStringLiteral("INSERT INTO TRL140 VALUES ('2024/25','2024-10-%1','T%2','Soja','2025-02-20',10,5);")
+                    .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(i, 2, 10, QLatin1Char('0'));
+    m_work->exec(more + QStringLiteral("COMMIT;"));
+    m_page->enter();
+    QTRY_VERIFY(!m_page->isComputing());
+    auto *tabs = child<QTabWidget>("Graficos_Economia");
+    child<QTabWidget>("Abas_Economia")->setCurrentIndex(1);
+
+    // Crops with their season, whole.
+    tabs->setCurrentIndex(0);
+    QWidget *costs = tabs->currentWidget();
+    QChart *chart = child<QChartView>("Grafico", costs)->chart();
+    auto *crops = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Vertical).first());
+    QVERIFY(crops);
+    QCOMPARE(crops->categories(), (QStringList{"Soja (2024/25)", "Soja (2023/24)", "Milho (2023/24)"}));
+    QVERIFY(qobject_cast<QHorizontalStackedBarSeries *>(chart->series().first()));
+
+    // Pointing at the seeds of Soja (2023/24): R$ 1.500,00.
+    QChartView *view = child<QChartView>("Grafico", costs);
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QTRY_VERIFY(chart->plotArea().width() > 0);
+    auto *series = qobject_cast<QAbstractBarSeries *>(chart->series().first());
+    auto *value = child<QLabel>("Valor_Grafico", costs);
+    // Moved through the window, as the system delivers a pointer's moves: off the bar, then onto
+    // it, where the bar lies once the chart is laid out.
+    const auto pointAtBar = [&] {
+        const QPoint at = view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(750, 1), series)));
+        QWindow *window = view->window()->windowHandle();
+        QTest::mouseMove(window, view->viewport()->mapTo(view->window(), QPoint(2, 2)));
+        QTest::mouseMove(window, view->viewport()->mapTo(view->window(), at));
+        return value->text();
+    };
+    QTRY_COMPARE(pointAtBar(), QStringLiteral("Sementes – Soja (2023/24): R$ 1.500,00"));
+    // Off the bars, the value goes.
+    QTest::mouseMove(view->window()->windowHandle(), view->viewport()->mapTo(view->window(), QPoint(2, 2)));
+    QTRY_COMPARE(value->text(), QString());
+
+    // Revenue per planting: 48 plantings over two pages.
+    tabs->setCurrentIndex(2);
+    QWidget *revenue = tabs->currentWidget();
+    auto *page = child<QLabel>("Grafico_Pagina", revenue);
+    QCOMPARE(page->text(), QStringLiteral("Lavouras 1 a 40 de 48"));
+    auto *plantings = qobject_cast<QBarCategoryAxis *>(child<QChartView>("Grafico", revenue)->chart()->axes(Qt::Vertical).first());
+    QCOMPARE(plantings->count(), 40);
+    QCOMPARE(plantings->categories().last(), QStringLiteral("T02 Milho (2023/24)"));
+    QTest::mouseClick(child<QPushButton>("Grafico_Proxima", revenue), Qt::LeftButton);
+    QCOMPARE(page->text(), QStringLiteral("Lavouras 41 a 48 de 48"));
+    plantings = qobject_cast<QBarCategoryAxis *>(child<QChartView>("Grafico", revenue)->chart()->axes(Qt::Vertical).first());
+    QCOMPARE(plantings->count(), 8);
+    QVERIFY(!child<QPushButton>("Grafico_Proxima", revenue)->isEnabled());
+    QTest::mouseClick(child<QPushButton>("Grafico_Anterior", revenue), Qt::LeftButton);
+    QCOMPARE(page->text(), QStringLiteral("Lavouras 1 a 40 de 48"));
 }
 
 void TestEconomicsPage::backTile()
@@ -288,7 +525,7 @@ void TestEconomicsPage::chartAxesAreRoundAndPortuguese()
         QChart *chart = view->chart();
         QVERIFY(chart->localizeNumbers());
         QCOMPARE(chart->locale(), testsupport::ptBR());
-        const QList<QAbstractAxis *> axes = chart->axes(Qt::Vertical);
+        const QList<QAbstractAxis *> axes = chart->axes(Qt::Horizontal);
         QCOMPARE(axes.size(), 1);
         auto *values = qobject_cast<QValueAxis *>(axes.first());
         QVERIFY(values);
@@ -303,7 +540,7 @@ void TestEconomicsPage::chartAxesAreRoundAndPortuguese()
         if (view->chart()->title().startsWith(QStringLiteral("Receita")))
             revenue = view->chart();
     QVERIFY(revenue);
-    auto *values = qobject_cast<QValueAxis *>(revenue->axes(Qt::Vertical).first());
+    auto *values = qobject_cast<QValueAxis *>(revenue->axes(Qt::Horizontal).first());
     QCOMPARE(values->min(), 0.0);
     QCOMPARE(values->max(), 6000.0);
     QCOMPARE(values->tickInterval(), 2000.0);

@@ -137,6 +137,8 @@ private slots:
 
     void copiarSafra_data();
     void copiarSafra();
+    void desfazerCopia_data();
+    void desfazerCopia();
 
 private:
     std::unique_ptr<WorkFolder> m_demoFolder;
@@ -598,17 +600,35 @@ void TstTerralDb::copiarSafra_data()
     QTest::addColumn<QStringList>("copied"); // the target's plantings afterwards, "plot|crop|start|harvest"
     QTest::addColumn<QStringList>("inputs"); // the target's inputs afterwards, "table plot crop date situation cost"
     const QStringList untouched{"T02|Milho|2024-10-01|2025-03-10"};
+    // The cancelled fertiliser stays behind unless asked for, and the line says so.
     QTest::newRow("one plot, a year on")
         << QStringList{"copiar-safra", "2023/24", "2025/26", "--talhao", "T01"} << 0
-        << QStringList{"1 lavoura(s) e 2 insumo(s) copiados para a safra \"2025/26\""}
+        << QStringList{"1 lavoura(s) e 1 insumo(s) copiados para a safra \"2025/26\"",
+                       "Ficaram de fora 1 insumo(s) \"Cancelado\" (1 de fertilizantes)."}
+        << QStringList{"T01|Soja|2024-09-15|2025-02-28"}
+        << QStringList{"TRL150 T01 Soja 2024-09-15 Planejado 1200.5"};
+    QTest::newRow("with the cancelled ones")
+        << QStringList{"copiar-safra", "2023/24", "2025/26", "--talhao", "T01", "--com-cancelados"} << 0
+        << QStringList{"1 lavoura(s) e 2 insumo(s) copiados para a safra \"2025/26\"",
+                       "Incluídos 1 insumo(s) \"Cancelado\" (1 de fertilizantes), como \"Planejado\"."}
         << QStringList{"T01|Soja|2024-09-15|2025-02-28"}
         << QStringList{"TRL150 T01 Soja 2024-09-15 Planejado 1200.5", "TRL160 T01 Soja 2024-09-10 Planejado 800.0"};
-    QTest::newRow("whole season, two years on")
-        << QStringList{"copiar-safra", "2023/24", "2025/26", "--anos", "2"} << 0
-        << QStringList{"2 lavoura(s) e 3 insumo(s) copiados para a safra \"2025/26\""}
+    QTest::newRow("whole season, two years on, blanks around the target")
+        << QStringList{"copiar-safra", "2023/24", " 2025/26 ", "--anos", "2"} << 0
+        << QStringList{"2 lavoura(s) e 2 insumo(s) copiados para a safra \"2025/26\"", "Ficaram de fora 1 insumo(s)"}
         << QStringList{"T01|Soja|2025-09-15|2026-02-28", "T02|Milho|2025-10-01|2026-03-10"}
-        << QStringList{"TRL150 T01 Soja 2025-09-15 Planejado 1200.5", "TRL160 T01 Soja 2025-09-10 Planejado 800.0",
-                       "TRL160 T02 Milho 2025-10-01 Planejado 950.0"};
+        << QStringList{"TRL150 T01 Soja 2025-09-15 Planejado 1200.5", "TRL160 T02 Milho 2025-10-01 Planejado 950.0"};
+    QTest::newRow("a target unlike the seasons")
+        << QStringList{"copiar-safra", "2023/24", " abc "} << 1
+        << QStringList{"A safra de destino \" abc \" não é como as safras da fazenda",
+                       "um ano ou dois anos separados por \"/\"", "\"2023/24\""}
+        << untouched << QStringList{};
+    QTest::newRow("a year where the seasons have two")
+        << QStringList{"copiar-safra", "2023/24", "2025"} << 1 << QStringList{"não é como as safras da fazenda"}
+        << untouched << QStringList{};
+    QTest::newRow("cancelled option on another command") << QStringList{"verificar", "--com-cancelados"} << 2
+                                                         << QStringList{"vale só para o comando copiar-safra"}
+                                                         << untouched << QStringList{};
     QTest::newRow("a planting already there")
         << QStringList{"copiar-safra", "2023/24", "2024/25"} << 1
         << QStringList{"A safra \"2024/25\" já tem estas lavouras", "  T02 / Milho", "Nada foi copiado."} << untouched
@@ -641,7 +661,7 @@ void TstTerralDb::copiarSafra()
     WorkFolder w;
     w.exec(QLatin1String(seasonFixture));
     const QByteArray before = w.read(database);
-    const QString target = args.size() > 2 ? args[2] : QString();
+    const QString target = args.size() > 2 ? args[2].trimmed() : QString();
 
     const Run r = terralDb(args);
 
@@ -670,6 +690,73 @@ void TstTerralDb::copiarSafra()
     QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM TRL200 WHERE CODSFR = '%1'").arg(target)), 0);
     QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM TRL140 WHERE CODSFR = '2023/24'")), 2);
     QCOMPARE(raw.number(QStringLiteral("SELECT count(*) FROM TRL160 WHERE CODSFR = '2023/24' AND SITPLA = 'Cancelado'")), 1);
+}
+
+// terral-db desfazer-copia: a copy as it was written goes, in full; one changed since, or a
+// season no copy made, stays byte for byte and the output names why.
+void TstTerralDb::desfazerCopia_data()
+{
+    QTest::addColumn<QStringList>("copy");   // copiar-safra's arguments after the command
+    QTest::addColumn<QString>("change");     // SQL run between the copy and its undoing
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("as copied") << QStringList{"2023/24", "2025/26", "--anos", "2"} << QString() << "2025/26" << 0
+                               << "Cópia desfeita: 2 lavoura(s) e 2 insumo(s) copiados de \"2023/24\" foram apagados "
+                                  "da safra \"2025/26\".";
+    QTest::newRow("with the cancelled ones, blanks around")
+        << QStringList{"2023/24", "2025/26", "--com-cancelados"} << QString() << " 2025/26 " << 0
+        << "2 lavoura(s) e 3 insumo(s)";
+    QTest::newRow("a cost changed since")
+        << QStringList{"2023/24", "2025/26"} << "UPDATE TRL160 SET CUSFER = 951 WHERE CODSFR = '2025/26'" << "2025/26" << 1
+        << "a linha \"Fertilizantes T02 / Milho\" (TRL160, linha 3) não está como a cópia a gravou";
+    QTest::newRow("an input added since")
+        << QStringList{"2023/24", "2025/26"}
+        << "INSERT INTO TRL170 (CODSFR, CODTAL, DESCUL, CUSFER) VALUES ('2025/26','T01','Soja',10)" << "2025/26" << 1
+        << "a linha \"Defensivos T01 / Soja\" (TRL170, linha 1)";
+    QTest::newRow("a planting deleted since")
+        << QStringList{"2023/24", "2025/26"} << "DELETE FROM TRL140 WHERE CODSFR = '2025/26' AND CODTAL = 'T02'"
+        << "2025/26" << 1 << "a cópia da linha \"Lavoura T02 / Milho\" (TRL140, linha 2 da safra de origem) não está mais";
+    QTest::newRow("a harvest since")
+        << QStringList{"2023/24", "2025/26"}
+        << "INSERT INTO TRL200 (CODSFR, CODTAL, DESCUL, QTDSAC) VALUES ('2025/26','T01','Soja',3)" << "2025/26" << 1
+        << "a linha \"Colheita T01 / Soja\" (TRL200, linha 2) foi lançada depois da cópia";
+    QTest::newRow("not a copy") << QStringList{} << QString() << "2023/24" << 1 << "não é uma cópia";
+    QTest::newRow("no plantings") << QStringList{} << QString() << "2030/31" << 1 << "não tem lavouras";
+    QTest::newRow("no season") << QStringList{} << QString() << QString() << 2 << "Informe a safra cuja cópia";
+}
+
+void TstTerralDb::desfazerCopia()
+{
+    QFETCH(QStringList, copy);
+    QFETCH(QString, change);
+    QFETCH(QString, target);
+    QFETCH(int, exit);
+    QFETCH(QString, said);
+    WorkFolder w;
+    w.exec(QLatin1String(seasonFixture));
+    const QMap<QString, QStringList> original = dump(w.file(database));
+    if (!copy.isEmpty())
+        QCOMPARE(terralDb(QStringList{"copiar-safra"} + copy).exit, 0);
+    if (!change.isEmpty())
+        w.exec(change);
+    const QByteArray before = w.read(database);
+
+    const Run r = terralDb(target.isNull() ? QStringList{"desfazer-copia"} : QStringList{"desfazer-copia", target});
+
+    QCOMPARE(r.exit, exit);
+    QVERIFY2((exit == 0 ? r.out : r.err).contains(said), qPrintable(r.all()));
+    if (exit != 0) {
+        QCOMPARE(w.read(database), before);
+        return;
+    }
+    // Everything as before the copy, but the season stays listed.
+    QMap<QString, QStringList> now = dump(w.file(database));
+    QCOMPARE(now[QStringLiteral("TRL100")].size(), original[QStringLiteral("TRL100")].size() + 1);
+    now.remove(QStringLiteral("TRL100"));
+    QMap<QString, QStringList> expected = original;
+    expected.remove(QStringLiteral("TRL100"));
+    QCOMPARE(now, expected);
 }
 
 QTEST_GUILESS_MAIN(TstTerralDb)

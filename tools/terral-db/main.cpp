@@ -46,6 +46,7 @@ QString usage()
                "                     aberto. A cópia é gravada com um nome temporário na pasta de\n"
                "                     DESTINO e só recebe o nome DESTINO quando está completa.\n"
                "  copiar-safra ORIGEM DESTINO [--anos N] [--talhao T] [--cultura T]\n"
+               "                     [--com-cancelados]\n"
                "                     Planeja a safra DESTINO a partir da safra ORIGEM: copia as\n"
                "                     lavouras de ORIGEM (só as dos talhões e culturas que contêm T,\n"
                "                     quando informados) com todos os seus insumos, numa única\n"
@@ -54,6 +55,17 @@ QString usage()
                "                     fornecedores e estimativas são mantidos, os resultados de\n"
                "                     colheita não são copiados e DESTINO entra na lista de safras.\n"
                "                     Se DESTINO já tem uma dessas lavouras, nada é copiado.\n"
+               "                     DESTINO é um ano ou dois anos separados por \"/\", escritos como\n"
+               "                     as safras da lista (\"2025/2026\" ao lado de \"2024/2025\").\n"
+               "                     Os insumos \"Cancelado\" ficam de fora, e a saída diz quantos\n"
+               "                     de cada tipo; com --com-cancelados são copiados como \"Planejado\".\n"
+               "  desfazer-copia DESTINO\n"
+               "                     Desfaz a cópia que criou a safra DESTINO: apaga, numa única\n"
+               "                     transação, as lavouras e os insumos de DESTINO, desde que sejam\n"
+               "                     exatamente o que copiar-safra gravou a partir de outra safra.\n"
+               "                     Se alguma linha foi alterada, incluída ou apagada depois, nada\n"
+               "                     é apagado e a saída diz qual foi a primeira. DESTINO continua\n"
+               "                     na lista de safras.\n"
                "\n"
                "criar, demo e copia nunca substituem um arquivo que já existe.\n"
                "\n"
@@ -142,7 +154,18 @@ int copiarSafra(const terral::seasoncopy::Request &request)
 {
     auto db = store::Database::open(databaseFile());
     const terral::seasoncopy::Outcome done = terral::seasoncopy::copy(*db, request);
-    say(stdout, terral::messages::seasonCopyDone(done.plantings, done.inputs, request.target));
+    const QString cancelled = terral::messages::seasonCopyCancelled(
+        QList<int>(done.cancelled.begin(), done.cancelled.end()), request.withCancelled, true);
+    say(stdout, terral::messages::seasonCopyDone(done.plantings, done.inputs, request.target.trimmed())
+                    + (cancelled.isEmpty() ? QString() : QLatin1Char(' ') + cancelled));
+    return Success;
+}
+
+int desfazerCopia(const QString &target)
+{
+    auto db = store::Database::open(databaseFile());
+    const terral::seasoncopy::Undone done = terral::seasoncopy::undo(*db, target);
+    say(stdout, terral::messages::seasonUndoDone(done.plantings, done.inputs, target.trimmed(), done.source));
     return Success;
 }
 
@@ -173,7 +196,9 @@ int main(int argc, char **argv)
                                         QStringLiteral("T"));
     const QCommandLineOption cropOption(QStringLiteral("cultura"), QStringLiteral("Filtro de cultura."),
                                         QStringLiteral("T"));
-    parser.addOptions({help, version, scaleOption, yearsOption, plotOption, cropOption});
+    const QCommandLineOption cancelledOption(QStringLiteral("com-cancelados"),
+                                             QStringLiteral("Copia também os insumos cancelados."));
+    parser.addOptions({help, version, scaleOption, yearsOption, plotOption, cropOption, cancelledOption});
     if (!parser.parse(app.arguments()))
         return wrongUsage(parser.errorText());
     if (parser.isSet(help)) {
@@ -194,19 +219,21 @@ int main(int argc, char **argv)
     const QStringList rest = args.mid(1);
     const bool known = command == QLatin1String("criar") || command == QLatin1String("demo")
                        || command == QLatin1String("verificar") || command == QLatin1String("copia")
-                       || command == QLatin1String("copiar-safra");
+                       || command == QLatin1String("copiar-safra") || command == QLatin1String("desfazer-copia");
     if (!known)
         return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
     if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
         return wrongUsage(QStringLiteral("A opção --escala vale só para o comando demo."));
     if (command != QLatin1String("copiar-safra"))
-        for (const QCommandLineOption *o : {&yearsOption, &plotOption, &cropOption})
+        for (const QCommandLineOption *o : {&yearsOption, &plotOption, &cropOption, &cancelledOption})
             if (parser.isSet(*o))
                 return wrongUsage(QStringLiteral("A opção --%1 vale só para o comando copiar-safra.").arg(o->names().first()));
     if (command == QLatin1String("copia") && (rest.isEmpty() || rest.first().isEmpty()))
         return wrongUsage(terral::messages::copyDestinationMissing());
     if (command == QLatin1String("copiar-safra") && rest.size() < 2)
         return wrongUsage(QStringLiteral("Informe a safra de origem e a de destino: terral-db copiar-safra ORIGEM DESTINO."));
+    if (command == QLatin1String("desfazer-copia") && rest.isEmpty())
+        return wrongUsage(QStringLiteral("Informe a safra cuja cópia será desfeita: terral-db desfazer-copia DESTINO."));
     const int allowed = command == QLatin1String("criar") || command == QLatin1String("demo")
                             ? 0
                             : command == QLatin1String("copiar-safra") ? 2 : 1;
@@ -229,6 +256,7 @@ int main(int argc, char **argv)
         request.target = rest.at(1);
         request.plot = parser.value(plotOption);
         request.crop = parser.value(cropOption);
+        request.withCancelled = parser.isSet(cancelledOption);
         if (parser.isSet(yearsOption)) {
             bool ok = false;
             request.years = parser.value(yearsOption).toInt(&ok);
@@ -240,6 +268,8 @@ int main(int argc, char **argv)
     try {
         if (command == QLatin1String("copiar-safra"))
             return copiarSafra(request);
+        if (command == QLatin1String("desfazer-copia"))
+            return desfazerCopia(rest.first());
         if (command == QLatin1String("criar"))
             return criar();
         if (command == QLatin1String("demo"))
