@@ -56,6 +56,8 @@ QString pictureCannotShow(const QString &plot, const QString &file, const QStrin
 
 // ---- Documents, search and reports
 QString unknownSearchField(const QString &choice);
+// An export of a search result that another program changed since the search.
+QString resultChangedElsewhere(int rows);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);
