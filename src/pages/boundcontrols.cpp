@@ -198,14 +198,38 @@ BoundMemo::BoundMemo(store::TableCursor &cursor, const QString &column, QWidget 
 {
     setObjectName(column);
     setTabChangesFocus(true);
-    // A word longer than the line breaks anywhere: laying out one unbroken line of thousands of
-    // characters again on every change would keep the page busy.
+    // Lines break between words, and a word longer than the line anywhere in it.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Told before the new text is laid out, so that a long word is laid out once, in the mode it needs.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { fitWrapMode(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
             userChanged(this);
     });
     bind(this);
+}
+
+int BoundMemo::longestWord(QStringView text)
+{
+    int longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Qt, to break a line at a word boundary, looks for the end of the word it is in: across a word
+// of n characters that is a walk to its end for each of its n / line length lines, so a 1 MB word
+// took half a minute. Such words break anywhere, which also breaks the other words of the text
+// anywhere; every other text keeps its breaks between words.
+void BoundMemo::fitWrapMode()
+{
+    const QTextOption::WrapMode mode = longestWord(document()->toPlainText()) > longestWordWrapped
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
 }
 
 QString BoundMemo::shownText() const

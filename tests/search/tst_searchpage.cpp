@@ -3,6 +3,7 @@
 #include "../documents/failingdocuments.h"
 #include "fakes.h"
 #include "fixture.h"
+#include "search/resultmodel.h"
 #include "search/searchpage.h"
 #include "search/searchrun.h"
 #include "core/services.h"
@@ -62,6 +63,7 @@ private slots:
     void exportRefusesAChangedResult();
     void exportOfAnUnharmedResult_data();
     void exportOfAnUnharmedResult();
+    void longDescriptionIsShownShortAndExportedWhole();
 
 private:
     void start(const QString &context);
@@ -784,6 +786,21 @@ void TstSearchPage::exportOfAnUnharmedResult()
         QTest::mouseClick(tile("Image31"), Qt::LeftButton);
         QCOMPARE(exportWith("Image32", QStringLiteral("REL_EXCEL.CSV")), after);
     }
+}
+
+// A cell and its tooltip paint the beginning of a long history description; the export writes it whole.
+void TstSearchPage::longDescriptionIsShownShortAndExportedWhole()
+{
+    const QString description = QStringLiteral("Lagarta ") + QString(200000, QLatin1Char('l'));
+    m_work->exec(QStringLiteral("INSERT INTO TRL085 VALUES ('T01', '2024-03-05', 'Praga', '%1');").arg(description));
+    start(QStringLiteral("THistorico"));
+    const QModelIndex cell = grid()->model()->index(0, 3);
+    const QString shown = description.left(ResultModel::shownLength) + QChar(0x2026);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), shown);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), shown);
+    grid()->repaint();
+    QTest::mouseClick(tile("Image32"), Qt::LeftButton);
+    QVERIFY(m_work->read(QStringLiteral("REL_EXCEL.CSV")).endsWith(description.toLatin1() + "\r\n"));
 }
 
 QTEST_MAIN(TstSearchPage)
