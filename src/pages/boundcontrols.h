@@ -97,7 +97,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void fitWrapMode();
+    static QTextOption::WrapMode wrapModeFor(const QString &text);
     bool m_showing = false;
 };
 

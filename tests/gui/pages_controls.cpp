@@ -8,6 +8,7 @@
 #include "store/value.h"
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTableView>
@@ -1011,14 +1012,25 @@ void TestBoundControls::memoWrapMode()
     QFETCH(QString, stored);
     QFETCH(QTextOption::WrapMode, mode);
     Fixture f;
-    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', '%1')").arg(stored));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', 'curto'), ('T2', '%1')").arg(stored));
     TableCursor &history = f.open().table(QStringLiteral("TRL085"));
     Window w;
     auto *memo = w.add(new BoundMemo(history, QStringLiteral("DESHIS")));
     memo->setFixedSize(300, 110);
     QVERIFY(w.show());
+    // The long text is laid out in the mode it needs, never first in the other.
+    QList<QTextOption::WrapMode> modesAtLayout;
+    connect(memo->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, memo,
+            [&] {
+                if (memo->document()->characterCount() > BoundMemo::longestWordWrapped)
+                    modesAtLayout << memo->wordWrapMode();
+            });
+    history.next();
 
     QCOMPARE(memo->wordWrapMode(), mode);
+    QVERIFY(!modesAtLayout.isEmpty());
+    QVERIFY(!modesAtLayout.contains(mode == QTextOption::WrapAnywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                                       : QTextOption::WrapAnywhere));
     QCOMPARE(memo->shownText(), stored);
     QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
     const QTextBlock block = memo->document()->firstBlock();
@@ -1028,16 +1040,21 @@ void TestBoundControls::memoWrapMode()
             QCOMPARE(block.text().at(block.layout()->lineAt(i).textStart() - 1), QLatin1Char(' '));
     }
     QCOMPARE(history.state(), TableCursor::Browse);
-    history.next(); // leaving the record writes nothing
-    QCOMPARE(f.stored(QStringLiteral("TRL085"), 0, QStringLiteral("DESHIS")), stored);
+
+    // Back on a short text, lines break between words again; nothing was written.
+    modesAtLayout.clear();
+    history.prior();
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("curto"));
+    QCOMPARE(f.stored(QStringLiteral("TRL085"), 1, QStringLiteral("DESHIS")), stored);
 }
 
-// A long word typed or pasted makes the memo break anywhere before it is laid out; once gone,
-// lines break between words again.
+// A long word pasted makes the memo break anywhere before it is laid out, and so it stays while
+// the record is edited (an undo may bring the word back); the next record shown decides again.
 void TestBoundControls::memoWrapFollowsTyping()
 {
     Fixture f;
-    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', 'uma linha')"));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', 'uma linha'), ('T2', 'outra')"));
     TableCursor &history = f.open().table(QStringLiteral("TRL085"));
     Window w;
     auto *memo = w.add(new BoundMemo(history, QStringLiteral("DESHIS")));
@@ -1047,11 +1064,15 @@ void TestBoundControls::memoWrapFollowsTyping()
 
     memo->setFocus();
     memo->moveCursor(QTextCursor::End);
-    const QString pasted(20000, QLatin1Char('z'));
+    const QString pasted(200000, QLatin1Char('z'));
+    QApplication::clipboard()->setText(pasted);
     QList<QTextOption::WrapMode> modesAtLayout;
     connect(memo->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, memo,
-            [&] { modesAtLayout << memo->wordWrapMode(); });
-    memo->insertPlainText(pasted);
+            [&] {
+                if (memo->document()->characterCount() > BoundMemo::longestWordWrapped)
+                    modesAtLayout << memo->wordWrapMode();
+            });
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
     QVERIFY(!modesAtLayout.isEmpty());
     QVERIFY(!modesAtLayout.contains(QTextOption::WrapAtWordBoundaryOrAnywhere));
@@ -1061,9 +1082,24 @@ void TestBoundControls::memoWrapFollowsTyping()
 
     memo->selectAll();
     QTest::keyClicks(memo, QStringLiteral("curto"));
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(memo->toPlainText().endsWith(pasted));
+    QVERIFY(!modesAtLayout.contains(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    history.cancel();
+
+    // A word typed key by key past the limit: the memo breaks anywhere from then on.
+    history.next();
     QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QString(BoundMemo::longestWordWrapped - 5, QLatin1Char('k')));
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTest::keyClick(memo, Qt::Key_K);
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
     history.post();
-    QCOMPARE(f.stored(QStringLiteral("TRL085"), 0, QStringLiteral("DESHIS")), QStringLiteral("curto"));
+    QCOMPARE(f.stored(QStringLiteral("TRL085"), 1, QStringLiteral("DESHIS")),
+             QStringLiteral("outra") + QString(BoundMemo::longestWordWrapped - 4, QLatin1Char('k')));
 }
 
 // A cell paints the beginning of a long value; its editor and the file keep all of it.
