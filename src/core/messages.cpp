@@ -234,6 +234,14 @@ QString unknownSearchField(const QString &choice)
     return QStringLiteral("O campo \"%1\" não faz parte desta pesquisa. Escolha um dos campos da lista.").arg(choice);
 }
 
+QString resultChangedElsewhere(int rows)
+{
+    if (rows == 1)
+        return QStringLiteral("1 registro foi alterado ou excluído por outro programa desde a pesquisa; pesquise de novo");
+    return QStringLiteral("%1 registros foram alterados ou excluídos por outro programa desde a pesquisa; pesquise de novo")
+        .arg(rows);
+}
+
 QString seasonCopyTargetMissing() { return QStringLiteral("Informe a safra de destino."); }
 
 QString seasonCopySameSeason(const QString &season)

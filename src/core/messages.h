@@ -64,6 +64,8 @@ QString namedFifo();
 QString namedSocket();
 QString namedDevice();
 QString documentNameTaken(const QString &file, const QString &what);
+// An export of a search result that another program changed since the search.
+QString resultChangedElsewhere(int rows);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);

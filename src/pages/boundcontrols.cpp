@@ -198,14 +198,39 @@ BoundMemo::BoundMemo(store::TableCursor &cursor, const QString &column, QWidget 
 {
     setObjectName(column);
     setTabChangesFocus(true);
-    // A word longer than the line breaks anywhere: laying out one unbroken line of thousands of
-    // characters again on every change would keep the page busy.
+    // Lines break between words, and a word longer than the line anywhere in it.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A word typed or pasted past the limit. The document tells of a change before it is laid out,
+    // but setPlainText() lays out first: showRecord() sets the mode itself.
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (wordWrapMode() != QTextOption::WrapAnywhere && longestWord(document()->toPlainText()) > longestWordWrapped)
+            setWordWrapMode(QTextOption::WrapAnywhere);
+    });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
             userChanged(this);
     });
     bind(this);
+}
+
+int BoundMemo::longestWord(QStringView text)
+{
+    int longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Qt, to break a line at a word boundary, looks for the end of the word it is in: across a word
+// of n characters that is a walk to its end for each of its n / line length lines, so a 1 MB word
+// took half a minute. A text with such a word breaks anywhere, its other words too; every other
+// text keeps its breaks between words. Once set, the mode stays until another record is shown:
+// an undo may bring the long word back.
+QTextOption::WrapMode BoundMemo::wrapModeFor(const QString &text)
+{
+    return longestWord(text) > longestWordWrapped ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
 QString BoundMemo::shownText() const
@@ -220,8 +245,14 @@ void BoundMemo::showRecord()
     QString text = tableCursor().text(column());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_showing = true;
-    if (toPlainText() != text)
+    if (toPlainText() != text) {
+        const QTextOption::WrapMode mode = wrapModeFor(text);
+        if (mode != wordWrapMode()) {
+            clear(); // the old text is not laid out again in the new mode
+            setWordWrapMode(mode);
+        }
         setPlainText(text);
+    }
     m_showing = false;
     m_typed = false;
 }

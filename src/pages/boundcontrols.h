@@ -87,11 +87,17 @@ public:
     BoundMemo(store::TableCursor &cursor, const QString &column, QWidget *parent = nullptr);
     QString shownText() const override;
     void showRecord() override;
+    // Longer words than this make the memo break its lines anywhere (WrapAnywhere) rather than
+    // between words, which would cost the square of the word's length.
+    static constexpr int longestWordWrapped = 1000;
+    // The longest run of characters without a space (a line break is one).
+    static int longestWord(QStringView text);
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    static QTextOption::WrapMode wrapModeFor(const QString &text);
     bool m_showing = false;
 };
 

@@ -80,7 +80,12 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         try {
-            return m_cursor.text(index.row(), col);
+            QString text = m_cursor.text(index.row(), col);
+            if (role == Qt::DisplayRole && text.size() > shownLength) {
+                text.truncate(text.at(shownLength - 1).isHighSurrogate() ? shownLength - 1 : shownLength);
+                text += QChar(0x2026);
+            }
+            return text;
         } catch (const terral::Error &) {
             // Rows are read as they are painted; a file that cannot be read now leaves the cell
             // empty, and the next paint asks again.

@@ -26,6 +26,10 @@ public:
     RecordModel(store::TableCursor &cursor, const QList<GridColumn> &columns, QObject *parent = nullptr);
 
     store::TableCursor &cursor() const { return m_cursor; }
+    // A cell shows (DisplayRole) at most this many characters of its value, then "…": a cell is one
+    // line of a few hundred pixels, and painting a long text lays all of it out on every paint. Its
+    // editor gets the whole value (EditRole).
+    static constexpr int shownLength = 1000;
     // The cursor's column shown in a section.
     int cursorColumn(int section) const { return m_columns.value(section, -1); }
     int sectionOf(const QString &column) const;

@@ -34,7 +34,12 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     try {
-        return m_query.text(index.row(), index.column());
+        QString text = m_query.text(index.row(), index.column());
+        if (text.size() > shownLength) {
+            text.truncate(text.at(shownLength - 1).isHighSurrogate() ? shownLength - 1 : shownLength);
+            text += QChar(0x2026);
+        }
+        return text;
     } catch (const Error &) {
         // Rows are read as they are painted: a file that cannot be read now leaves the cell
         // empty, and the next paint asks again.

@@ -23,6 +23,9 @@ public:
 
     // Titles by position; a new result drops them.
     void setTitles(const QStringList &titles);
+    // A cell and its tooltip show at most this many characters of a value, then "…": painting a long
+    // text (a history description) lays all of it out on every paint.
+    static constexpr int shownLength = 1000;
     store::Query &query() const { return m_query; }
 
 private:

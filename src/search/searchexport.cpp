@@ -1,7 +1,11 @@
 #include "search/searchexport.h"
 #include "core/htmlcsv.h"
+#include "core/messages.h"
 #include "store/store.h"
 #include <QHash>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace terral {
 
@@ -86,6 +90,87 @@ private:
     bool m_read = false;
 };
 
+int SearchExport::changedRows(const ResultOrigin &origin)
+{
+    store::Query &shown = m_store.searchQuery();
+    if (!shown.isOpen())
+        return 0;
+    const auto rowHash = [](const QStringList &texts) { return qHashRange(texts.cbegin(), texts.cend()); };
+
+    // The rows the search gives now, by content, each with its place.
+    store::Query again(m_store.database());
+    again.setSql(origin.lines);
+    if (origin.parameter)
+        again.setParameter(0, QStringLiteral("Param1"), *origin.parameter);
+    std::vector<std::pair<size_t, int>> now;
+    again.stream([&](const QStringList &texts) { now.emplace_back(rowHash(texts), int(now.size())); });
+    std::sort(now.begin(), now.end());
+
+    // Each shown row's place among them, -1 when it has none (deleted: its texts read empty). Rows
+    // alike take the places of their kind in turn, as both orders break ties by rowid.
+    std::vector<int> taken(now.size()); // per run of equal contents, how many are taken
+    std::vector<int> places;
+    places.reserve(size_t(shown.rowCount()));
+    const int current = shown.currentRow();
+    shown.walk([&](const QStringList &texts) {
+        const size_t h = rowHash(texts);
+        const auto run = std::lower_bound(now.begin(), now.end(), std::make_pair(h, -1));
+        const size_t start = size_t(run - now.begin());
+        const size_t at = run == now.end() ? now.size() : start + size_t(taken[start]);
+        if (at >= now.size() || now[at].first != h) {
+            places.push_back(-1);
+            return;
+        }
+        ++taken[start];
+        places.push_back(now[at].second);
+    });
+    if (current >= 0)
+        shown.moveTo(current);
+
+    // The rows that still stand in the search's order: the longest rising run of places.
+    std::vector<int> tails;
+    for (int place : places) {
+        if (place < 0)
+            continue;
+        const auto it = std::lower_bound(tails.begin(), tails.end(), place);
+        if (it == tails.end())
+            tails.push_back(place);
+        else
+            *it = place;
+    }
+    return int(places.size() - tails.size());
+}
+
+// One view of the file for a whole export of the shown result: the check that nobody changed it
+// and the rows written. Nested in another, it only checks again, which then costs one pragma.
+class SearchExport::Snapshot
+{
+public:
+    Snapshot(SearchExport &exporter, const SearchContext &context)
+    {
+        if (exporter.m_source != Source::Result)
+            return;
+        // A pending history record is posted as the description lookup would post it, before the
+        // read transaction that a post could not run inside.
+        if (context.historyDescription)
+            exporter.m_store.table(QStringLiteral("TRL085")).checkBrowseMode();
+        store::Database &db = exporter.m_store.database();
+        m_snapshot.emplace(db);
+        ResultOrigin *origin = exporter.m_origin;
+        if (!origin)
+            return;
+        const qint64 version = db.dataVersion();
+        if (version == origin->dataVersion)
+            return;
+        if (const int changed = exporter.changedRows(*origin))
+            throw Error(Error::Code::RecordChanged, messages::resultChangedElsewhere(changed));
+        origin->dataVersion = version;
+    }
+
+private:
+    std::optional<store::ReadTransaction> m_snapshot;
+};
+
 int SearchExport::eachRow(const std::function<void(const QStringList &texts)> &take)
 {
     store::Query &q = m_store.searchQuery();
@@ -97,6 +182,7 @@ int SearchExport::eachRow(const std::function<void(const QStringList &texts)> &t
 
 int SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
 {
+    const Snapshot snapshot(*this, context);
     HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
     buffer.append(context.csvHeadings.join(QLatin1Char(';')));
     const int fromResult = int(context.csvHeadings.size()) - (context.historyDescription ? 1 : 0);
@@ -114,6 +200,7 @@ int SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
 
 int SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
 {
+    const Snapshot snapshot(*this, context);
     HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
     html::titleBlock(buffer, context.webTitle);
     html::tableOpening(buffer);
@@ -148,6 +235,7 @@ int SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
 
 int SearchExport::writeCsv(const SearchContext &context)
 {
+    const Snapshot snapshot(*this, context); // refused before the document is begun
     DocumentStream out(QString::fromLatin1(document::csv));
     const int rows = composeCsv(context, out);
     out.commit();
@@ -156,6 +244,7 @@ int SearchExport::writeCsv(const SearchContext &context)
 
 int SearchExport::writeHtml(const SearchContext &context)
 {
+    const Snapshot snapshot(*this, context);
     DocumentStream out(QString::fromLatin1(document::html));
     const int rows = composeHtml(context, out);
     out.commit();

@@ -183,8 +183,11 @@ void SearchPage::prepareForContext()
     m_choice->setEditText(QString::fromLatin1(allFieldsChoice));
     if (!c)
         return;
+    m_origin.reset();
     try {
-        SearchRun(m_store).setUp(*c);
+        SearchRun run(m_store);
+        run.setUp(*c);
+        m_origin = run.origin();
     } catch (const terral::Error &e) {
         showError(e, this);
         return;
@@ -199,12 +202,15 @@ void SearchPage::runSearch()
         return;
     const QString choice = m_choice->currentText();
     try {
-        const Result<void> searched = SearchRun(m_store).search(*c, choice, m_filter->text());
+        SearchRun run(m_store);
+        const Result<void> searched = run.search(*c, choice, m_filter->text());
         if (!searched) {
             services().messages->inform(searched.error().message());
             return;
         }
+        m_origin = run.origin();
     } catch (const terral::Error &e) {
+        m_origin.reset();
         showError(e, this);
         return;
     }
@@ -232,6 +238,8 @@ void SearchPage::exportDocument(int (SearchExport::*write)(const SearchContext &
         return;
     try {
         SearchExport exporter(m_store);
+        if (m_origin)
+            exporter.checkAgainst(*m_origin);
         (exporter.*write)(*c);
     } catch (const terral::Error &e) {
         showError(e, this);

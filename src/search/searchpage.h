@@ -1,6 +1,8 @@
 #pragma once
 #include "core/outputdocument.h"
+#include "search/searchrun.h"
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -57,6 +59,7 @@ private:
     QComboBox *m_choice = nullptr;
     QTableView *m_grid = nullptr;
     bool m_removingRow = false;
+    std::optional<ResultOrigin> m_origin; // of the result the grid shows
 };
 
 } // namespace terral

@@ -35,8 +35,7 @@ void SearchRun::setUp(const SearchContext &context, Opening opening)
     store::Query &q = m_store.searchQuery();
     q.close();
     q.setSql(searchstatement::setUp(context));
-    if (opening == Opening::Now)
-        q.open(store::Query::Reading::OnDemand);
+    open(opening, std::nullopt);
 }
 
 Result<void> SearchRun::search(const SearchContext &context, const QString &choice, const QString &filterText,
@@ -48,11 +47,26 @@ Result<void> SearchRun::search(const SearchContext &context, const QString &choi
     store::Query &q = m_store.searchQuery();
     q.close();
     q.setSql(*lines);
-    if (choice != QLatin1String(allFieldsChoice))
-        q.setParameter(0, QStringLiteral("Param1"), searchstatement::parameter(filterText));
-    if (opening == Opening::Now)
-        q.open(store::Query::Reading::OnDemand);
+    std::optional<QString> parameter;
+    if (choice != QLatin1String(allFieldsChoice)) {
+        parameter = searchstatement::parameter(filterText);
+        q.setParameter(0, QStringLiteral("Param1"), *parameter);
+    }
+    open(opening, parameter);
     return {};
+}
+
+void SearchRun::open(Opening opening, const std::optional<QString> &parameter)
+{
+    m_origin.reset();
+    if (opening != Opening::Now)
+        return;
+    store::Query &q = m_store.searchQuery();
+    // The version and the rows' order from one snapshot of the file.
+    store::ReadTransaction snapshot(m_store.database());
+    const qint64 version = m_store.database().dataVersion();
+    q.open(store::Query::Reading::OnDemand);
+    m_origin = ResultOrigin{q.sql(), parameter, version};
 }
 
 bool SearchRun::pick(const SearchContext &context)

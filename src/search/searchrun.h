@@ -19,6 +19,15 @@ std::optional<QStringList> search(const SearchContext &context, const QString &c
 QString parameter(const QString &filterText);
 } // namespace searchstatement
 
+// How a shown result was read: its statement, its parameter and the file's data version then. An
+// export of the result compares that version with the file's to tell whether another program
+// wrote to the file since, and then reads the statement again to see which rows it changed.
+struct ResultOrigin {
+    QStringList lines;
+    std::optional<QString> parameter;
+    qint64 dataVersion = -1;
+};
+
 // Set-up, search and pick on the general query and the shared table cursors.
 class SearchRun
 {
@@ -44,9 +53,13 @@ public:
     // current, or the one before it when it was the last. False, with nothing changed, when there is
     // no current row. Throws terral::Error, leaving the row where it was.
     bool deleteCurrentRow();
+    // How the result the last setUp() or search() opened was read; none when it opened none.
+    const std::optional<ResultOrigin> &origin() const { return m_origin; }
 
 private:
+    void open(Opening opening, const std::optional<QString> &parameter);
     store::Store &m_store;
+    std::optional<ResultOrigin> m_origin;
 };
 
 } // namespace terral

@@ -549,6 +549,14 @@ std::unique_ptr<Statement> Database::cached(const QString &sql)
     return std::make_unique<Statement>(*this, s, sql);
 }
 
+qint64 Database::dataVersion()
+{
+    auto version = cached(QStringLiteral("PRAGMA data_version"));
+    if (!version->step())
+        fail(version->sql());
+    return sqlite3_column_int64(version->handle(), 0);
+}
+
 static QString columnKey(const Table &table, int column)
 {
     return QLatin1String(table.name) + QLatin1Char('.') + QLatin1String(table.columns[size_t(column)].name);

@@ -115,6 +115,9 @@ public:
     void setWorkingCache(bool working);
     // A statement prepared once per connection, reset and unbound.
     std::unique_ptr<Statement> cached(const QString &sql);
+    // SQLite's data_version: it moves when another connection commits to the file, never for this
+    // one's own writes. Inside a ReadTransaction it also starts the snapshot the later reads see.
+    qint64 dataVersion();
     // Declared width of a text column (VARCHAR(n)); 0 where the file declares none.
     int width(const Table &table, int column) const;
     // A column the file declares NOT NULL: a post must give it a value.

@@ -3,9 +3,12 @@
 #include "pages/datepair.h"
 #include "pages_fakes.h"
 #include "pages/recordgrid.h"
+#include "pages/recordmodel.h"
 #include "pages/recordnavigator.h"
 #include "store/value.h"
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTableView>
@@ -91,6 +94,10 @@ private slots:
     void wheelOverUnfocusedControlChangesNothing_data();
     void wheelOverUnfocusedControlChangesNothing();
     void longMemoWordWraps();
+    void memoWrapMode_data();
+    void memoWrapMode();
+    void memoWrapFollowsTyping();
+    void gridCellShowsTheBeginningOfALongValue();
     void typedDateCountsBeforePostAndMove_data();
     void typedDateCountsBeforePostAndMove();
 };
@@ -978,6 +985,142 @@ void TestBoundControls::longMemoWordWraps()
     const QTextBlock block = memo->document()->firstBlock();
     QVERIFY2(block.layout()->lineCount() > 100, qPrintable(QString::number(block.layout()->lineCount())));
     QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
+}
+
+Q_DECLARE_METATYPE(QTextOption::WrapMode)
+
+// Text breaks between words; only a word too long for that to be cheap breaks anywhere. The text
+// is shown whole and stays in the file as it was.
+void TestBoundControls::memoWrapMode_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QTextOption::WrapMode>("mode");
+    const QString words = QStringLiteral("palavra ").repeated(2000);
+    const auto word = [](int n) { return QString(n, QLatin1Char('x')); };
+    QTest::newRow("words") << words << QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTest::newRow("the longest word broken between words")
+        << word(BoundMemo::longestWordWrapped) + QStringLiteral(" fim") << QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTest::newRow("long lines of short words") << (word(900) + QStringLiteral("\r\n")).repeated(3)
+                                               << QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTest::newRow("a word one longer") << word(BoundMemo::longestWordWrapped + 1) << QTextOption::WrapAnywhere;
+    QTest::newRow("a long word after words") << words + word(5000) << QTextOption::WrapAnywhere;
+    QTest::newRow("a 1 MB word") << word(1000000) << QTextOption::WrapAnywhere;
+}
+
+void TestBoundControls::memoWrapMode()
+{
+    QFETCH(QString, stored);
+    QFETCH(QTextOption::WrapMode, mode);
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', 'curto'), ('T2', '%1')").arg(stored));
+    TableCursor &history = f.open().table(QStringLiteral("TRL085"));
+    Window w;
+    auto *memo = w.add(new BoundMemo(history, QStringLiteral("DESHIS")));
+    memo->setFixedSize(300, 110);
+    QVERIFY(w.show());
+    // The long text is laid out in the mode it needs, never first in the other.
+    QList<QTextOption::WrapMode> modesAtLayout;
+    connect(memo->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, memo,
+            [&] {
+                if (memo->document()->characterCount() > BoundMemo::longestWordWrapped)
+                    modesAtLayout << memo->wordWrapMode();
+            });
+    history.next();
+
+    QCOMPARE(memo->wordWrapMode(), mode);
+    QVERIFY(!modesAtLayout.isEmpty());
+    QVERIFY(!modesAtLayout.contains(mode == QTextOption::WrapAnywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                                       : QTextOption::WrapAnywhere));
+    QCOMPARE(memo->shownText(), stored);
+    QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
+    const QTextBlock block = memo->document()->firstBlock();
+    QVERIFY(block.layout()->lineCount() > 1);
+    if (mode == QTextOption::WrapAtWordBoundaryOrAnywhere && stored.startsWith(QLatin1String("palavra"))) {
+        for (int i = 1; i < block.layout()->lineCount(); ++i)
+            QCOMPARE(block.text().at(block.layout()->lineAt(i).textStart() - 1), QLatin1Char(' '));
+    }
+    QCOMPARE(history.state(), TableCursor::Browse);
+
+    // Back on a short text, lines break between words again; nothing was written.
+    modesAtLayout.clear();
+    history.prior();
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("curto"));
+    QCOMPARE(f.stored(QStringLiteral("TRL085"), 1, QStringLiteral("DESHIS")), stored);
+}
+
+// A long word pasted makes the memo break anywhere before it is laid out, and so it stays while
+// the record is edited (an undo may bring the word back); the next record shown decides again.
+void TestBoundControls::memoWrapFollowsTyping()
+{
+    Fixture f;
+    f.folder.exec(QStringLiteral("INSERT INTO TRL085 (CODTAL, DESHIS) VALUES ('T1', 'uma linha'), ('T2', 'outra')"));
+    TableCursor &history = f.open().table(QStringLiteral("TRL085"));
+    Window w;
+    auto *memo = w.add(new BoundMemo(history, QStringLiteral("DESHIS")));
+    memo->setFixedSize(300, 110);
+    QVERIFY(w.show());
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    const QString pasted(200000, QLatin1Char('z'));
+    QApplication::clipboard()->setText(pasted);
+    QList<QTextOption::WrapMode> modesAtLayout;
+    connect(memo->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, memo,
+            [&] {
+                if (memo->document()->characterCount() > BoundMemo::longestWordWrapped)
+                    modesAtLayout << memo->wordWrapMode();
+            });
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    QVERIFY(!modesAtLayout.isEmpty());
+    QVERIFY(!modesAtLayout.contains(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    QCOMPARE(history.state(), TableCursor::Edit);
+    history.post();
+    QCOMPARE(f.stored(QStringLiteral("TRL085"), 0, QStringLiteral("DESHIS")), QStringLiteral("uma linha") + pasted);
+
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("curto"));
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(memo->toPlainText().endsWith(pasted));
+    QVERIFY(!modesAtLayout.contains(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    history.cancel();
+
+    // A word typed key by key past the limit: the memo breaks anywhere from then on.
+    history.next();
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QString(BoundMemo::longestWordWrapped - 5, QLatin1Char('k')));
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTest::keyClick(memo, Qt::Key_K);
+    QCOMPARE(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    history.post();
+    QCOMPARE(f.stored(QStringLiteral("TRL085"), 1, QStringLiteral("DESHIS")),
+             QStringLiteral("outra") + QString(BoundMemo::longestWordWrapped - 4, QLatin1Char('k')));
+}
+
+// A cell paints the beginning of a long value; its editor and the file keep all of it.
+void TestBoundControls::gridCellShowsTheBeginningOfALongValue()
+{
+    Fixture f;
+    const QString longValue = QStringLiteral("Baixada ") + QString(5000, QLatin1Char('b'));
+    f.folder.exec(QStringLiteral("INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T1', '%1'), ('T2', 'Coxilha')").arg(longValue));
+    TableCursor &plots = f.open().table(QStringLiteral("TRL080"));
+    Window w;
+    auto *grid = w.add(new RecordGrid(plots, {{QStringLiteral("CODTAL"), QStringLiteral("Talhão")},
+                                              {QStringLiteral("LOCTAL"), QStringLiteral("Localização")}}));
+    QVERIFY(w.show());
+    const QModelIndex cell = grid->model()->index(0, 1);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(),
+             longValue.left(RecordModel::shownLength) + QChar(0x2026));
+    QCOMPARE(cell.data(Qt::EditRole).toString(), longValue);
+    QCOMPARE(grid->model()->index(1, 1).data(Qt::DisplayRole).toString(), QStringLiteral("Coxilha"));
+    grid->repaint();
+    QCOMPARE(f.stored(QStringLiteral("TRL080"), 0, QStringLiteral("LOCTAL")), longValue);
+    QCOMPARE(plots.state(), TableCursor::Browse);
 }
 
 QTEST_MAIN(TestBoundControls)

@@ -26,6 +26,8 @@ private slots:
     void plotsWithSeparatorsAndMarkup();
     void history();
     void unwritableFile();
+    void changedRows_data();
+    void changedRows();
 
 private:
     std::unique_ptr<LocaleGuard> m_locale;
@@ -295,6 +297,54 @@ void TstSearchExport::unwritableFile()
         QVERIFY2(e.message().startsWith(QStringLiteral("Cannot create file \"")), qPrintable(e.message()));
     }
     QVERIFY(QFileInfo(w.file(QStringLiteral("REL_EXCEL.CSV"))).isDir());
+}
+
+// Rows alike in every column stand for each other; what counts is how many of the shown rows
+// another connection deleted or moved out of the search's order.
+void TstSearchExport::changedRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("changed");
+    QTest::newRow("nothing") << "" << 0;
+    QTest::newRow("one of three alike deleted") << "DELETE FROM TRL180 WHERE rowid = 2;" << 1;
+    QTest::newRow("all alike deleted") << "DELETE FROM TRL180 WHERE rowid <= 3;" << 3;
+    QTest::newRow("one alike moved to the end") << "UPDATE TRL180 SET CODSFR = '2030/31' WHERE rowid = 1;" << 1;
+    QTest::newRow("the last row moved to the front") << "UPDATE TRL180 SET CODSFR = '2001/02' WHERE rowid = 4;" << 1;
+    QTest::newRow("a value in place") << "UPDATE TRL180 SET CUSDIE = 9 WHERE rowid = 4;" << 0;
+    QTest::newRow("a row added") << "INSERT INTO TRL180 (CODSFR, OPRREA) VALUES ('2001/02', 'Frete');" << 0;
+}
+
+void TstSearchExport::changedRows()
+{
+    QFETCH(QString, change);
+    QFETCH(int, changed);
+    WorkFolder w;
+    w.exec(QStringLiteral(
+        "INSERT INTO TRL180 (CODSFR, DATAPL, CODTAL, DESCUL, OPRREA) VALUES ('2024/25', '2024-09-01', 'T01', 'Soja', 'Diesel');"
+        "INSERT INTO TRL180 (CODSFR, DATAPL, CODTAL, DESCUL, OPRREA) VALUES ('2024/25', '2024-09-01', 'T01', 'Soja', 'Diesel');"
+        "INSERT INTO TRL180 (CODSFR, DATAPL, CODTAL, DESCUL, OPRREA) VALUES ('2024/25', '2024-09-01', 'T01', 'Soja', 'Diesel');"
+        "INSERT INTO TRL180 (CODSFR, DATAPL, CODTAL, DESCUL, OPRREA) VALUES ('2025/26', '2025-09-01', 'T02', 'Milho', 'Frete');"));
+    auto s = store::Store::open();
+    SearchRun run(*s);
+    QVERIFY(run.search(ctx("TOleo"), QStringLiteral("(Todos)"), QString()));
+    QVERIFY(run.origin());
+    s->searchQuery().moveTo(1);
+    w.exec(change);
+    ResultOrigin origin = *run.origin();
+    SearchExport out(*s);
+    QCOMPARE(out.changedRows(origin), changed);
+    QCOMPARE(s->searchQuery().currentRow(), 1);
+
+    // The window's export: refused when rows changed, the file not begun; else written.
+    out.checkAgainst(origin);
+    try {
+        QCOMPARE(out.writeCsv(ctx("TOleo")), 4);
+        QCOMPARE(changed, 0);
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Code::RecordChanged);
+        QVERIFY(changed > 0);
+        QVERIFY(!QFile::exists(w.file(QStringLiteral("REL_EXCEL.CSV"))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSearchExport)

@@ -3,6 +3,7 @@
 #include "../documents/failingdocuments.h"
 #include "fakes.h"
 #include "fixture.h"
+#include "search/resultmodel.h"
 #include "search/searchpage.h"
 #include "search/searchrun.h"
 #include "core/services.h"
@@ -58,9 +59,17 @@ private slots:
     void failedSaveIsReported();
     void failedSetUp();
     void keyboardReachesEveryTile();
+    void exportRefusesAChangedResult_data();
+    void exportRefusesAChangedResult();
+    void exportOfAnUnharmedResult_data();
+    void exportOfAnUnharmedResult();
+    void longDescriptionIsShownShortAndExportedWhole();
 
 private:
     void start(const QString &context);
+    // 300 pesticide plans, searched on the page; their rowids are 1 to 300.
+    void searchPesticides(const QString &fieldChoice, const QString &filterText);
+    QByteArray exportWith(const char *tileName, const QString &file);
     QTableView *grid() const { return m_page->findChild<QTableView *>(QStringLiteral("DBGrid_PES")); }
     QLineEdit *filter() const { return m_page->findChild<QLineEdit *>(QStringLiteral("Edit1_PESG")); }
     QComboBox *choice() const { return m_page->findChild<QComboBox *>(QStringLiteral("ComboBox1_PESG")); }
@@ -645,6 +654,153 @@ void TstSearchPage::keyboardReachesEveryTile()
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.first().first().toString(), QStringLiteral("TabSheet6"));
     QVERIFY(m_page->context().isEmpty());
+}
+
+void TstSearchPage::searchPesticides(const QString &fieldChoice, const QString &filterText)
+{
+    m_work->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO TRL170 (CODSFR, DATAPL, CODTAL, DESCUL, TRADEF, DESDEF, NRSAPL, SITPLA, FORDES) "
+        "SELECT '2024/25', date('2024-09-01', '+' || (i % 90) || ' days'), printf('T%03d', i), 'Soja', "
+        "'Fungicida', 'Produto ' || i, i % 4, CASE WHEN i % 3 = 0 THEN 'Planejado' ELSE 'Comprado' END, "
+        "'Agro Sul' FROM n;"));
+    start(QStringLiteral("TDefensivo"));
+    choice()->setEditText(fieldChoice);
+    QTest::keyClicks(filter(), filterText);
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    QVERIFY(m_messages->errors.isEmpty());
+}
+
+QByteArray TstSearchPage::exportWith(const char *tileName, const QString &file)
+{
+    QTest::mouseClick(tile(tileName), Qt::LeftButton);
+    return m_work->read(file);
+}
+
+// Another program (a connection of its own) deletes rows of the shown result or changes them so
+// that the search would no longer list them where they stand: the export says how many and
+// writes nothing; the earlier document stays, the grid keeps its row. A new search exports.
+void TstSearchPage::exportRefusesAChangedResult_data()
+{
+    QTest::addColumn<QString>("tileName");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("fieldChoice");
+    QTest::addColumn<QString>("filterText");
+    QTest::addColumn<int>("shownRows");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+
+    // 100 rows go; 11 others move from the middle of the order to its end.
+    const QString deleteAndMove = QStringLiteral(
+        "DELETE FROM TRL170 WHERE rowid % 3 = 0;"
+        "UPDATE TRL170 SET CODSFR = '2030/31' WHERE rowid % 3 = 1 AND rowid BETWEEN 100 AND 130;");
+    const QString many = QStringLiteral(
+        "111 registros foram alterados ou excluídos por outro programa desde a pesquisa; pesquise de novo.");
+    QTest::newRow("spreadsheet, rows deleted and moved")
+        << "Image32" << "REL_EXCEL.CSV" << "(Todos)" << "" << 300 << deleteAndMove << many;
+    QTest::newRow("web listing, rows deleted and moved")
+        << "Image34" << "REL_HTML.HTML" << "(Todos)" << "" << 300 << deleteAndMove << many;
+    QTest::newRow("spreadsheet, rows no longer found")
+        << "Image32" << "REL_EXCEL.CSV" << "Situação" << "Comprado" << 200
+        << "UPDATE TRL170 SET SITPLA = 'Cancelado' WHERE rowid IN (1, 2, 4, 5, 7, 8, 10);"
+        << "7 registros foram alterados ou excluídos por outro programa desde a pesquisa; pesquise de novo.";
+    QTest::newRow("web listing, one row deleted")
+        << "Image34" << "REL_HTML.HTML" << "(Todos)" << "" << 300 << "DELETE FROM TRL170 WHERE rowid = 150;"
+        << "1 registro foi alterado ou excluído por outro programa desde a pesquisa; pesquise de novo.";
+}
+
+void TstSearchPage::exportRefusesAChangedResult()
+{
+    QFETCH(QString, tileName);
+    QFETCH(QString, file);
+    QFETCH(QString, fieldChoice);
+    QFETCH(QString, filterText);
+    QFETCH(int, shownRows);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    searchPesticides(fieldChoice, filterText);
+    QCOMPARE(grid()->model()->rowCount(), shownRows);
+    {
+        QFile earlier(m_work->file(file));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(grid()->model()->index(3, 0)).center());
+    QCOMPARE(m_store->searchQuery().currentRow(), 3);
+
+    m_work->exec(change);
+    QCOMPARE(exportWith(qPrintable(tileName), file), QByteArray("antes\r\n"));
+    QCOMPARE(m_messages->shownErrors(), QStringList{message});
+    QVERIFY(m_opener->opened.isEmpty());
+    QCOMPARE(m_store->searchQuery().currentRow(), 3);
+    QCOMPARE(grid()->currentIndex().row(), 3);
+
+    m_messages->errors.clear();
+    choice()->setEditText(fieldChoice);
+    QTest::keyClicks(filter(), filterText);
+    QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+    const QByteArray written = exportWith(qPrintable(tileName), file);
+    QVERIFY(m_messages->errors.isEmpty());
+    QCOMPARE(m_opener->opened, QStringList{file});
+    const int rows = grid()->model()->rowCount();
+    QVERIFY(rows < shownRows);
+    // One line per row after the headings (two table rows with their cells in the listing), none blank.
+    if (file.endsWith(QLatin1String(".CSV"))) {
+        QCOMPARE(written.count("\r\n"), 1 + rows);
+        QVERIFY(!written.contains("\r\n;;;;"));
+    } else {
+        QCOMPARE(written.count("<tr>"), 1 + rows);
+    }
+}
+
+// What leaves the shown rows where the search puts them (changes to other tables, to values the
+// search neither finds nor orders by, rows added) exports as a new search would: the same bytes.
+void TstSearchPage::exportOfAnUnharmedResult_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("bytesChange"); // else the export is the one before the change
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("another table") << "UPDATE TRL140 SET ESTSAC = 41 WHERE CODTAL = 'T02';" << false;
+    QTest::newRow("rows added")
+        << "INSERT INTO TRL170 (CODSFR, DATAPL, DESDEF) VALUES ('2024/25', '2024-10-01', 'Novo'), ('2001/02', NULL, 'Novo');"
+        << false;
+    QTest::newRow("values in place") << "UPDATE TRL170 SET FORDES = 'Agro Norte' WHERE rowid % 5 = 0;" << true;
+}
+
+void TstSearchPage::exportOfAnUnharmedResult()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, bytesChange);
+    searchPesticides(QStringLiteral("(Todos)"), QString());
+    const QByteArray before = exportWith("Image32", QStringLiteral("REL_EXCEL.CSV"));
+    QCOMPARE(before.count("\r\n"), 301);
+
+    m_work->exec(change);
+    const QByteArray after = exportWith("Image32", QStringLiteral("REL_EXCEL.CSV"));
+    QVERIFY(m_messages->errors.isEmpty());
+    QCOMPARE(m_opener->opened.size(), 2);
+    QCOMPARE(after != before, bytesChange);
+    QCOMPARE(m_store->searchQuery().currentRow(), 299); // the export walked the result
+    if (bytesChange) {
+        QCOMPARE(after.count("Agro Norte"), 60);
+        QTest::mouseClick(tile("Image31"), Qt::LeftButton);
+        QCOMPARE(exportWith("Image32", QStringLiteral("REL_EXCEL.CSV")), after);
+    }
+}
+
+// A cell and its tooltip paint the beginning of a long history description; the export writes it whole.
+void TstSearchPage::longDescriptionIsShownShortAndExportedWhole()
+{
+    const QString description = QStringLiteral("Lagarta ") + QString(200000, QLatin1Char('l'));
+    m_work->exec(QStringLiteral("INSERT INTO TRL085 VALUES ('T01', '2024-03-05', 'Praga', '%1');").arg(description));
+    start(QStringLiteral("THistorico"));
+    const QModelIndex cell = grid()->model()->index(0, 3);
+    const QString shown = description.left(ResultModel::shownLength) + QChar(0x2026);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), shown);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), shown);
+    grid()->repaint();
+    QTest::mouseClick(tile("Image32"), Qt::LeftButton);
+    QVERIFY(m_work->read(QStringLiteral("REL_EXCEL.CSV")).endsWith(description.toLatin1() + "\r\n"));
 }
 
 QTEST_MAIN(TstSearchPage)
