@@ -201,6 +201,14 @@ QString unknownSearchField(const QString &choice)
     return QStringLiteral("O campo \"%1\" não faz parte desta pesquisa. Escolha um dos campos da lista.").arg(choice);
 }
 
+QString reportValueNotANumber(const QString &text, const QString &table, const QString &column,
+                              const QString &season, const QString &plot, const QString &crop)
+{
+    return QStringLiteral("O relatório parou: o valor '%1' da coluna %2 da tabela %3 não é um número "
+                          "(safra %4, talhão %5, cultura %6). Corrija o registro e gere o relatório de novo.")
+        .arg(text, column, table, season, plot, crop);
+}
+
 QString seasonCopyTargetMissing() { return QStringLiteral("Informe a safra de destino."); }
 
 QString seasonCopySameSeason(const QString &season)

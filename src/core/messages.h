@@ -56,6 +56,9 @@ QString pictureCannotShow(const QString &plot, const QString &file, const QStrin
 
 // ---- Documents, search and reports
 QString unknownSearchField(const QString &choice);
+// A report stopped by a number column whose text is no number (empty for a null or a stored NaN).
+QString reportValueNotANumber(const QString &text, const QString &table, const QString &column,
+                              const QString &season, const QString &plot, const QString &crop);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);
