@@ -11,9 +11,12 @@ purpose="${1:-}"
 [ $# -gt 0 ] && shift
 
 build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libgl-dev)
+# The tests read PDFs back with pdfinfo and pdftotext.
+test_packages=(poppler-utils)
 run_packages=(qt6-image-formats-plugins qt6-translations-l10n xdg-utils)
 case "$purpose" in
-  run|test) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+  run)      packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+  test)     packages=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;
   bench)    packages=("${build_packages[@]}" "${run_packages[@]}" libbenchmark-dev sqlite3) ;;
   package)  packages=("${build_packages[@]}" "${run_packages[@]}" desktop-file-utils appstream dpkg-dev file) ;;
   *) echo "Uso: scripts/setup.sh run|test|bench|package [opções do cmake]" >&2; exit 2 ;;

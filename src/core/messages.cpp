@@ -240,6 +240,13 @@ QString resultChangedElsewhere(int rows)
         return QStringLiteral("1 registro foi alterado ou excluído por outro programa desde a pesquisa; pesquise de novo");
     return QStringLiteral("%1 registros foram alterados ou excluídos por outro programa desde a pesquisa; pesquise de novo")
         .arg(rows);
+
+QString reportValueNotANumber(const QString &text, const QString &table, const QString &column,
+                              const QString &season, const QString &plot, const QString &crop)
+{
+    return QStringLiteral("O relatório parou: o valor '%1' da coluna %2 da tabela %3 não é um número "
+                          "(safra %4, talhão %5, cultura %6). Corrija o registro e gere o relatório de novo.")
+        .arg(text, column, table, season, plot, crop);
 }
 
 QString seasonCopyTargetMissing() { return QStringLiteral("Informe a safra de destino."); }

@@ -66,6 +66,9 @@ QString namedDevice();
 QString documentNameTaken(const QString &file, const QString &what);
 // An export of a search result that another program changed since the search.
 QString resultChangedElsewhere(int rows);
+// A report stopped by a number column whose text is no number (empty for a null or a stored NaN).
+QString reportValueNotANumber(const QString &text, const QString &table, const QString &column,
+                              const QString &season, const QString &plot, const QString &crop);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);

@@ -12,7 +12,7 @@ using namespace reportparts;
 
 FieldResultReport::FieldResultReport(store::Store &store) : m_store(store) {}
 
-void FieldResultReport::compose(LineSink &b, const ReportFilters &filters)
+void FieldResultReport::compose(LineSink &b, const ReportFilters &filters, PlantingMarks *marks)
 {
     const QStringList harvestSql = detailQueryLines(QStringLiteral("TRL200"));
     store::Query &plantings = m_store.searchQuery();
@@ -22,12 +22,15 @@ void FieldResultReport::compose(LineSink &b, const ReportFilters &filters)
     html::titleBlock(b, QStringLiteral("RELATÓRIO RESULTADO DE LAVOURAS"));
     for (plantings.first(); !plantings.eof(); plantings.next()) {
         const Planting p = currentPlanting(plantings);
-        const double expected = numbertext::parse(p.sacksText) * numbertext::parse(p.priceText);
+        const double expected = plantingNumber(p.sacksText, u"TRL140", "ESTSAC", p)
+                                * plantingNumber(p.priceText, u"TRL140", "PERSAC", p);
         static const HeadingLine expectedHeading(QStringLiteral("RES.ESPERADO"));
+        if (marks)
+            marks->plantingBegins(p.season, p.start, p.plot, p.crop);
         plantingHeading(b, p, expectedHeading, expected);
 
         openDetailQuery(harvests, harvestSql, p);
-        const double realised = harvestRows(b, harvests);
+        const double realised = harvestRows(b, harvests, p);
         if (realised > 0) {
             ReportRow(b).blankCells(6).bareCell(QStringLiteral("&nbsp;<B>RESULTADO:</B>"))
                 .valueCell(numbertext::amount(realised)).blankCells().end();
@@ -37,6 +40,8 @@ void FieldResultReport::compose(LineSink &b, const ReportFilters &filters)
         }
         b.append(QStringLiteral("</Font>"));
         b.append(QStringLiteral("<BR>"));
+        if (marks)
+            marks->plantingEnds();
     }
     html::tableClosing(b);
 }

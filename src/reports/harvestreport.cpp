@@ -72,7 +72,7 @@ struct PreparedSection {
 };
 
 // Adds the section's rows and returns its total (0 when it wrote no total row).
-double inputSection(LineSink &b, store::Query &q, const PreparedSection &s)
+double inputSection(LineSink &b, store::Query &q, const PreparedSection &s, const Planting &planting)
 {
     const Section &sec = *s.section;
     if (q.rowCount() > 0) {
@@ -93,7 +93,7 @@ double inputSection(LineSink &b, store::Query &q, const PreparedSection &s)
             case CellKind::Value: row.valueCell(cellText(q, col)); break;
             case CellKind::Lowered: row.loweredCell(cellText(q, col)); break;
             case CellKind::Cost: {
-                const double cost = numbertext::parse(q.text(col));
+                const double cost = plantingNumber(q.text(col), sec.table, sec.cells[i].column, planting);
                 total += cost;
                 row.valueCell(numbertext::twoDecimal(cost));
                 break;
@@ -114,7 +114,7 @@ double inputSection(LineSink &b, store::Query &q, const PreparedSection &s)
 
 HarvestReport::HarvestReport(store::Store &store, Variant variant) : m_store(store), m_variant(variant) {}
 
-void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
+void HarvestReport::compose(LineSink &b, const ReportFilters &filters, PlantingMarks *marks)
 {
     const bool result = m_variant == Result;
     const QStringList notPlanned{QStringLiteral(" and SITPLA <> \"Planejado\" ")};
@@ -135,14 +135,17 @@ void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
     html::titleBlock(b, result ? QStringLiteral("RESULTADO DA SAFRA") : QStringLiteral("PLANEJAMENTO DA SAFRA"));
     for (plantings.first(); !plantings.eof(); plantings.next()) {
         const Planting p = currentPlanting(plantings);
-        const double sale = numbertext::parse(p.sacksText) * numbertext::parse(p.priceText);
+        const double sale = plantingNumber(p.sacksText, u"TRL140", "ESTSAC", p)
+                            * plantingNumber(p.priceText, u"TRL140", "PERSAC", p);
         static const HeadingLine saleHeading(QStringLiteral("VENDA SAFRA"));
+        if (marks)
+            marks->plantingBegins(p.season, p.start, p.plot, p.crop);
         plantingHeading(b, p, saleHeading, sale);
 
         double cost = 0;
         for (const PreparedSection &s : prepared) {
             openDetailQuery(details, s.sql, p);
-            cost += inputSection(b, details, s);
+            cost += inputSection(b, details, s, p);
         }
 
         ReportRow(b).blankCells(4).bareCell(QStringLiteral("<B>VENDA EST.:</B>"))
@@ -156,7 +159,7 @@ void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
 
         if (result) {
             openDetailQuery(details, harvestSql, p);
-            const double realised = harvestRows(b, details);
+            const double realised = harvestRows(b, details, p);
             if (realised > 0) {
                 ReportRow(b).blankCells(6).bareCell(QStringLiteral("<B>VENDA SAFRA:</B>"))
                     .valueCell(numbertext::amount(realised)).blankCells().end();
@@ -167,6 +170,8 @@ void HarvestReport::compose(LineSink &b, const ReportFilters &filters)
         }
         b.append(QStringLiteral("</Font>"));
         b.append(QStringLiteral("<BR>"));
+        if (marks)
+            marks->plantingEnds();
     }
     html::tableClosing(b);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/outputdocument.h"
+#include "reports/reportframe.h"
 #include "reports/reportkinds.h"
 
 namespace store { class Store; }
@@ -7,6 +8,7 @@ namespace store { class Store; }
 // The report composers: each appends its document's lines (without the document end line) to a
 // buffer, reading the plantings through the store's general query and the detail rows through
 // its second query. A number text that does not convert, or a database error, throws terral::Error.
+// `marks`, when given, is told where each planting begins and ends.
 namespace terral {
 
 // "Planejamento da Safra" and "Resultado da Safra": the inputs of each planting with their costs
@@ -16,7 +18,7 @@ class HarvestReport
 public:
     enum Variant { Plan, Result };
     HarvestReport(store::Store &store, Variant variant);
-    void compose(LineSink &b, const ReportFilters &filters);
+    void compose(LineSink &b, const ReportFilters &filters, PlantingMarks *marks = nullptr);
 
 private:
     store::Store &m_store;
@@ -28,7 +30,7 @@ class FieldResultReport
 {
 public:
     explicit FieldResultReport(store::Store &store);
-    void compose(LineSink &b, const ReportFilters &filters);
+    void compose(LineSink &b, const ReportFilters &filters, PlantingMarks *marks = nullptr);
 
 private:
     store::Store &m_store;

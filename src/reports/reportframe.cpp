@@ -5,18 +5,18 @@
 
 namespace terral {
 
-
-void composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters)
+void composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters,
+                   PlantingMarks *marks)
 {
     // Every query of the report sees the same data; SQLite takes its locks once.
     store::ReadTransaction snapshot(store.database());
     using namespace reportkind;
     if (kind == seasonPlan)
-        HarvestReport(store, HarvestReport::Plan).compose(buffer, filters);
+        HarvestReport(store, HarvestReport::Plan).compose(buffer, filters, marks);
     else if (kind == seasonResult)
-        HarvestReport(store, HarvestReport::Result).compose(buffer, filters);
+        HarvestReport(store, HarvestReport::Result).compose(buffer, filters, marks);
     else if (kind == fieldResult)
-        FieldResultReport(store).compose(buffer, filters);
+        FieldResultReport(store).compose(buffer, filters, marks);
     else if (kind == seedRequest)
         SupplyRequestReport(store, SupplyRequestReport::Seeds).compose(buffer, filters);
     else if (kind == fertiliserRequest)

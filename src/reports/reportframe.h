@@ -6,9 +6,21 @@ namespace store { class Store; }
 
 namespace terral {
 
+// Told where each planting's part of a report begins and ends, in step with its lines: printed
+// pages that continue a planting repeat its heading. The web page has no use for it.
+class PlantingMarks
+{
+public:
+    virtual ~PlantingMarks() = default;
+    virtual void plantingBegins(const QString &season, const QString &start, const QString &plot,
+                                const QString &crop) = 0;
+    virtual void plantingEnds() = 0;
+};
+
 // Appends the document of the report kind (nothing for a text that is no kind, compared exactly),
 // then the document end line.
-void composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters);
+void composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters,
+                   PlantingMarks *marks = nullptr);
 
 enum class OpenDocument { Yes, No };
 

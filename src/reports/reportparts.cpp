@@ -1,9 +1,12 @@
 #include "reports/reportparts.h"
+#include "core/error.h"
 #include "core/htmlcsv.h"
+#include "core/messages.h"
 #include "reports/numbertext.h"
 #include "store/query.h"
 #include "reports/rownotation.h"
 #include "store/schema.h"
+#include "store/value.h"
 
 namespace terral::reportparts {
 
@@ -56,6 +59,15 @@ Planting currentPlanting(const store::Query &q)
     return {q.text(season), q.text(start), q.text(plot), q.text(crop), q.text(harvest), q.text(sacks), q.text(price)};
 }
 
+double plantingNumber(const QString &valueText, QStringView table, const char *column, const Planting &p)
+{
+    const auto v = store::valuetext::parseNumber(valueText);
+    if (!v)
+        throw terral::Error(messages::reportValueNotANumber(valueText, table.toString(), QLatin1String(column),
+                                                            p.season, p.plot, p.crop));
+    return *v;
+}
+
 QStringList detailQueryLines(const QString &table, const QStringList &extra)
 {
     return QStringList{QStringLiteral("SELECT * FROM ") + table + QLatin1Char(' '),
@@ -100,7 +112,7 @@ void plantingHeading(LineSink &b, const Planting &p, const HeadingLine &estimate
         .valueCell(numbertext::amount(estimate)).end();
 }
 
-double harvestRows(LineSink &b, store::Query &q)
+double harvestRows(LineSink &b, store::Query &q, const Planting &planting)
 {
     static const int date = column("TRL200", "DATCOL"), sacks = column("TRL200", "QTDSAC"),
                      price = column("TRL200", "PERSAC"), loss = column("TRL200", "PERPER");
@@ -115,7 +127,8 @@ double harvestRows(LineSink &b, store::Query &q)
     double realised = 0;
     for (q.first(); !q.eof(); q.next()) {
         const QString sacksText = q.text(sacks), priceText = q.text(price);
-        const double result = numbertext::parse(sacksText) * numbertext::parse(priceText);
+        const double result = plantingNumber(sacksText, u"TRL200", "QTDSAC", planting)
+                              * plantingNumber(priceText, u"TRL200", "PERSAC", planting);
         realised += result;
         ReportRow(b).blankCells(4).valueCell(cellText(q, date)).valueCell(html::escape(sacksText))
             .valueCell(html::escape(priceText))

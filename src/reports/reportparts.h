@@ -31,6 +31,10 @@ struct Planting {
 };
 Planting currentPlanting(const store::Query &plantings);
 
+// A number column's value text in a row of `planting`'s, as a number. Empty or odd text (a null, a
+// stored NaN or infinity) throws terral::Error naming the table, the planting and the column.
+double plantingNumber(const QString &valueText, QStringView table, const char *column, const Planting &planting);
+
 // "SELECT * FROM <table> " and the planting-key condition, plus any further lines.
 QStringList detailQueryLines(const QString &table, const QStringList &extra = {});
 // Runs the same statement text for every planting so the prepared statement is reused; only the
@@ -44,8 +48,8 @@ QString cellText(const store::Query &query, int column);
 // key rows, the estimate headings (the last one given) and the estimate row with `estimate`.
 void plantingHeading(LineSink &b, const Planting &planting, const HeadingLine &estimateHeading, double estimate);
 
-// The TRL200 rows of the planting already opened in `harvests`: the "REALIZADO" headings when
+// The TRL200 rows of `planting`, already opened in `harvests`: the "REALIZADO" headings when
 // there are rows, one row each; returns the sum of QTDSAC × PERSAC.
-double harvestRows(LineSink &b, store::Query &harvests);
+double harvestRows(LineSink &b, store::Query &harvests, const Planting &planting);
 
 } // namespace terral::reportparts

@@ -1,13 +1,19 @@
 #include "reports/reportprint.h"
+#include "core/error.h"
+#include "core/messages.h"
 #include "reports/economicsdocuments.h"
 #include "reports/reportkinds.h"
 #include "store/store.h"
+#include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace terral {
@@ -89,67 +95,225 @@ struct Cell {
     bool underlined = false;
 };
 
-// A piece laid out as a whole: a table row, a line of text outside the tables, or a break.
+// A piece laid out as a whole: a table row, a line of text outside the tables, or a break; or where
+// a planting begins (its season, start, plot and crop as cells) and ends.
 struct Block {
-    enum Kind { Row, Paragraph, Break };
+    enum Kind : char { Row, Paragraph, Break, PlantingBegins, PlantingEnds };
     Kind kind = Row;
     bool big = false;
     std::vector<Cell> cells;
 };
 
-// Reads the report's lines and hands each block to `take` as soon as it is complete.
-template <typename Take>
-void forEachBlock(const LineBuffer &buffer, Take &&take)
+// Reads a report's lines one at a time and hands each block to `take` as soon as it is complete.
+class BlockParser
 {
-    Block row;
-    Cell cell;
-    bool inRow = false, inCell = false, big = false;
-    for (const QString &line : buffer.lines()) {
+public:
+    template <typename Take>
+    void feed(const QString &line, Take &&take)
+    {
         switch (roleOf(line)) {
         case Role::RowStart:
-            inRow = true;
-            row.cells.clear();
+            m_inRow = true;
+            m_row.cells.clear();
             break;
         case Role::RowEnd:
-            if (inRow)
-                take(row);
-            inRow = false;
+            if (m_inRow)
+                take(m_row);
+            m_inRow = false;
             break;
         case Role::CellStart:
-            inCell = true;
-            cell = Cell();
+            m_inCell = true;
+            m_cell = Cell();
             break;
         case Role::CellEnd:
-            if (inCell) {
-                cell.text = cell.text.simplified();
-                row.cells.push_back(cell);
+            if (m_inCell) {
+                m_cell.text = m_cell.text.simplified();
+                m_row.cells.push_back(m_cell);
             }
-            inCell = false;
+            m_inCell = false;
             break;
         case Role::Break:
-            if (!inCell)
+            if (!m_inCell)
                 take(Block{Block::Break, false, {}});
             break;
-        case Role::BigType: big = true; break;
-        case Role::TypeEnd: big = false; break;
+        case Role::BigType: m_big = true; break;
+        case Role::TypeEnd: m_big = false; break;
         case Role::TableStart:
         case Role::TableEnd:
         case Role::Ignored: break;
         case Role::Content: {
             const bool bold = line.contains(QLatin1String("<B>"));
             const QString text = shownText(line);
-            if (inCell) {
-                cell.text += QLatin1Char(' ') + text;
-                cell.bold = cell.bold || bold;
-                cell.underlined = cell.underlined || line.contains(QLatin1String("<U>"));
+            if (m_inCell) {
+                m_cell.text += QLatin1Char(' ') + text;
+                m_cell.bold = m_cell.bold || bold;
+                m_cell.underlined = m_cell.underlined || line.contains(QLatin1String("<U>"));
             } else if (!text.isEmpty()) {
-                take(Block{Block::Paragraph, big, {Cell{text, bold || big, false}}});
+                take(Block{Block::Paragraph, m_big, {Cell{text, bold || m_big, false}}});
             }
             break;
         }
         }
     }
-}
+
+private:
+    Block m_row;
+    Cell m_cell;
+    bool m_inRow = false, m_inCell = false, m_big = false;
+};
+
+// The composed report as its blocks in a temporary file, written as the composer goes and read
+// back from the start as often as the layout asks, a window at a time. Composing once keeps every
+// pass on the same data (one read snapshot) and spares the database two more readings.
+class ReportSpool : public LineSink, public PlantingMarks
+{
+public:
+    ReportSpool() : m_file(QDir::tempPath() + QStringLiteral("/terral-relatorio-XXXXXX"))
+    {
+        if (!m_file.open())
+            fail();
+    }
+
+    void append(const QString &line) override
+    {
+        m_parser.feed(line, [this](const Block &b) { write(b); });
+    }
+
+    void plantingBegins(const QString &season, const QString &start, const QString &plot,
+                        const QString &crop) override
+    {
+        write(Block{Block::PlantingBegins, false, {Cell{season}, Cell{start}, Cell{plot}, Cell{crop}}});
+    }
+
+    void plantingEnds() override { write(Block{Block::PlantingEnds, false, {}}); }
+
+    void finish()
+    {
+        writeOut();
+        if (!m_file.flush())
+            fail();
+    }
+
+    // Hands every block to `take`, in the order written.
+    template <typename Take>
+    void forEach(Take &&take)
+    {
+        if (!m_file.seek(0))
+            fail();
+        m_window.clear();
+        m_at = 0;
+        Block b;
+        while (more()) {
+            const auto head = reinterpret_cast<const uchar *>(bytes(1));
+            b.kind = Block::Kind(head[0] & 0x0f);
+            b.big = head[0] & 0x10;
+            b.cells.resize(size_t(length()));
+            for (Cell &c : b.cells) {
+                const uchar flags = uchar(*bytes(1));
+                c.bold = flags & 1;
+                c.underlined = flags & 2;
+                const qsizetype n = length();
+                c.text = n == 0 ? QString() : QString(reinterpret_cast<const QChar *>(bytes(2 * n)), n);
+            }
+            take(b);
+        }
+    }
+
+private:
+    static constexpr qsizetype chunk = 1 << 18;
+
+    [[noreturn]] void fail()
+    {
+        throw terral::Error(messages::cannotCreateFile(QDir::toNativeSeparators(m_file.fileName()),
+                                                       m_file.errorString()));
+    }
+
+    void putLength(qsizetype n)
+    {
+        if (n < 255) {
+            m_out.append(char(n));
+        } else {
+            const quint32 v = quint32(n);
+            m_out.append(char(255));
+            m_out.append(reinterpret_cast<const char *>(&v), sizeof v);
+        }
+    }
+
+    // Texts go as UTF-16, as the layout holds them: read back without decoding.
+    void write(const Block &b)
+    {
+        m_out.append(char(b.kind | (b.big ? 0x10 : 0)));
+        putLength(qsizetype(b.cells.size()));
+        for (const Cell &c : b.cells) {
+            m_out.append(char((c.bold ? 1 : 0) | (c.underlined ? 2 : 0)));
+            putLength(c.text.size());
+            m_out.append(reinterpret_cast<const char *>(c.text.utf16()), 2 * c.text.size());
+        }
+        if (m_out.size() >= chunk)
+            writeOut();
+    }
+
+    void writeOut()
+    {
+        if (!m_out.isEmpty() && m_file.write(m_out) != m_out.size())
+            fail();
+        m_out.clear();
+    }
+
+    // Whether a block is left to read.
+    bool more()
+    {
+        if (m_at < m_window.size())
+            return true;
+        fill(1);
+        return m_at < m_window.size();
+    }
+
+    // The next `n` bytes; the window grows only for a block longer than it.
+    const char *bytes(qsizetype n)
+    {
+        if (m_window.size() - m_at < n) {
+            fill(n);
+            if (m_window.size() - m_at < n)
+                throw terral::Error(messages::cannotCreateFile(QDir::toNativeSeparators(m_file.fileName()),
+                                                               QStringLiteral("Unexpected end of file")));
+        }
+        const char *p = m_window.constData() + m_at;
+        m_at += n;
+        return p;
+    }
+
+    qsizetype length()
+    {
+        const uchar first = uchar(*bytes(1));
+        if (first < 255)
+            return first;
+        quint32 v;
+        std::memcpy(&v, bytes(sizeof v), sizeof v);
+        return qsizetype(v);
+    }
+
+    void fill(qsizetype n)
+    {
+        m_window.remove(0, m_at);
+        m_at = 0;
+        while (m_window.size() < n || m_window.size() < chunk) {
+            const qsizetype had = m_window.size();
+            m_window.resize(std::max(n, chunk));
+            const qint64 got = m_file.read(m_window.data() + had, m_window.size() - had);
+            if (got < 0)
+                fail();
+            m_window.resize(had + got);
+            if (got == 0)
+                break;
+        }
+    }
+
+    QTemporaryFile m_file;
+    BlockParser m_parser;
+    QByteArray m_out, m_window;
+    qsizetype m_at = 0;
+};
 
 constexpr double tableType = 8;      // points, as "Font Size = 2" reads on paper
 constexpr double paragraphType = 9;
@@ -158,12 +322,27 @@ constexpr double smallestType = 5;
 constexpr double cellPadding = 3;    // left and right of a cell's text
 constexpr double rowPadding = 1;     // above and below a row's texts
 
+// The rows a page that continues a planting starts with: the captions and values of the planting's
+// heading, "(continuação)" where the first page says what the figures are.
+struct Continuation {
+    Block captions, values;
+
+    explicit Continuation(const Block &planting)
+    {
+        for (const char *caption : {"SAFRA", "INICIO", "TALHÃO", "CULTURA"})
+            captions.cells.push_back(Cell{QString::fromUtf8(caption), true, true});
+        for (const Cell &c : planting.cells)
+            values.cells.push_back(Cell{c.text.simplified()});
+        values.cells.push_back(Cell{QStringLiteral("(continuação)"), true, false});
+    }
+};
+
 class ReportLayout
 {
 public:
-    ReportLayout(const LineBuffer &buffer, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
+    ReportLayout(ReportSpool &spool, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
                  const std::function<void()> &nextPage)
-        : m_buffer(buffer), m_heading(heading), m_painter(painter), m_page(page), m_body(print::bodyOf(page)),
+        : m_spool(spool), m_heading(heading), m_painter(painter), m_page(page), m_body(print::bodyOf(page)),
           m_nextPage(nextPage)
     {
         fitColumns();
@@ -210,9 +389,7 @@ private:
         const QFont plain = print::font(tableType), bold = print::font(tableType, true);
         const QFontMetricsF plainMetrics(plain, m_painter.device()), boldMetrics(bold, m_painter.device());
         std::vector<double> natural, shortest;
-        forEachBlock(m_buffer, [&](const Block &b) {
-            if (b.kind != Block::Row)
-                return;
+        const auto measure = [&](const Block &b) {
             if (natural.size() < b.cells.size()) {
                 natural.resize(b.cells.size(), 0);
                 shortest.resize(b.cells.size(), 0);
@@ -225,6 +402,15 @@ private:
                 if (whole > shortest[c]) // only then can a word be the widest yet
                     for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                         shortest[c] = std::max(shortest[c], m.horizontalAdvance(word));
+            }
+        };
+        m_spool.forEach([&](const Block &b) {
+            if (b.kind == Block::Row) {
+                measure(b);
+            } else if (b.kind == Block::PlantingBegins) {
+                const Continuation heading(b);
+                measure(heading.captions);
+                measure(heading.values);
             }
         });
         const double room = m_page.width() - 2 * cellPadding * double(natural.size());
@@ -343,6 +529,9 @@ private:
     {
         int page = 0;
         double y = m_body.top();
+        double top = y; // below the frame and any continued planting's heading
+        std::optional<Continuation> planting;
+        int plantingRows = 0; // of the open planting, placed so far
         const auto newPage = [&] {
             if (page > 0 && draw)
                 m_nextPage();
@@ -350,16 +539,42 @@ private:
             if (draw)
                 print::drawFrame(m_painter, m_page, m_heading, page, m_pages);
             y = m_body.top();
+            if (planting && plantingRows > 0)
+                for (const Block *row : {&planting->captions, &planting->values}) {
+                    double lineSpacing = 0;
+                    const double h = height(*row, lineSpacing);
+                    if (draw)
+                        paint(*row, y, lineSpacing);
+                    y += h;
+                }
+            top = y;
         };
         newPage();
-        forEachBlock(m_buffer, [&](const Block &b) {
+        m_spool.forEach([&](const Block &b) {
+            if (b.kind == Block::PlantingBegins) {
+                planting.emplace(b);
+                plantingRows = 0;
+                return;
+            }
+            if (b.kind == Block::PlantingEnds) {
+                planting.reset();
+                return;
+            }
             double lineSpacing = 0;
             const double h = height(b, lineSpacing);
-            if (b.kind == Block::Break && y == m_body.top())
+            if (b.kind == Block::Break && y == top)
                 return; // no gap at the top of a page
-            if (y + h > m_body.bottom() && y > m_body.top())
+            // A planting's first row keeps a row's room below it: a page never ends with its captions.
+            double wanted = h;
+            if (planting && plantingRows == 0 && b.kind == Block::Row) {
+                double spacing = 0;
+                wanted += height(planting->values, spacing);
+            }
+            if (y + wanted > m_body.bottom() && y > top)
                 newPage();
-            if (h <= m_body.height()) {
+            if (planting && b.kind == Block::Row)
+                ++plantingRows;
+            if (h <= m_body.bottom() - top) {
                 if (draw)
                     paint(b, y, lineSpacing);
                 y += h;
@@ -367,26 +582,27 @@ private:
             }
             // Taller than a page: cut between its lines, a page's worth at a time.
             const double pad = padding(b);
-            const double perPage = std::max(1.0, std::floor((m_body.height() - pad) / lineSpacing)) * lineSpacing;
             double shown = 0;
             for (bool first = true; shown < h; first = false) {
                 if (!first)
                     newPage();
+                const double perPage =
+                    std::max(1.0, std::floor((m_body.bottom() - top - pad) / lineSpacing)) * lineSpacing;
                 const double slice = std::min(h - shown, first ? pad + perPage : perPage);
                 if (draw) {
                     m_painter.save();
-                    m_painter.setClipRect(QRectF(0, m_body.top(), m_page.width(), slice));
-                    paint(b, m_body.top() - shown, lineSpacing);
+                    m_painter.setClipRect(QRectF(0, top, m_page.width(), slice));
+                    paint(b, top - shown, lineSpacing);
                     m_painter.restore();
                 }
                 shown += slice;
-                y = m_body.top() + slice;
+                y = top + slice;
             }
         });
         return page;
     }
 
-    const LineBuffer &m_buffer;
+    ReportSpool &m_spool;
     const print::PageHeading &m_heading;
     QPainter &m_painter;
     const QRectF m_page, m_body;
@@ -412,22 +628,36 @@ print::PageHeading reportHeading(store::Store &store, const QString &kind, const
     return {kind, farm, shown, h.date};
 }
 
-int paintReport(const LineBuffer &buffer, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
+namespace {
+int paintSpool(ReportSpool &spool, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
+               const std::function<void()> &nextPage)
+{
+    return ReportLayout(spool, heading, painter, page, nextPage).run();
+}
+} // namespace
+
+int paintReport(store::Store &store, const QString &kind, const ReportFilters &filters,
+                const print::PageHeading &heading, QPainter &painter, const QRectF &page,
                 const std::function<void()> &nextPage)
 {
-    return ReportLayout(buffer, heading, painter, page, nextPage).run();
+    ReportSpool spool;
+    composeReport(store, spool, kind, filters, &spool);
+    spool.finish();
+    return paintSpool(spool, heading, painter, page, nextPage);
 }
 
 void generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open)
 {
-    LineBuffer buffer;
-    composeReport(store, buffer, kind, filters);
+    // Composed before the file is made: a report refused on the way touches no file.
+    ReportSpool spool;
+    composeReport(store, spool, kind, filters, &spool);
+    spool.finish();
     const print::PageHeading heading = reportHeading(store, kind, filters);
     const QString file = QString::fromLatin1(reportPdfFile);
     print::savePdf(file, [&](QPdfWriter &writer) {
         const QRectF page = print::setUpA4(writer, kind);
         QPainter painter(&writer);
-        paintReport(buffer, heading, painter, page, [&] { writer.newPage(); });
+        paintSpool(spool, heading, painter, page, [&] { writer.newPage(); });
     });
     if (open == OpenDocument::Yes)
         document::open(file);

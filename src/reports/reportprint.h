@@ -16,18 +16,22 @@ constexpr const char *reportPdfFile = "REL_RELATORIO.PDF";
 // filters it applies and today's date from the installed clock.
 print::PageHeading reportHeading(store::Store &store, const QString &kind, const ReportFilters &filters);
 
-// Lays a composed report (the lines of its web page) out on pages the size of `page`, each with
-// the frame, and paints them with `painter`; `nextPage` starts a new page on the painter's device.
-// Tables get columns as wide as their widest texts when the page has room, else texts wrap in
-// their cells (long words too) and, as a last resort, the table's type shrinks: nothing runs off
-// the page. One row is read at a time, twice: once to count the pages, once to paint them.
-// Returns the number of pages.
-int paintReport(const LineBuffer &buffer, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
+// Composes the report kind as "Gerar Relatório" does and lays it out on pages the size of `page`,
+// each with the frame, painting them with `painter`; `nextPage` starts a new page on the painter's
+// device. Tables get columns as wide as their widest texts when the page has room, else texts wrap
+// in their cells (long words too) and, as a last resort, the table's type shrinks: nothing runs off
+// the page. A page that continues a planting starts with the planting's heading and
+// "(continuação)". The report is composed once into a temporary file of the pieces the layout
+// needs and read back from it a piece at a time (for the widths, the page count, the painting), so
+// memory stays the same however long the report; every page comes from the one composition.
+// Returns the number of pages. A failure throws terral::Error.
+int paintReport(store::Store &store, const QString &kind, const ReportFilters &filters,
+                const print::PageHeading &heading, QPainter &painter, const QRectF &page,
                 const std::function<void()> &nextPage);
 
 // "Gerar PDF": composes the report as "Gerar Relatório" does, saves it as REL_RELATORIO.PDF (A4)
-// in the working folder and opens it. A failure throws terral::Error; an earlier file stays.
-// The pages are laid out from the whole document, so it is kept in memory while they are.
+// in the working folder and opens it. A failure throws terral::Error; an earlier file stays, and a
+// report refused while it is composed touches no file.
 void generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters,
                        OpenDocument open = OpenDocument::Yes);
 

@@ -21,3 +21,10 @@ foreach(t tst_faults_crash tst_faults_io tst_faults_places tst_faults_hostile ts
   add_dependencies(${t} terral-fault-driver terral-db)
   set_tests_properties(${t} PROPERTIES TIMEOUT 300 LABELS faults)
 endforeach()
+
+# A report of thousands of PDF pages under an address-space limit, read back by poppler-utils.
+terral_test(tst_faults_pdfmemory faults/tst_pdfmemory.cpp)
+target_compile_definitions(tst_faults_pdfmemory PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>"
+                                                        TERRAL_CLI="$<TARGET_FILE:terral-cli>")
+add_dependencies(tst_faults_pdfmemory terral-db terral-cli)
+set_tests_properties(tst_faults_pdfmemory PROPERTIES TIMEOUT 300 LABELS faults)

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTest>
 #include <csignal>
+#include <limits>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 using namespace terral;
@@ -26,6 +28,8 @@ private slots:
     void sameBytesAsThePage();
     void failureLeavesTheFile_data();
     void failureLeavesTheFile();
+    void valueNoNumberNamesTheRecord_data();
+    void valueNoNumberNamesTheRecord();
     void fullDiskLeavesTheFile_data();
     void fullDiskLeavesTheFile();
     void pdf_data();
@@ -80,6 +84,8 @@ int TestRelatorio::runTool(const QStringList &arguments, const QString &language
     p.setWorkingDirectory(m_work->path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), language);
+    // The PDF needs a QGuiApplication, which otherwise warns about the missing folder on stderr.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_work->path());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TERRAL_CLI), arguments);
     if (!p.waitForFinished(60000))
@@ -126,7 +132,9 @@ void TestRelatorio::failureLeavesTheFile_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("number text") << "UPDATE TRL150 SET CUSSEM = NULL"
-                                 << QByteArray("'' is not a valid floating point value\n");
+                                 << QStringLiteral("O relatório parou: o valor '' da coluna CUSSEM da tabela TRL150 não "
+                                                   "é um número (safra 2023/24, talhão T01, cultura Soja). Corrija o "
+                                                   "registro e gere o relatório de novo.\n").toUtf8();
     // With no database the store refuses to open; the command creates none.
     QTest::newRow("no database") << "" << QByteArray();
 }
@@ -150,6 +158,68 @@ void TestRelatorio::failureLeavesTheFile()
         QCOMPARE(m_err, message);
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("previous\r\n"));
     QVERIFY(!QFile::exists(m_work->file("TERRAL.mdb")) == sql.isEmpty());
+}
+
+// A number column holding what is no number (SQLite keeps a NaN as null; an infinity as it is)
+// stops the web page and the PDF alike, naming the table, the planting and the column; no file is
+// touched.
+void TestRelatorio::valueNoNumberNamesTheRecord_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown"); // the value text the message quotes
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("input cost NaN, web page") << reportkind::seasonPlan << "html" << "TRL150" << "CUSSEM" << nan << "";
+    QTest::newRow("input cost NaN, PDF") << reportkind::seasonPlan << "pdf" << "TRL150" << "CUSSEM" << nan << "";
+    QTest::newRow("expected sacks infinite, web page")
+        << reportkind::fieldResult << "html" << "TRL140" << "ESTSAC" << inf << "inf";
+    QTest::newRow("price per sack minus infinite, PDF")
+        << reportkind::seasonPlan << "pdf" << "TRL140" << "PERSAC" << -inf << "-inf";
+    QTest::newRow("harvested sacks infinite, PDF")
+        << reportkind::seasonResult << "pdf" << "TRL200" << "QTDSAC" << inf << "inf";
+}
+
+void TestRelatorio::valueNoNumberNamesTheRecord()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, format);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    // The second planting, so that the message cannot name the first by chance.
+    m_work->exec("INSERT INTO TRL200 VALUES ('2024/25','2025-02-25','T02','Milho','2025-02-22',80.0,5.0,'Coop',1.0);");
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(m_work->file("TERRAL.mdb")), &db), SQLITE_OK);
+        sqlite3_stmt *update = nullptr;
+        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE CODTAL = 'T02'").arg(table, column).toUtf8();
+        QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &update, nullptr), SQLITE_OK);
+        sqlite3_bind_double(update, 1, value);
+        QCOMPARE(sqlite3_step(update), SQLITE_DONE);
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+    }
+    const QString file = format == QLatin1String("pdf") ? QString::fromLatin1(reportPdfFile)
+                                                        : QString::fromLatin1(document::html);
+    {
+        QFile previous(m_work->file(file));
+        QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("previous\r\n");
+    }
+
+    QCOMPARE(run({"--tipo", kind, "--formato", format}), 1);
+
+    QCOMPARE(m_out, QByteArray());
+    QCOMPARE(QString::fromUtf8(m_err),
+             QStringLiteral("O relatório parou: o valor '%1' da coluna %2 da tabela %3 não é um número (safra "
+                            "2024/25, talhão T02, cultura Milho). Corrija o registro e gere o relatório de novo.\n")
+                 .arg(shown, column, table));
+    QCOMPARE(m_work->read(file), QByteArray("previous\r\n"));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), (QStringList{file, "TERRAL.mdb"}));
 }
 
 // A small report sits whole in the file's buffer until the end: the full disk shows only at its

@@ -393,7 +393,10 @@ void TestReportPage::failureKeepsTheFilters()
 
     QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
 
-    QCOMPARE(m_messages->errors, QStringList{"'' is not a valid floating point value"});
+    QCOMPARE(m_messages->errors,
+             QStringList{QStringLiteral("O relatório parou: o valor '' da coluna ESTSAC da tabela TRL140 não é um número "
+                                        "(safra 2023/24, talhão T02, cultura Milho). Corrija o registro e gere o "
+                                        "relatório de novo.")});
     QCOMPARE(m_opener->opened, QStringList());
     QVERIFY(!QFile::exists(m_work->file("REL_HTML.HTML")));
     QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));

@@ -7,6 +7,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
+#include <QSet>
+#include <algorithm>
 #include <map>
 
 using namespace terral;
@@ -98,11 +100,14 @@ private slots:
     void everyPageFramedAndNothingOffThePage_data();
     void everyPageFramedAndNothingOffThePage();
     void cellTallerThanAPageIsShownWhole();
+    void continuedPlantingRepeatsItsHeading_data();
+    void continuedPlantingRepeatsItsHeading();
     void pdfIsA4();
     void supplierInTheHeadingOfRequests();
 
 private:
-    int paint(const QString &kind, RecordingPage &device, const print::PageHeading &heading);
+    int paint(const QString &kind, RecordingPage &device, const print::PageHeading &heading,
+              const QRectF &page = QRectF(0, 0, 786, 539));
 
     std::unique_ptr<testsupport::WorkFolder> m_work;
     std::unique_ptr<testsupport::LocaleGuard> m_locale;
@@ -121,13 +126,12 @@ void TestReportPrint::cleanup()
     m_work.reset();
 }
 
-int TestReportPrint::paint(const QString &kind, RecordingPage &device, const print::PageHeading &heading)
+int TestReportPrint::paint(const QString &kind, RecordingPage &device, const print::PageHeading &heading,
+                           const QRectF &page)
 {
     auto store = store::Store::open();
-    LineBuffer buffer;
-    composeReport(*store, buffer, kind, {});
     QPainter painter(&device);
-    return paintReport(buffer, heading, painter, QRectF(0, 0, 786, 539), [&] { ++device.engine.page; });
+    return paintReport(*store, kind, {}, heading, painter, page, [&] { ++device.engine.page; });
 }
 
 // Plantings enough for several pages, each with inputs whose texts are as given.
@@ -237,6 +241,92 @@ void TestReportPrint::cellTallerThanAPageIsShownWhole()
             if (word.startsWith(QLatin1String("palavra")))
                 seen << word;
     QCOMPARE(seen, seed.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
+// On a page short enough for a planting to run over several, every page that goes on with one
+// opens with its season, start, plot and crop under their captions, in the same columns as on its
+// first page, and "(continuação)"; a page that opens with a planting of its own shows no such line.
+void TestReportPrint::continuedPlantingRepeatsItsHeading_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("season plan") << reportkind::seasonPlan << "Planejado";
+    QTest::newRow("season result") << reportkind::seasonResult << "Plantado";
+    QTest::newRow("field result") << reportkind::fieldResult << "Plantado";
+}
+
+void TestReportPrint::continuedPlantingRepeatsItsHeading()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, situation);
+    QString sql;
+    for (const char *plot : {"T01", "T02", "T03"}) {
+        sql += QStringLiteral("INSERT INTO TRL140 VALUES ('2023/24','2023-09-15','%1','Soja','2024-02-20',100,50);")
+                   .arg(QLatin1String(plot));
+        for (int i = 0; i < 12; ++i)
+            sql += QStringLiteral("INSERT INTO TRL150 VALUES ('2023/24','2023-09-%2','%1','Soja','Lote %3',10,300000,"
+                                  "160,90,1234.5,'%4','Ana','Coop');"
+                                  "INSERT INTO TRL200 (CODSFR, CODTAL, DESCUL, QTDSAC, PERSAC) VALUES "
+                                  "('2023/24','%1','Soja',8,52.5);")
+                       .arg(QLatin1String(plot))
+                       .arg(10 + i)
+                       .arg(i)
+                       .arg(situation);
+    }
+    m_work->exec(sql);
+    const QRectF page(0, 0, 786, 240);
+    const QRectF body = print::bodyOf(page);
+    RecordingPage device;
+    const int pages = paint(kind, device, {kind, QString(), QString(), QDate(2024, 3, 5)}, page);
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+
+    // The first nine texts of each page's body (the first page's after the report's title), and
+    // where each planting's plot stands on its first page.
+    std::map<int, std::vector<const DrawnText *>> opening;
+    for (const DrawnText &t : device.engine.texts)
+        if (t.box.top() >= body.top() && t.box.bottom() <= body.bottom() && opening[t.page].size() < 9
+            && !(t.page == 1 && opening[1].empty() && t.text != QLatin1String("SAFRA")))
+            opening[t.page].push_back(&t);
+    QString current; // the plot of the planting last begun
+    std::map<QString, double> plotColumn;
+    int continued = 0;
+    QSet<QString> plotsContinued;
+    for (int n = 1; n <= pages; ++n) {
+        const std::vector<const DrawnText *> &first = opening[n];
+        QCOMPARE(int(first.size()), 9);
+        QStringList texts;
+        for (const DrawnText *t : first)
+            texts << t->text;
+        QCOMPARE(texts.mid(0, 4), (QStringList{"SAFRA", "INICIO", "TALHÃO", "CULTURA"}));
+        QCOMPARE(texts.mid(4, 2), (QStringList{"2023/24", "15/09/2023"}));
+        QCOMPARE(texts.at(7), QStringLiteral("Soja"));
+        const QString plot = texts.at(6);
+        if (texts.at(8) == QStringLiteral("(continuação)")) {
+            QVERIFY2(n > 1, "the first page continues nothing");
+            QCOMPARE(plot, current);
+            QCOMPARE(first[6]->box.left(), plotColumn[plot]);
+            QVERIFY2(first[0]->box.top() < body.top() + 4, qPrintable(QString::number(first[0]->box.top())));
+            ++continued;
+            plotsContinued << plot;
+        } else {
+            QCOMPARE(texts.at(8), QStringLiteral("PLANEJADO"));
+        }
+        // Where a planting begins on this page (its plot beside "PLANEJADO"), it is the one a next
+        // page continues.
+        const DrawnText *lastPlot = nullptr;
+        for (const DrawnText &t : device.engine.texts) {
+            if (t.page != n)
+                continue;
+            if (t.text.size() == 3 && t.text.startsWith(QLatin1String("T0")))
+                lastPlot = &t;
+            else if (t.text == QLatin1String("PLANEJADO") && lastPlot && qAbs(lastPlot->baseline - t.baseline) < 1) {
+                current = lastPlot->text;
+                plotColumn[current] = lastPlot->box.left();
+            }
+        }
+    }
+    QVERIFY2(continued >= 2, qPrintable(QString::number(continued)));
+    QVERIFY2(plotsContinued.size() >= 2, qPrintable(QStringList(plotsContinued.values()).join(' ')));
 }
 
 void TestReportPrint::pdfIsA4()

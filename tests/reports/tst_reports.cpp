@@ -445,18 +445,23 @@ void TestReports::refusedNumber_data()
     const QString seed = "INSERT INTO TRL150 VALUES ('S','2023-09-16','T1','Soja','Lote',1.0,1.0,1.0,1.0,%1,'%2','A','C')";
     const QString harvest = "INSERT INTO TRL200 VALUES ('S','2024-02-25','T1','Soja','2024-02-22',%1,%2,'C',1.0)";
     const QString ok = planting.arg("1.0", "1.0") + ";";
+    const auto refused = [](const char *text, const char *column, const char *table) {
+        return QStringLiteral("O relatório parou: o valor '%1' da coluna %2 da tabela %3 não é um número (safra S, "
+                              "talhão T1, cultura Soja). Corrija o registro e gere o relatório de novo.")
+            .arg(QLatin1String(text), QLatin1String(column), QLatin1String(table));
+    };
     QTest::newRow("plan, no estimated sacks") << reportkind::seasonPlan << planting.arg("NULL", "1.0")
-                                              << "'' is not a valid floating point value";
+                                              << refused("", "ESTSAC", "TRL140");
     QTest::newRow("field, price not a number") << reportkind::fieldResult << planting.arg("1.0", "'abc'")
-                                               << "'abc' is not a valid floating point value";
+                                               << refused("abc", "PERSAC", "TRL140");
     QTest::newRow("plan, seed without cost") << reportkind::seasonPlan << ok + seed.arg("NULL", "Planejado")
-                                             << "'' is not a valid floating point value";
+                                             << refused("", "CUSSEM", "TRL150");
     QTest::newRow("result, seed cost not a number") << reportkind::seasonResult << ok + seed.arg("'12x'", "Recebido")
-                                                    << "'12x' is not a valid floating point value";
+                                                    << refused("12x", "CUSSEM", "TRL150");
     QTest::newRow("result, harvest without sacks") << reportkind::seasonResult << ok + harvest.arg("NULL", "1.0")
-                                                   << "'' is not a valid floating point value";
+                                                   << refused("", "QTDSAC", "TRL200");
     QTest::newRow("field, harvest price not a number") << reportkind::fieldResult << ok + harvest.arg("1.0", "'x'")
-                                                       << "'x' is not a valid floating point value";
+                                                       << refused("x", "PERSAC", "TRL200");
 }
 
 void TestReports::refusedNumber()
