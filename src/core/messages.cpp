@@ -240,6 +240,7 @@ QString resultChangedElsewhere(int rows)
         return QStringLiteral("1 registro foi alterado ou excluído por outro programa desde a pesquisa; pesquise de novo");
     return QStringLiteral("%1 registros foram alterados ou excluídos por outro programa desde a pesquisa; pesquise de novo")
         .arg(rows);
+}
 
 QString reportValueNotANumber(const QString &text, const QString &table, const QString &column,
                               const QString &season, const QString &plot, const QString &crop)
