@@ -319,7 +319,7 @@ void TstOutputDocument::nameTakenByAnythingButAFileIsRefused_data()
     QTest::addColumn<QString>("what"); // the refusal's description of it; "link" for a link's
     QTest::newRow("link to a file in a closed folder") << "link" << "link";
     QTest::newRow("dangling link") << "dangling" << "link";
-    QTest::newRow("link to a device") << "device link" << "link";
+    QTest::newRow("link to a FIFO") << "fifo link" << "link";
     QTest::newRow("FIFO") << "fifo" << messages::namedFifo();
     QTest::newRow("socket") << "socket" << messages::namedSocket();
 }
@@ -345,8 +345,11 @@ void TstOutputDocument::nameTakenByAnythingButAFileIsRefused()
         linkTarget = target;
     else if (kind == QLatin1String("dangling"))
         linkTarget = secret.filePath(QStringLiteral("novo"));
-    else if (kind == QLatin1String("device link"))
-        linkTarget = QStringLiteral("/dev/null");
+    else if (kind == QLatin1String("fifo link")) {
+        // A FIFO of the test's own: a saver that follows links would replace it with a plain file.
+        linkTarget = secret.filePath(QStringLiteral("canal"));
+        QCOMPARE(::mkfifo(QFile::encodeName(linkTarget).constData(), 0600), 0);
+    }
     else if (kind == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
     if (!linkTarget.isEmpty())
@@ -380,9 +383,11 @@ void TstOutputDocument::nameTakenByAnythingButAFileIsRefused()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("segredo\n"));
     QVERIFY(!QFileInfo::exists(secret.filePath(QStringLiteral("novo"))));
-    struct stat null {};
-    QCOMPARE(::stat("/dev/null", &null), 0);
-    QVERIFY(S_ISCHR(null.st_mode));
+    struct stat fifo {};
+    if (kind == QLatin1String("fifo link")) {
+        QCOMPARE(::lstat(QFile::encodeName(linkTarget).constData(), &fifo), 0);
+        QVERIFY(S_ISFIFO(fifo.st_mode));
+    }
 }
 
 // The document takes the place of the earlier one with the permissions the person gave it.

@@ -62,7 +62,7 @@ inline QStringList namesOf(const QString &path)
     return {info.fileName(), info.absoluteFilePath(), QDir::toNativeSeparators(info.absoluteFilePath()), path};
 }
 
-enum class Failure { Io, DiskFull, ReadOnly, Damaged, Busy };
+enum class Failure { Io, Read, DiskFull, ReadOnly, Damaged, Busy };
 
 // The store's own Portuguese text for this failure of this file, alone or after what was being done.
 inline bool isStoreMessage(const QString &message, Failure failure, const QString &path)
@@ -72,6 +72,7 @@ inline bool isStoreMessage(const QString &message, Failure failure, const QStrin
         return message.endsWith(msg::databaseBusy());
     for (const QString &name : namesOf(path)) {
         const QString expected = failure == Failure::Io         ? msg::ioError(name)
+                                 : failure == Failure::Read     ? msg::readError(name)
                                  : failure == Failure::DiskFull ? msg::diskFull(name)
                                  : failure == Failure::ReadOnly ? msg::databaseReadOnly(name)
                                                                 : msg::databaseDamaged(name);

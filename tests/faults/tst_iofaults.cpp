@@ -143,9 +143,10 @@ void TstIoFaults::failedCall_data()
         QTest::addRow("%s, write fails", o.name) << o.op << Call::Write << int(SQLITE_IOERR_WRITE) << Failure::Io;
         QTest::addRow("%s, disk full", o.name) << o.op << Call::Write << int(SQLITE_FULL) << Failure::DiskFull;
         QTest::addRow("%s, sync fails", o.name) << o.op << Call::Sync << int(SQLITE_IOERR_FSYNC) << Failure::Io;
-        QTest::addRow("%s, read fails", o.name) << o.op << Call::Read << int(SQLITE_IOERR_READ) << Failure::Io;
+        // A failed read changed nothing and is no sign of damage: it is said as a read error.
+        QTest::addRow("%s, read fails", o.name) << o.op << Call::Read << int(SQLITE_IOERR_READ) << Failure::Read;
     }
-    QTest::newRow("refresh, read fails") << Operation::Refresh << Call::Read << int(SQLITE_IOERR_READ) << Failure::Io;
+    QTest::newRow("refresh, read fails") << Operation::Refresh << Call::Read << int(SQLITE_IOERR_READ) << Failure::Read;
 }
 
 void TstIoFaults::failedCall()
