@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <sqlite3.h>
@@ -91,6 +92,32 @@ inline bool speaksSqlite(const QString &message)
         if (message.contains(QLatin1String(english), Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+// A program run in a folder with a time limit: killed when it takes longer.
+struct Run {
+    bool finished = false;
+    bool crashed = false;
+    int exit = -1;
+    QString said; // standard output, then standard error
+};
+
+inline Run runWithin(const QString &program, const QStringList &args, const QString &folder, int limitMs)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(program, args);
+    Run r;
+    r.finished = p.waitForFinished(limitMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
+    r.exit = r.crashed ? -1 : p.exitCode();
+    r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return r;
 }
 
 // The files of a folder, so that a test sees what was left behind.

@@ -16,29 +16,11 @@ namespace {
 
 constexpr int limitMs = 15000;
 
-struct Run {
-    bool finished = false;
-    bool crashed = false;
-    int exit = -1;
-    QString said;
-};
+using faultcheck::Run;
 
 Run within(const QString &program, const QStringList &args, const QString &folder)
 {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(program, args);
-    Run r;
-    r.finished = p.waitForFinished(limitMs);
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.crashed = p.exitStatus() != QProcess::NormalExit;
-    r.exit = p.exitCode();
-    r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return r;
+    return faultcheck::runWithin(program, args, folder, limitMs);
 }
 
 // Every entry of the folder with a digest of its bytes (a FIFO or folder by its kind only).

@@ -17,26 +17,11 @@ namespace {
 
 constexpr int limitMs = 20000;
 
-struct Run {
-    int exit = -1;
-    QString said;
-};
+using faultcheck::Run;
 
 Run run(const QString &program, const QStringList &args, const QString &folder)
 {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(limitMs)) {
-        p.kill();
-        p.waitForFinished(5000);
-        r.said = QStringLiteral("(não terminou)");
-        return r;
-    }
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return r;
+    return faultcheck::runWithin(program, args, folder, limitMs);
 }
 
 // Another SQLite program, in a process of its own, changes every plot in place with a tiny cache:
