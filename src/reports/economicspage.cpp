@@ -13,6 +13,8 @@
 #include "store/store.h"
 #include "core/error.h"
 #include <QBarCategoryAxis>
+#include <QScrollArea>
+#include <QFontMetrics>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QToolTip>
@@ -267,11 +269,18 @@ public:
     ChartTab(economics::ChartData chart, QWidget *parent) : QWidget(parent), m_data(std::move(chart))
     {
         auto *layout = new QVBoxLayout(this);
-        m_view = new QChartView(this);
+        // Each bar's row tall enough for its name: a row lower than the text makes the chart cut
+        // every name to "...". More rows than the tab holds scroll.
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view = new QChartView(scroll);
         m_view->setObjectName(QStringLiteral("Grafico"));
         m_view->setRenderHint(QPainter::Antialiasing);
         m_view->setMouseTracking(true);
-        layout->addWidget(m_view, 1);
+        scroll->setWidget(m_view);
+        layout->addWidget(scroll, 1);
         auto *bottom = new QHBoxLayout;
         m_value = new QLabel(this);
         m_value->setObjectName(QStringLiteral("Valor_Grafico"));
@@ -350,7 +359,8 @@ private:
         QChart *old = m_view->chart();
         m_view->setChart(chart);
         delete old;
-        m_view->setMinimumHeight(std::min(n, economics::chartPageSize) * 16 + 140);
+        const int rowHeight = QFontMetrics(categories->labelsFont()).height() * 2;
+        m_view->setMinimumHeight(std::min(n, economics::chartPageSize) * rowHeight + 160);
         if (m_page) {
             m_page->setText(QStringLiteral("Lavouras %1 a %2 de %3").arg(m_first + 1).arg(m_first + n).arg(count));
             m_previous->setEnabled(m_first > 0);

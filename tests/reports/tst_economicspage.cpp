@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -466,6 +467,11 @@ void TestEconomicsPage::chartsNameBarsAndShowValues()
     auto *plantings = qobject_cast<QBarCategoryAxis *>(child<QChartView>("Grafico", revenue)->chart()->axes(Qt::Vertical).first());
     QCOMPARE(plantings->count(), 40);
     QCOMPARE(plantings->categories().last(), QStringLiteral("T02 Milho (2023/24)"));
+    // A bar's row lower than its name's text makes the chart cut every name to "...".
+    QChart *revenueChart = child<QChartView>("Grafico", revenue)->chart();
+    QTRY_VERIFY(revenueChart->plotArea().height() > 0);
+    QVERIFY2(revenueChart->plotArea().height() / 40 >= QFontMetrics(plantings->labelsFont()).height(),
+             qPrintable(QString::number(revenueChart->plotArea().height())));
     QTest::mouseClick(child<QPushButton>("Grafico_Proxima", revenue), Qt::LeftButton);
     QCOMPARE(page->text(), QStringLiteral("Lavouras 41 a 48 de 48"));
     plantings = qobject_cast<QBarCategoryAxis *>(child<QChartView>("Grafico", revenue)->chart()->axes(Qt::Vertical).first());
