@@ -424,6 +424,7 @@ SeasonCopyDialog::SeasonCopyDialog(store::Store &store, const QString &proposed,
         filters->setWordWrap(true);
         form->addRow(filters);
     }
+    setMinimumWidth(560);
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("Copia_Resumo"));
     m_preview->setWordWrap(true);
@@ -495,6 +496,9 @@ void SeasonCopyDialog::updatePreview()
     m_ok->setEnabled(reason.isEmpty());
     m_ok->setToolTip(reason);
     m_undo->setEnabled(!m_target->text().trimmed().isEmpty());
+    // The summary and the reason wrap over several lines: the dialog grows with them instead of
+    // cutting them off.
+    adjustSize();
 }
 
 void SeasonCopyDialog::accept()
