@@ -58,7 +58,8 @@ static Translated translateText(QString sql);
 Translated translate(const QStringList &lines)
 {
     // Reports run the same few statements once per planting: each text is translated once.
-    static QHash<QString, Translated> done;
+    // Per thread: the economics figures are computed on a thread of their own.
+    thread_local QHash<QString, Translated> done;
     QString sql = lines.join(QLatin1Char('\n'));
     auto it = done.constFind(sql);
     if (it == done.constEnd())
@@ -71,7 +72,7 @@ static Translated translateText(QString sql)
     Translated t;
 
     // Jet's double-quoted literals are texts.
-    static const QRegularExpression dq(QStringLiteral("\"([^\"]*)\""));
+    thread_local const QRegularExpression dq(QStringLiteral("\"([^\"]*)\""));
     sql = replaceAll(sql, dq, [](const QRegularExpressionMatch &m) {
         QString inner = m.captured(1);
         inner.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -79,12 +80,12 @@ static Translated translateText(QString sql)
     });
 
     // "<>" against a literal: an empty text is no value, as a null is.
-    static const QRegularExpression ne(QStringLiteral("\\b(\\w+)\\s*<>\\s*('(?:[^']|'')*')"));
+    thread_local const QRegularExpression ne(QStringLiteral("\\b(\\w+)\\s*<>\\s*('(?:[^']|'')*')"));
     sql = replaceAll(sql, ne, [](const QRegularExpressionMatch &m) {
         return QStringLiteral("(%1 <> %2 AND %1 <> '')").arg(m.captured(1), m.captured(2));
     });
 
-    static const QRegularExpression from(QStringLiteral("\\bfrom\\s+(\\w+)"), CI);
+    thread_local const QRegularExpression from(QStringLiteral("\\bfrom\\s+(\\w+)"), CI);
     const auto fm = from.match(sql);
     if (fm.hasMatch())
         t.table = fm.captured(1).toUpper();
@@ -93,25 +94,25 @@ static Translated translateText(QString sql)
     int params = 0;
     sql = onCode(sql, [&](const QString &code) {
         QString s = code;
-        static const QRegularExpression star(QStringLiteral("^(\\s*select)\\s+\\*\\s+(from\\s+\\w+)"), CI);
+        thread_local const QRegularExpression star(QStringLiteral("^(\\s*select)\\s+\\*\\s+(from\\s+\\w+)"), CI);
         if (star.match(s).hasMatch() && table) {
             s.replace(star, QStringLiteral("\\1 rowid AS %1, * \\2").arg(QLatin1String(rowidName)));
             t.rowidColumn = true;
         }
         // LIKE matches the value as the user sees it.
-        static const QRegularExpression like(QStringLiteral("\\b(\\w+)\\s+like\\s+(:\\w+|\\?)"), CI);
+        thread_local const QRegularExpression like(QStringLiteral("\\b(\\w+)\\s+like\\s+(:\\w+|\\?)"), CI);
         s = replaceAll(s, like, [](const QRegularExpressionMatch &m) {
             const QString col = m.captured(1);
             const char kind = char(schema::kindOf(col));
             return QStringLiteral("%1(%2, '%3', %4)").arg(QLatin1String(likeFunction), col, QChar(kind), m.captured(2));
         });
         // " > 01/01/1900" compares a date with a number: it holds for any stored date.
-        static const QRegularExpression since(QStringLiteral("\\b(\\w+)\\s*>\\s*\\d{1,2}/\\d{1,2}/\\d{4}"), CI);
+        thread_local const QRegularExpression since(QStringLiteral("\\b(\\w+)\\s*>\\s*\\d{1,2}/\\d{1,2}/\\d{4}"), CI);
         s = replaceAll(s, since, [](const QRegularExpressionMatch &m) {
             return QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(m.captured(1));
         });
         // Positions sort by the table's columns, text without regard to ASCII case, NULL first.
-        static const QRegularExpression order(QStringLiteral("\\border\\s+by\\s+(\\d+(?:\\s*,\\s*\\d+)*)"), CI);
+        thread_local const QRegularExpression order(QStringLiteral("\\border\\s+by\\s+(\\d+(?:\\s*,\\s*\\d+)*)"), CI);
         s = replaceAll(s, order, [&](const QRegularExpressionMatch &m) {
             QStringList terms;
             for (const QString &p : m.captured(1).split(QLatin1Char(','))) {
@@ -134,7 +135,7 @@ static Translated translateText(QString sql)
             }
             return QStringLiteral("order by ") + terms.join(QStringLiteral(", "));
         });
-        static const QRegularExpression param(QStringLiteral(":(\\w+)|\\?"));
+        thread_local const QRegularExpression param(QStringLiteral(":(\\w+)|\\?"));
         s = replaceAll(s, param, [&](const QRegularExpressionMatch &) { ++params; return QStringLiteral("?"); });
         return s;
     });

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include <QFile>
 #include <QTest>
+#include <thread>
 
 using namespace store;
 using terral::Error;
@@ -16,6 +17,7 @@ class TstStore : public QObject
 private slots:
     void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
     void cleanup() { m_locale.reset(); }
+    void translationOnTwoThreadsAtOnce();
 
     void openingFails_data();
     void openingFails();
@@ -138,6 +140,35 @@ void TstStore::translation()
     QFETCH(QStringList, lines);
     QFETCH(QString, sqlite);
     QCOMPARE(dialect::translate(lines).sql, sqlite);
+}
+
+// The economics figures are computed on a thread of their own while the window's thread runs the
+// reports and the search: both translate statements at once.
+void TstStore::translationOnTwoThreadsAtOnce()
+{
+    const auto lines = [](int i) {
+        return QStringList{QStringLiteral("SELECT * FROM TRL170 "), QStringLiteral(" where CODTAL Like :P%1").arg(i),
+                           QStringLiteral(" and DESCUL <> 'x%1'").arg(i), QStringLiteral(" order by 1,2")};
+    };
+    // Texts no thread has translated yet, each met by both threads in a different order.
+    constexpr int texts = 20000;
+    std::vector<QString> got[2];
+    const auto work = [&](int which) {
+        got[which].resize(texts);
+        for (int k = 0; k < texts; ++k) {
+            const int i = which == 0 ? k : texts - 1 - k;
+            got[which][size_t(i)] = dialect::translate(lines(i)).sql;
+        }
+    };
+    std::thread first(work, 0), second(work, 1);
+    first.join();
+    second.join();
+    for (int i = 0; i < texts; ++i) {
+        QCOMPARE(got[0][size_t(i)], got[1][size_t(i)]);
+        QVERIFY2(got[0][size_t(i)].contains(QStringLiteral("terral_like(CODTAL, 'T', ?)"))
+                     && got[0][size_t(i)].contains(QStringLiteral("'x%1'").arg(i)),
+                 qPrintable(got[0][size_t(i)]));
+    }
 }
 
 void TstStore::searchByLike_data()
