@@ -98,8 +98,9 @@ constexpr qsizetype blockSize = 1 << 20;
 // Something under the document's name that is not a plain file was put there by someone: a link
 // would have the document written wherever it points, a device or a FIFO would take its bytes.
 // Throws the refusal naming it; nothing is written.
-static void refuseForeignName(const QString &fileName, const QString &shown)
+void document::refuseForeignName(const QString &fileName)
 {
+    const QString shown = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
     struct stat there {};
     if (::lstat(QFile::encodeName(fileName).constData(), &there) != 0)
         return;
@@ -120,7 +121,7 @@ DocumentStream::DocumentStream(const QString &fileName)
     : m_shownName(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
       m_block(blockSize, Qt::Uninitialized)
 {
-    refuseForeignName(fileName, m_shownName);
+    document::refuseForeignName(fileName);
     m_file = services().documents->create(fileName);
     if (!m_file->open())
         fail();

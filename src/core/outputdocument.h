@@ -43,6 +43,9 @@ QByteArray toWindows1252(const QString &text);
 // terral::Error "Cannot create file "%s". %s" with the system's reason and leaves any earlier
 // file as it was.
 void save(const LineBuffer &buffer, const QString &fileName);
+// Throws the refusal naming what stands under a document's name when it is not a plain file (a
+// link, a FIFO, a socket, a device): every document is checked so before it is begun.
+void refuseForeignName(const QString &fileName);
 // Hands the bare file name to the desktop opener.
 void open(const QString &fileName);
 } // namespace document

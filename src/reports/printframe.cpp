@@ -1,4 +1,5 @@
 #include "reports/printframe.h"
+#include "core/outputdocument.h"
 #include "core/messages.h"
 #include "core/services.h"
 #include "core/error.h"
@@ -109,6 +110,7 @@ QRectF setUpA4(QPdfWriter &writer, const QString &title)
 
 void savePdf(const QString &fileName, const std::function<void(QPdfWriter &)> &paint)
 {
+    document::refuseForeignName(fileName);
     const std::unique_ptr<DocumentFile> f = services().documents->create(fileName);
     const auto fail = [&] {
         const QString why = f->errorString();

@@ -1,3 +1,4 @@
+#include "core/messages.h"
 #include "fixture.h"
 #include "reports/reportframe.h"
 #include "reports/reportkinds.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QTemporaryDir>
 #include <csignal>
 #include <limits>
 #include <sqlite3.h>
@@ -28,6 +30,8 @@ private slots:
     void sameBytesAsThePage();
     void failureLeavesTheFile_data();
     void failureLeavesTheFile();
+    void documentThroughALinkIsRefused_data();
+    void documentThroughALinkIsRefused();
     void valueNoNumberNamesTheRecord_data();
     void valueNoNumberNamesTheRecord();
     void fullDiskLeavesTheFile_data();
@@ -158,6 +162,37 @@ void TestRelatorio::failureLeavesTheFile()
         QCOMPARE(m_err, message);
     QCOMPARE(m_work->read("REL_HTML.HTML"), QByteArray("previous\r\n"));
     QVERIFY(!QFile::exists(m_work->file("TERRAL.mdb")) == sql.isEmpty());
+}
+
+// A link put under a document's name, the web page's or the PDF's: refused, naming it, and the file
+// it points to, in a folder of its own, is not touched.
+void TestRelatorio::documentThroughALinkIsRefused_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QStringList>("format");
+    QTest::newRow("web page") << "REL_HTML.HTML" << QStringList();
+    QTest::newRow("PDF") << "REL_RELATORIO.PDF" << QStringList{"--formato", "pdf"};
+}
+
+void TestRelatorio::documentThroughALinkIsRefused()
+{
+    QFETCH(QString, document);
+    QFETCH(QStringList, format);
+    QTemporaryDir secret;
+    const QString target = secret.filePath(QStringLiteral("arquivo"));
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("segredo\n");
+    }
+    QVERIFY(QFile::link(target, m_work->file(document)));
+    QCOMPARE(run(QStringList{"--tipo", reportkind::seasonPlan} + format), 1);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(m_work->file(document)).absoluteFilePath());
+    QCOMPARE(QString::fromUtf8(m_err).trimmed(), messages::documentNameTaken(shown, messages::namedLink(target)));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("segredo\n"));
+    QVERIFY(QFileInfo(m_work->file(document)).isSymLink());
 }
 
 // A number column holding what is no number (SQLite keeps a NaN as null; an infinity as it is)
