@@ -291,6 +291,9 @@ void TestRelatorio::pdf_data()
     QTest::addColumn<QStringList>("format");
     QTest::newRow("separate value") << QStringList{"--formato", "pdf"};
     QTest::newRow("joined value") << QStringList{"--formato=pdf"};
+    // A format is a word: its letter case does not matter.
+    QTest::newRow("upper case") << QStringList{"--formato", "PDF"};
+    QTest::newRow("joined, mixed case") << QStringList{"--formato=Pdf"};
 }
 
 void TestRelatorio::pdf()

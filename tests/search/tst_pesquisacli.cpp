@@ -92,6 +92,9 @@ void TstPesquisaCli::sameBytesAsTheWindow_data()
     QTest::newRow("pesticides, set-up, spreadsheet") << "TDefensivo" << "" << "" << "csv";
     QTest::newRow("pesticides, set-up, web") << "TDefensivo" << "" << "" << "html";
     QTest::newRow("pesticides by plot, spreadsheet") << "TDefensivo" << "Talhões" << "t0" << "csv";
+    // The format as a person may type it.
+    QTest::newRow("plantings, spreadsheet in capitals") << "TLavoura" << "" << "" << "CSV";
+    QTest::newRow("plantings by crop, web in mixed case") << "TLavoura" << "Cultura" << "SOJA" << "Html";
 }
 
 void TstPesquisaCli::sameBytesAsTheWindow()
@@ -102,7 +105,8 @@ void TstPesquisaCli::sameBytesAsTheWindow()
     QFETCH(QString, format);
     WorkFolder w;
     farm(w);
-    const QString file = format == QLatin1String("csv") ? QStringLiteral("REL_EXCEL.CSV") : QStringLiteral("REL_HTML.HTML");
+    const bool csv = format.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    const QString file = csv ? QStringLiteral("REL_EXCEL.CSV") : QStringLiteral("REL_HTML.HTML");
     QByteArray fromWindow;
     {
         auto s = store::Store::open();
@@ -113,7 +117,7 @@ void TstPesquisaCli::sameBytesAsTheWindow()
             page.findChild<QLineEdit *>(QStringLiteral("Edit1_PESG"))->setText(text);
             page.runSearch();
         }
-        if (format == QLatin1String("csv"))
+        if (csv)
             page.exportSpreadsheet();
         else
             page.exportWebListing();
@@ -127,7 +131,7 @@ void TstPesquisaCli::sameBytesAsTheWindow()
     const Run r = run(w.path(), args);
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QCOMPARE(w.read(file), fromWindow);
-    const QString other = format == QLatin1String("csv") ? QStringLiteral("REL_HTML.HTML") : QStringLiteral("REL_EXCEL.CSV");
+    const QString other = csv ? QStringLiteral("REL_HTML.HTML") : QStringLiteral("REL_EXCEL.CSV");
     QVERIFY(!QFile::exists(w.file(other)));
 }
 

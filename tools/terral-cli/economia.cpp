@@ -44,7 +44,7 @@ int runEconomia(const QStringList &arguments)
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::economicsFormatMissing()));
         return 2;
     }
-    const QString kind = parser.value(format);
+    const QString kind = parser.value(format).toLower();
     if (kind != QLatin1String("csv") && kind != QLatin1String("html") && kind != QLatin1String("pdf")) {
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownEconomicsFormat(kind)));
         return 2;

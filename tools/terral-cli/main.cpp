@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 
 static void usage(FILE *to)
@@ -34,8 +35,8 @@ static bool needsFonts(int argc, char **argv)
     if (std::strcmp(argv[1], "relatorio") != 0)
         return false;
     for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], "--formato=pdf") == 0
-            || (std::strcmp(argv[i], "--formato") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "pdf") == 0))
+        if (strcasecmp(argv[i], "--formato=pdf") == 0
+            || (std::strcmp(argv[i], "--formato") == 0 && i + 1 < argc && strcasecmp(argv[i + 1], "pdf") == 0))
             return true;
     return false;
 }

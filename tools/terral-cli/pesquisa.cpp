@@ -77,7 +77,7 @@ int runPesquisa(const QStringList &arguments)
         fail(terral::messages::unknownSearchContext(parser.value(contextOption), contextNames()));
         return 2;
     }
-    const QString format = parser.value(formatOption);
+    const QString format = parser.value(formatOption).toLower();
     if (format != QLatin1String("csv") && format != QLatin1String("html")) {
         fail(terral::messages::searchFormatMissing());
         return 2;

@@ -66,8 +66,10 @@ int runRelatorio(const QStringList &arguments)
         return 2;
     }
 
-    const bool pdf = parser.value(format) == QLatin1String("pdf");
-    if (!pdf && parser.value(format) != QLatin1String("html")) {
+    // "PDF" or "Html" as typed: the format is a word, not a file name.
+    const QString formatName = parser.value(format).toLower();
+    const bool pdf = formatName == QLatin1String("pdf");
+    if (!pdf && formatName != QLatin1String("html")) {
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownReportFormat(parser.value(format))));
         return 2;
     }
