@@ -134,6 +134,8 @@ private slots:
     void copiaFails();
     void copiaAndVerificarWhileAnotherProgramPosts();
     void copiaRemovesAKilledCopysLeftovers();
+    void copiaIntoAFolderNamesTheCopyByTheDay_data();
+    void copiaIntoAFolderNamesTheCopyByTheDay();
 
     void copiarSafra_data();
     void copiarSafra();
@@ -575,6 +577,30 @@ void TstTerralDb::copiaRemovesAKilledCopysLeftovers()
     QCOMPARE(left, (QStringList{"TERRAL.mdb", "backup.mdb", "backup.mdb.parcial-89abcdef", "backup.mdb.parcial-notes",
                                 "outro.mdb.parcial-0123abcd"}));
     QCOMPARE(terralDb({QStringLiteral("verificar"), QStringLiteral("backup.mdb")}).exit, 0);
+}
+
+void TstTerralDb::copiaIntoAFolderNamesTheCopyByTheDay_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("existing folder") << "copias";
+    QTest::newRow("existing folder, slash") << "copias/";
+}
+
+void TstTerralDb::copiaIntoAFolderNamesTheCopyByTheDay()
+{
+    QFETCH(QString, destination);
+    WorkFolder w;
+    QVERIFY(QDir(w.path()).mkdir(QStringLiteral("copias")));
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const Run r = terralDb({QStringLiteral("copia"), destination});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    const QString copy = QStringLiteral("copias/TERRAL-%1.mdb").arg(day);
+    QCOMPARE(QDir(w.file(QStringLiteral("copias"))).entryList(QDir::Files), QStringList{QFileInfo(copy).fileName()});
+    QCOMPARE(dump(w.file(copy)), dump(w.file(database)));
+    // A second copy the same day replaces nothing.
+    const Run again = terralDb({QStringLiteral("copia"), destination});
+    QCOMPARE(again.exit, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("já existe")), qPrintable(again.all()));
 }
 
 // A season of two plantings, one with inputs in every situation and a harvest, and a target

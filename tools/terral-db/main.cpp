@@ -1,4 +1,5 @@
 #include "core/messages.h"
+#include "core/services.h"
 #include "core/translations.h"
 #include "core/version.h"
 #include "store/database.h"
@@ -7,6 +8,7 @@
 #include "reports/seasoncopy.h"
 #include "core/error.h"
 #include <QCommandLineParser>
+#include <QDate>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,7 +46,8 @@ QString usage()
                "  copia DESTINO      Grava em DESTINO uma cópia consistente de \"TERRAL.mdb\", de uma\n"
                "                     vez, pela API de backup do SQLite; pode ser usado com o TERRAL\n"
                "                     aberto. A cópia é gravada com um nome temporário na pasta de\n"
-               "                     DESTINO e só recebe o nome DESTINO quando está completa.\n"
+               "                     DESTINO e só recebe o nome DESTINO quando está completa. Se\n"
+               "                     DESTINO é uma pasta, a cópia se chama TERRAL-AAAA-MM-DD.mdb.\n"
                "  copiar-safra ORIGEM DESTINO [--anos N] [--talhao T] [--cultura T]\n"
                "                     [--com-cancelados]\n"
                "                     Planeja a safra DESTINO a partir da safra ORIGEM: copia as\n"
@@ -169,8 +172,12 @@ int desfazerCopia(const QString &target)
     return Success;
 }
 
-int copia(const QString &destination)
+int copia(QString destination)
 {
+    // A folder takes a copy named by the day, so that a folder of backups keeps one a day.
+    if (QFileInfo(destination).isDir() || destination.endsWith(QLatin1Char('/')))
+        destination = QDir(destination).filePath(
+            QStringLiteral("TERRAL-%1.mdb").arg(terral::services().clock->today().toString(QStringLiteral("yyyy-MM-dd"))));
     store::databasefile::copy(databaseFile(), destination);
     say(stdout, terral::messages::copyDone(shown(databaseFile()), shown(destination)));
     return Success;
