@@ -42,45 +42,22 @@ public:
 class MessageBoxes : public Messages
 {
 public:
-    void error(const QString &text) override
-    {
-        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(applicationTitle), errorBoxText(text),
-                        QMessageBox::Ok, owner());
-        box.exec();
-    }
+    void error(const QString &text) override { buildMessageBox(MessageBoxKind::Error, text, {}, owner())->exec(); }
 
-    void inform(const QString &text) override
-    {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(applicationTitle), text, QMessageBox::Ok, owner());
-        box.exec();
-    }
+    void inform(const QString &text) override { buildMessageBox(MessageBoxKind::Inform, text, {}, owner())->exec(); }
 
     bool confirm(const QString &text, const QString &title) override
     {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner());
-        QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(ok);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == ok;
+        const auto box = buildMessageBox(MessageBoxKind::Confirm, text, title, owner());
+        box->exec();
+        return messageBoxAnswer(*box) == Yes;
     }
 
     Answer ask(const QString &text) override
     {
-        QMessageBox box(QMessageBox::Question, QString::fromUtf8(applicationTitle), text, QMessageBox::NoButton,
-                        owner());
-        QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() == yes)
-            return Yes;
-        if (box.clickedButton() == no)
-            return No;
-        return Cancel;
+        const auto box = buildMessageBox(MessageBoxKind::Ask, text, {}, owner());
+        box->exec();
+        return messageBoxAnswer(*box);
     }
 };
 
@@ -119,6 +96,50 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<QMessageBox> buildMessageBox(MessageBoxKind kind, const QString &text, const QString &title,
+                                             QWidget *parent)
+{
+    const QString appTitle = QString::fromUtf8(applicationTitle);
+    switch (kind) {
+    case MessageBoxKind::Error:
+        return std::make_unique<QMessageBox>(QMessageBox::Critical, appTitle, errorBoxText(text), QMessageBox::Ok,
+                                             parent);
+    case MessageBoxKind::Inform:
+        return std::make_unique<QMessageBox>(QMessageBox::NoIcon, appTitle, text, QMessageBox::Ok, parent);
+    case MessageBoxKind::Confirm: {
+        auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton *cancel = box->addButton(QStringLiteral("&Cancelar"), QMessageBox::RejectRole);
+        box->setDefaultButton(ok);
+        box->setEscapeButton(cancel);
+        return box;
+    }
+    case MessageBoxKind::Ask: {
+        auto box = std::make_unique<QMessageBox>(QMessageBox::Question, appTitle, text, QMessageBox::NoButton, parent);
+        QPushButton *yes = box->addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+        box->addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+        QPushButton *cancel = box->addButton(QStringLiteral("&Cancelar"), QMessageBox::RejectRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(cancel);
+        return box;
+    }
+    }
+    return nullptr;
+}
+
+Messages::Answer messageBoxAnswer(const QMessageBox &box)
+{
+    switch (box.buttonRole(box.clickedButton())) {
+    case QMessageBox::AcceptRole:
+    case QMessageBox::YesRole:
+        return Messages::Yes;
+    case QMessageBox::NoRole:
+        return Messages::No;
+    default:
+        return Messages::Cancel;
+    }
+}
 
 QString desktopTarget(const QString &target)
 {

@@ -1,7 +1,10 @@
 #include "app/mainwindow.h"
 #include "core/manual.h"
 #include "core/messages.h"
+#include "core/version.h"
 #include "app/logindialog.h"
+#include "pages/pagedescription.h"
+#include "pages/recordgrid.h"
 #include "pages/recordpage.h"
 #include "reports/reportpage.h"
 #include "reports/economicspage.h"
@@ -11,12 +14,15 @@
 #include "store/store.h"
 #include "app/tiles.h"
 #include "ui/look.h"
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 
 namespace terral {
 
@@ -93,6 +99,7 @@ MainWindow::MainWindow(store::Store &store, QWidget *parent)
     }
 
     buildMenu(menu);
+    setUpKeys();
     hideAllPages();
     menu->setVisible(true);
 
@@ -109,7 +116,7 @@ void MainWindow::buildMenu(QWidget *menu)
     background->setGeometry(menu->rect());
 
     menuCaption(new QLabel(QString::fromUtf8(applicationTitle), menu), "Label13", {341, 18}, 27, Qt::black);
-    menuCaption(new QLabel(QStringLiteral("Versão Beta 1.01.001 - 08/09/2015"), menu), "Label76", {12, 475}, 11,
+    menuCaption(new QLabel(QStringLiteral("Versão " TERRAL_VERSION), menu), "Label76", {12, 475}, 11,
                 Qt::yellow);
     auto *link = new ClickLabel(QString::fromUtf8(webAddress), menu);
     menuCaption(link, "Label77", {12, 494}, 13, Qt::yellow, true);
@@ -157,6 +164,31 @@ void MainWindow::buildMenu(QWidget *menu)
         previous = tile;
     }
     menu->findChild<Tile *>(QStringLiteral("Panel_Ajuda"))->setCursor(Qt::WhatsThisCursor);
+}
+
+void MainWindow::setUpKeys()
+{
+    // From any page, as the help tile.
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &MainWindow::openManual);
+
+    const auto addBackTile = [this](QWidget *page, const QString &name) {
+        auto *tile = page->findChild<QAbstractButton *>(name);
+        Q_ASSERT(tile);
+        if (tile)
+            m_backTiles.insert(page, tile);
+    };
+    for (RecordPage *p : std::as_const(m_recordPages))
+        if (const PageDescription *d = pageDescription(p->objectName()))
+            addBackTile(p, d->backTile);
+    addBackTile(m_search, QStringLiteral("Image33"));
+    addBackTile(m_report, QStringLiteral("Panel28"));
+    addBackTile(m_economics, QStringLiteral("Voltar_Economia"));
+
+    // A record grid takes every Esc, even with no cell open and nothing to drop; that one is the page's.
+    const QList<RecordGrid *> grids = m_pageSet->findChildren<RecordGrid *>();
+    for (RecordGrid *grid : grids)
+        grid->installEventFilter(this);
 }
 
 void MainWindow::setLoginDialog(LoginDialog *dialog) { m_loginDialog = dialog; }
@@ -234,6 +266,48 @@ void MainWindow::openManual()
 void MainWindow::openWebsite() { services().opener->open(QString::fromUtf8(webAddress)); }
 
 void MainWindow::showMainMenu() { showOnly(page(PageId::MainMenu)); }
+
+void MainWindow::leaveVisiblePage()
+{
+    // Through the tile itself, so Esc leaves only where the tile would: an edited record is
+    // posted first, and a refused one keeps the page.
+    for (auto it = m_backTiles.cbegin(); it != m_backTiles.cend(); ++it)
+        if (!it.key()->isHidden()) {
+            it.value()->click();
+            return;
+        }
+}
+
+namespace {
+
+bool isPlainEscape(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Here only when no control on the page took the Esc for itself (an open cell, a list, a date).
+    if (isPlainEscape(event)) {
+        leaveVisiblePage();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && isPlainEscape(static_cast<QKeyEvent *>(event)))
+        if (auto *grid = qobject_cast<RecordGrid *>(watched);
+            grid && !grid->cellEditor() && grid->cursor().state() == store::TableCursor::Browse) {
+            leaveVisiblePage();
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
+}
 
 void MainWindow::showEvent(QShowEvent *event)
 {

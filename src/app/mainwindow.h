@@ -1,6 +1,9 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QWidget>
+
+class QAbstractButton;
 
 namespace store { class Store; }
 
@@ -71,10 +74,14 @@ public slots:
     void openManual();                 // Image4Click
     void openWebsite();                // Label77Click
     void showMainMenu();               // Image12Click
+    // Esc: what the visible page's back tile does; nothing on the main menu.
+    void leaveVisiblePage();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenu(QWidget *menu);
@@ -83,6 +90,7 @@ private:
     void enterRecordPage(PageId id);
     void openSearch(const QString &context);
     bool loginPassed();
+    void setUpKeys();
 
     store::Store &m_store;
     QWidget *m_pageSet = nullptr; // PageControl1
@@ -92,6 +100,7 @@ private:
     ReportPage *m_report = nullptr;
     EconomicsPage *m_economics = nullptr;
     LoginDialog *m_loginDialog = nullptr;
+    QHash<QWidget *, QAbstractButton *> m_backTiles; // each page's back tile, for Esc
     bool m_showQueued = false;
     bool m_shownOnce = false;
     bool m_loginFailed = false;

@@ -1,11 +1,17 @@
-// The application's error box: its text rule and errors that escape event handlers.
+// The application's error box: its text rule and errors that escape event handlers; the
+// message boxes' buttons.
 #include "app/application.h"
+#include "app/desktopservices.h"
 #include "fakes.h"
 #include "core/services.h"
 #include "core/error.h"
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <QTest>
 #include <stdexcept>
 
@@ -47,6 +53,8 @@ private slots:
     void uncaughtErrors();
     void guardedHandler();
     void startWithoutDatabase();
+    void messageBoxButtons_data();
+    void messageBoxButtons();
 
 private:
     testsupport::FakeMessages *m_messages = nullptr;
@@ -145,6 +153,65 @@ void ShellErrors::startWithoutDatabase()
     QVERIFY(m_messages->shownErrors().first().contains("TERRAL.mdb"));
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     QVERIFY(QDir(empty.path()).isEmpty());
+}
+
+Q_DECLARE_METATYPE(terral::MessageBoxKind)
+
+void ShellErrors::messageBoxButtons_data()
+{
+    using K = terral::MessageBoxKind;
+    using M = terral::Messages;
+    QTest::addColumn<K>("kind");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer");
+    const QStringList question{"&Sim", "&Não", "&Cancelar"};
+    const int alt = int(Qt::AltModifier);
+    QTest::newRow("ask, Alt+S") << K::Ask << question << int(Qt::Key_S) << alt << int(M::Yes);
+    QTest::newRow("ask, Alt+N") << K::Ask << question << int(Qt::Key_N) << alt << int(M::No);
+    QTest::newRow("ask, Alt+C") << K::Ask << question << int(Qt::Key_C) << alt << int(M::Cancel);
+    QTest::newRow("ask, Return") << K::Ask << question << int(Qt::Key_Return) << 0 << int(M::Yes);
+    QTest::newRow("ask, Esc") << K::Ask << question << int(Qt::Key_Escape) << 0 << int(M::Cancel);
+    const QStringList confirmation{"OK", "&Cancelar"};
+    QTest::newRow("confirm, Alt+C") << K::Confirm << confirmation << int(Qt::Key_C) << alt << int(M::Cancel);
+    QTest::newRow("confirm, Return") << K::Confirm << confirmation << int(Qt::Key_Return) << 0 << int(M::Yes);
+    QTest::newRow("confirm, Esc") << K::Confirm << confirmation << int(Qt::Key_Escape) << 0 << int(M::Cancel);
+    QTest::newRow("inform, Return") << K::Inform << QStringList{"OK"} << int(Qt::Key_Return) << 0 << int(M::Yes);
+    QTest::newRow("error, Return") << K::Error << QStringList{"OK"} << int(Qt::Key_Return) << 0 << int(M::Yes);
+}
+
+// The boxes the message service shows, answered from the keyboard: Alt and the underlined letter
+// presses that button.
+void ShellErrors::messageBoxButtons()
+{
+    QFETCH(terral::MessageBoxKind, kind);
+    QFETCH(QStringList, buttons);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    const auto box = terral::buildMessageBox(kind, QStringLiteral("Gravar as alterações?"), QStringLiteral("Confirm"));
+    QStringList texts;
+    for (const QAbstractButton *b : box->buttons())
+        texts << b->text();
+    std::sort(texts.begin(), texts.end());
+    QStringList expected = buttons;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(texts, expected);
+    if (kind == terral::MessageBoxKind::Confirm)
+        QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+    else
+        QCOMPARE(box->windowTitle(), QString::fromUtf8(terral::applicationTitle));
+
+    box->show();
+    QApplication::setActiveWindow(box.get());
+    QVERIFY(QTest::qWaitForWindowActive(box.get()));
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : box.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A mnemonic clicks the button as a short animation does, after a moment.
+    QTRY_VERIFY(box->clickedButton());
+    QCOMPARE(int(terral::messageBoxAnswer(*box)), answer);
+    QTRY_VERIFY(!box->isVisible());
 }
 
 int main(int argc, char *argv[])

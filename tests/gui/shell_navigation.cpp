@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
 
 using namespace shelltest;
 
@@ -51,6 +54,14 @@ private slots:
     void hiddenPlotsPageReadsNoPicture();
     void versionAndHelpNeedNoWindow_data();
     void versionAndHelpNeedNoWindow();
+    void f1OpensManual_data();
+    void f1OpensManual();
+    void escapeLeavesPage_data();
+    void escapeLeavesPage();
+    void escapeFromSearchReturnsToItsPage();
+    void escapeClosesOpenCellFirst();
+    void escapeClosesOpenListFirst();
+    void escapeSavesTypedRecordAsBackTile();
 };
 
 void ShellNavigation::startsOnMenu()
@@ -85,7 +96,7 @@ void ShellNavigation::menuCaptions_data()
 
     QTest::newRow("product") << "Label13" << "TERRAL - Planejamento de Safra" << QPoint(341, 18) << 27
                              << QColor(Qt::black);
-    QTest::newRow("version") << "Label76" << "Versão Beta 1.01.001 - 08/09/2015" << QPoint(12, 475) << 11
+    QTest::newRow("version") << "Label76" << "Versão " TERRAL_VERSION << QPoint(12, 475) << 11
                              << QColor(Qt::yellow);
     QTest::newRow("web link") << "Label77" << QString::fromUtf8(terral::MainWindow::webAddress) << QPoint(12, 494)
                               << 13 << QColor(Qt::yellow);
@@ -624,6 +635,248 @@ void ShellNavigation::versionAndHelpNeedNoWindow()
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     QVERIFY2(out.startsWith(starts), qPrintable(out));
     QCOMPARE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+namespace {
+
+// A key as a person presses it: to whatever holds the focus, or to the window when nothing does.
+void press(Shell &shell, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &shell.window, key, modifiers);
+}
+
+// Opens a page as its menu tile does: "Economia" for the economics page, else a page number.
+void openPage(Shell &shell, const QString &page)
+{
+    if (page == QLatin1String("Economia")) {
+        shell.window.openEconomicsPage();
+        return;
+    }
+    using Id = terral::MainWindow::PageId;
+    switch (Id(page.mid(8).toInt())) {
+    case Id::Property: shell.window.openPropertyPage(); break;
+    case Id::Settings: shell.window.openSettingsPage(); break;
+    case Id::Plots: shell.window.openPlotsPage(); break;
+    case Id::PlotHistory: shell.window.openPlotHistoryPage(); break;
+    case Id::Plantings: shell.window.openPlantingsPage(); break;
+    case Id::SeedPlanning: shell.window.openSeedPlanningPage(); break;
+    case Id::FertilizerPlanning: shell.window.openFertilizerPlanningPage(); break;
+    case Id::PesticidePlanning: shell.window.openPesticidePlanningPage(); break;
+    case Id::DieselPlanning: shell.window.openDieselPlanningPage(); break;
+    case Id::Results: shell.window.openResultsPage(); break;
+    case Id::Reports: shell.window.openReportsPage(); break;
+    default: QFAIL(qPrintable(page));
+    }
+}
+
+// The visible page, the economics page (beside the page set) included.
+QString shownPage(const Shell &shell)
+{
+    const QStringList pages = visiblePages(shell.window);
+    if (pages.isEmpty() && shell.window.findChild<QWidget *>("Voltar_Economia")->isVisible())
+        return QStringLiteral("Economia");
+    return pages.join('|');
+}
+
+} // namespace
+
+void ShellNavigation::f1OpensManual_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("manualThere");
+    QTest::newRow("menu") << "TabSheet1" << true;
+    QTest::newRow("property") << "TabSheet2" << true;
+    QTest::newRow("settings, in a list") << "TabSheet3" << true;
+    QTest::newRow("plantings, on a list") << "TabSheet6" << true;
+    QTest::newRow("reports") << "TabSheet13" << true;
+    QTest::newRow("economics") << "Economia" << true;
+    QTest::newRow("property, no manual") << "TabSheet2" << false;
+}
+
+// F1 from any page does what the help tile does, and the page stays.
+void ShellNavigation::f1OpensManual()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, manualThere);
+    testsupport::WorkFolder folder;
+    if (manualThere) {
+        QFile manual(folder.file(QString::fromUtf8(terral::MainWindow::manualFile)));
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+    }
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    if (page != QLatin1String("TabSheet1"))
+        openPage(shell, page);
+    QCOMPARE(shownPage(shell), page);
+
+    press(shell, Qt::Key_F1);
+
+    QCOMPARE(shownPage(shell), page);
+    const QStringList opened = fakes.opener->opened;
+    const QStringList informed = fakes.messages->informs;
+    QCOMPARE(opened.size() + informed.size(), 1);
+    // The same as the help tile, clicked afterwards.
+    fakes.opener->opened.clear();
+    fakes.messages->informs.clear();
+    shell.window.showMainMenu();
+    QTest::mouseClick(shell.window.page(1)->findChild<QWidget *>("Image4"), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(opened, fakes.opener->opened);
+    QCOMPARE(informed, fakes.messages->informs);
+    if (manualThere)
+        QCOMPARE(opened, QStringList{QString::fromUtf8(terral::MainWindow::manualFile)});
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
+}
+
+void ShellNavigation::escapeLeavesPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("focusNowhere");
+    // The record pages start with the focus on their first control: an edit, a list or a grid.
+    QTest::newRow("menu") << "TabSheet1" << false;
+    QTest::newRow("property") << "TabSheet2" << false;
+    QTest::newRow("settings, on a grid") << "TabSheet3" << false;
+    QTest::newRow("plots") << "TabSheet4" << false;
+    QTest::newRow("history") << "TabSheet5" << false;
+    QTest::newRow("plantings, on a list") << "TabSheet6" << false;
+    QTest::newRow("seeds") << "TabSheet7" << false;
+    QTest::newRow("fertilisers") << "TabSheet8" << false;
+    QTest::newRow("pesticides") << "TabSheet9" << false;
+    QTest::newRow("diesel") << "TabSheet10" << false;
+    QTest::newRow("results") << "TabSheet11" << false;
+    QTest::newRow("reports") << "TabSheet13" << false;
+    QTest::newRow("economics") << "Economia" << false;
+    QTest::newRow("plots, nothing focused") << "TabSheet4" << true;
+    QTest::newRow("reports, nothing focused") << "TabSheet13" << true;
+}
+
+// Esc on a page goes back to the menu as its back tile does; on the menu it does nothing.
+void ShellNavigation::escapeLeavesPage()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, focusNowhere);
+    testsupport::WorkFolder folder;
+    folder.exec("INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T1', 'Beira-rio')");
+    folder.exec("INSERT INTO TRL084 (OCOTAL) VALUES ('Geada')");
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    if (page != QLatin1String("TabSheet1"))
+        openPage(shell, page);
+    QCOMPARE(shownPage(shell), page);
+    if (focusNowhere && QApplication::focusWidget())
+        QApplication::focusWidget()->clearFocus();
+
+    press(shell, Qt::Key_Escape);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet1"));
+    press(shell, Qt::Key_Escape);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet1"));
+    for (const char *table : {"TRL080", "TRL084"})
+        QCOMPARE(shell.store->table(table).state(), store::TableCursor::Browse);
+    QVERIFY(fakes.opener->opened.isEmpty());
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
+    QVERIFY(fakes.messages->asked.isEmpty());
+}
+
+// Esc on the search page returns to the page that opened it, as its back tile.
+void ShellNavigation::escapeFromSearchReturnsToItsPage()
+{
+    testsupport::WorkFolder folder;
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    shell.window.openPlantingsPage();
+    QTest::mouseClick(shell.window.page(6)->findChild<QAbstractButton *>("Image18"), Qt::LeftButton);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet12"));
+
+    press(shell, Qt::Key_Escape);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet6"));
+    QVERIFY(shell.window.searchPage()->context().isEmpty());
+    press(shell, Qt::Key_Escape);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet1"));
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
+}
+
+// Esc in a cell being typed takes back the typing and keeps the page; the record is untouched.
+void ShellNavigation::escapeClosesOpenCellFirst()
+{
+    testsupport::WorkFolder folder;
+    folder.exec("INSERT INTO TRL084 (OCOTAL) VALUES ('Granizo')");
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    shell.window.openSettingsPage();
+    auto *grid = shell.window.findChild<terral::RecordGrid *>("DBGrid7");
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_G);
+    QVERIFY(grid->cellEditor());
+    QTest::keyClicks(grid->cellEditor(), "eada");
+
+    press(shell, Qt::Key_Escape);
+    QVERIFY(!grid->cellEditor());
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet3"));
+    // Once more drops what is pending in the record, if anything; then Esc is the page's.
+    if (grid->cursor().state() != store::TableCursor::Browse) {
+        press(shell, Qt::Key_Escape);
+        QCOMPARE(shownPage(shell), QStringLiteral("TabSheet3"));
+        QCOMPARE(grid->cursor().state(), store::TableCursor::Browse);
+    }
+    press(shell, Qt::Key_Escape);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet1"));
+    auto other = store::Store::open();
+    store::TableCursor &stored = other->table("TRL084");
+    QCOMPARE(stored.text(0, stored.columnIndex("OCOTAL")), QStringLiteral("Granizo"));
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
+}
+
+// Esc in an open list closes the list and keeps the page.
+void ShellNavigation::escapeClosesOpenListFirst()
+{
+    testsupport::WorkFolder folder;
+    folder.exec("INSERT INTO TRL100 (CODSFR) VALUES ('2023/24'), ('2024/25')");
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    shell.window.openPlantingsPage();
+    auto *list = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(list);
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(list->view()->isVisible());
+
+    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : list->view(),
+                    Qt::Key_Escape);
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet6"));
+
+    press(shell, Qt::Key_Escape);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet1"));
+}
+
+// Leaving by Esc saves what was typed on the page, as the back tile does.
+void ShellNavigation::escapeSavesTypedRecordAsBackTile()
+{
+    testsupport::WorkFolder folder;
+    folder.exec("INSERT INTO TRL080 (CODTAL, LOCTAL) VALUES ('T1', 'Beira-rio')");
+    Fakes fakes;
+    Shell shell;
+    QVERIFY(startActive(shell));
+    shell.window.openPlotsPage();
+    auto *place = shell.window.page(4)->findChild<QLineEdit *>("DBEdit2");
+    QVERIFY(place);
+    QTest::mouseClick(place, Qt::LeftButton);
+    place->selectAll();
+    QTest::keyClicks(place, "Sede");
+    QTest::keyClick(place, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != place);
+
+    press(shell, Qt::Key_Escape);
+    QCOMPARE(shownPage(shell), QStringLiteral("TabSheet1"));
+    QCOMPARE(shell.store->table("TRL080").state(), store::TableCursor::Browse);
+    auto other = store::Store::open();
+    store::TableCursor &stored = other->table("TRL080");
+    QCOMPARE(stored.text(0, stored.columnIndex("LOCTAL")), QStringLiteral("Sede"));
+    QVERIFY(fakes.messages->shownErrors().isEmpty());
 }
 
 QTEST_MAIN(ShellNavigation)

@@ -86,6 +86,8 @@ private slots:
     void typedRepeatedCropStaysOnItsPage_data();
     void typedRepeatedCropStaysOnItsPage();
     void leavingSavesTypedEntry();
+    void escapeLeavesAsBackTile_data();
+    void escapeLeavesAsBackTile();
     void searchTileSavesTypedPlanting();
 };
 
@@ -265,6 +267,41 @@ void ShellRefusals::searchTileSavesTypedPlanting()
     QCOMPARE(farm.shell->store->table("TRL140").state(), TableCursor::Browse);
     QCOMPARE(stored("TRL140", "ESTSAC"), (QStringList{"120", "", ""}));
     QCOMPARE(farm.errors(), QStringList());
+}
+
+void ShellRefusals::escapeLeavesAsBackTile_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("pageAfter");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("Não: dropped, back to the menu") << int(terral::Messages::No) << "TabSheet1" << 2;
+    QTest::newRow("Cancelar: stays with the typed crop") << int(terral::Messages::Cancel) << "TabSheet3" << 3;
+}
+
+// Esc from another list of the page, with a refused crop pending, asks as the back tile does.
+void ShellRefusals::escapeLeavesAsBackTile()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, pageAfter);
+    QFETCH(int, rowsAfter);
+    Farm farm;
+    QVERIFY(farm.active());
+    terral::RecordGrid *grid = farm.typeNewCrop("Soja");
+    QTest::keyClick(grid->cellEditor(), Qt::Key_Up);
+    QCOMPARE(farm.errors().size(), 1);
+    farm.fakes.messages->answer = terral::Messages::Answer(answer);
+    auto *occurrences = farm.page("TabSheet3")->findChild<terral::RecordGrid *>("DBGrid7");
+    occurrences->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), occurrences);
+
+    QTest::keyClick(occurrences, Qt::Key_Escape);
+
+    QCOMPARE(farm.fakes.messages->asked.size(), 1);
+    QVERIFY2(farm.fakes.messages->asked.first().contains("Configurações Gerais"),
+             qPrintable(farm.fakes.messages->asked.first()));
+    QCOMPARE(visiblePages(farm.shell->window), QStringList{pageAfter});
+    QCOMPARE(farm.crops().rowCount(), rowsAfter);
+    QCOMPARE(stored("TRL090", "DESCUL"), (QStringList{"Soja", "Milho"}));
 }
 
 QTEST_MAIN(ShellRefusals)
