@@ -26,7 +26,7 @@ public:
     virtual void error(const QString &text) = 0;
     // A message of the program's own: application title, one OK button.
     virtual void inform(const QString &text) = 0;
-    // "Delete record?" titled "Confirm" with "OK" and "Cancel"; true on OK.
+    // "Delete record?" titled "Confirm" with "OK" and "&Cancelar"; true on OK.
     virtual bool confirm(const QString &text, const QString &title) = 0;
     // A question with "Sim", "Não" and "Cancelar".
     virtual Answer ask(const QString &text) = 0;
