@@ -250,6 +250,13 @@ QString reportValueNotANumber(const QString &text, const QString &table, const Q
         .arg(text, column, table, season, plot, crop);
 }
 
+QString pdfComposing() { return QStringLiteral("Gerando o PDF…"); }
+
+QString pdfPageOf(int page, int pages)
+{
+    return QStringLiteral("Gerando o PDF… página %1 de %2").arg(page).arg(pages);
+}
+
 QString seasonCopyTargetMissing() { return QStringLiteral("Informe a safra de destino."); }
 
 QString seasonCopySameSeason(const QString &season)

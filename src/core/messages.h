@@ -69,6 +69,9 @@ QString resultChangedElsewhere(int rows);
 // A report stopped by a number column whose text is no number (empty for a null or a stored NaN).
 QString reportValueNotANumber(const QString &text, const QString &table, const QString &column,
                               const QString &season, const QString &plot, const QString &crop);
+// The progress of a report's PDF: composed and paged first (the count not known yet), then painted.
+QString pdfComposing();
+QString pdfPageOf(int page, int pages);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);

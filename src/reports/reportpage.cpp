@@ -9,11 +9,14 @@
 #include "core/services.h"
 #include "store/store.h"
 #include "core/error.h"
+#include "core/messages.h"
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QThread>
 
 namespace terral {
 
@@ -144,6 +147,15 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
         connect(c, &QComboBox::activated, this, &ReportPage::showKindDescription);
 }
 
+ReportPage::~ReportPage()
+{
+    if (m_pdfWorker) {
+        m_pdfFlags->stop = true;
+        m_pdfWorker->wait();
+        delete m_pdfWorker;
+    }
+}
+
 void ReportPage::enter()
 {
     // The item too, not only the text, so the list opens and steps from the kind it shows.
@@ -190,22 +202,104 @@ ReportFilters ReportPage::filters() const
     return {m_season->currentText(), m_plot->currentText(), m_crop->currentText(), m_supplier->text()};
 }
 
-void ReportPage::generate(void (*write)(store::Store &, const QString &, const ReportFilters &, OpenDocument))
+void ReportPage::emptyFilters()
 {
-    try {
-        write(m_store, m_kind->currentText(), filters(), OpenDocument::Yes);
-    } catch (const terral::Error &e) {
-        showError(e, this);
-        return;
-    }
     for (QComboBox *c : {m_season, m_plot, m_crop}) {
         c->setCurrentIndex(-1);
         c->clearEditText();
     }
 }
 
-void ReportPage::generateWebReport() { generate(&generateReport); }
+void ReportPage::generateWebReport()
+{
+    try {
+        generateReport(m_store, m_kind->currentText(), filters(), OpenDocument::Yes);
+    } catch (const terral::Error &e) {
+        showError(e, this);
+        return;
+    }
+    emptyFilters();
+}
 
-void ReportPage::generatePdf() { generate(&generateReportPdf); }
+void ReportPage::enableDocumentTiles(bool enabled)
+{
+    // The back tile too: the page is left once its document is done or cancelled.
+    for (Tile *t : {m_generate, m_generatePdf, m_back})
+        t->setEnabled(enabled);
+}
+
+void ReportPage::generatePdf()
+{
+    if (m_pdfWorker)
+        return;
+    const QString path = m_store.database().path();
+    const QString kind = m_kind->currentText();
+    const ReportFilters f = filters();
+    m_pdfFlags = std::make_shared<PdfFlags>();
+    enableDocumentTiles(false);
+
+    m_pdfProgress = new QProgressDialog(this);
+    m_pdfProgress->setObjectName(QStringLiteral("ProgressoPdf"));
+    m_pdfProgress->setWindowTitle(QString::fromLatin1(applicationTitle));
+    m_pdfProgress->setWindowModality(Qt::WindowModal);
+    m_pdfProgress->setLabelText(messages::pdfComposing());
+    m_pdfProgress->setCancelButtonText(QStringLiteral("Cancelar"));
+    m_pdfProgress->setAutoClose(false);
+    m_pdfProgress->setAutoReset(false);
+    m_pdfProgress->setMinimumDuration(0);
+    m_pdfProgress->setRange(0, 0); // busy until the pages are counted
+    m_pdfProgress->setMinimumWidth(360);
+    connect(m_pdfProgress, &QProgressDialog::canceled, this, [flags = m_pdfFlags] { flags->stop = true; });
+    m_pdfProgress->show();
+
+    m_pdfWorker = QThread::create([this, path, kind, f, flags = m_pdfFlags] {
+        bool written = false;
+        std::optional<terral::Error> error;
+        try {
+            // The worker's own connection: the window's store stays the window's.
+            const std::unique_ptr<store::Store> store = store::Store::openForQueries(path);
+            const LayoutProgress progress{[this, flags](int page, int pages) {
+                if (pages > 0 && !flags->progressPending.exchange(true))
+                    QMetaObject::invokeMethod(
+                        this, [this, page, pages] { showPdfProgress(page, pages); }, Qt::QueuedConnection);
+                return !flags->stop;
+            }};
+            written = generateReportPdf(*store, kind, f, OpenDocument::No, &progress);
+        } catch (const terral::Error &e) {
+            error = e;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, written, error] { pdfDone(written, error); }, Qt::QueuedConnection);
+    });
+    m_pdfWorker->start();
+}
+
+void ReportPage::showPdfProgress(int page, int pages)
+{
+    m_pdfFlags->progressPending = false;
+    if (!m_pdfProgress || m_pdfProgress->wasCanceled())
+        return;
+    m_pdfProgress->setLabelText(messages::pdfPageOf(page, pages));
+    m_pdfProgress->setRange(0, pages);
+    m_pdfProgress->setValue(page - 1); // the pages done
+}
+
+void ReportPage::pdfDone(bool written, const std::optional<terral::Error> &error)
+{
+    m_pdfWorker->wait();
+    delete m_pdfWorker;
+    m_pdfWorker = nullptr;
+    delete m_pdfProgress;
+    m_pdfProgress = nullptr;
+    enableDocumentTiles(true);
+    if (error) {
+        showError(*error, this);
+        return;
+    }
+    if (!written)
+        return; // cancelled: the earlier document stays, nothing opens, the filters stay
+    document::open(QString::fromLatin1(reportPdfFile));
+    emptyFilters();
+}
 
 } // namespace terral

@@ -1,13 +1,19 @@
 #pragma once
+#include "core/error.h"
 #include "core/outputdocument.h"
 #include "reports/filterlists.h"
 #include "reports/reportframe.h"
 #include <QWidget>
+#include <atomic>
+#include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressDialog;
+class QThread;
 
 namespace store { class Store; }
 
@@ -21,6 +27,8 @@ class ReportPage : public QWidget
     Q_OBJECT
 public:
     explicit ReportPage(store::Store &store, QWidget *parent = nullptr);
+    // Stops a PDF on its way and waits for its thread.
+    ~ReportPage() override;
     // Entry from the main menu (Image11Click), after the page is shown.
     void enter();
 
@@ -29,8 +37,13 @@ public slots:
     void showKindDescription(); // ComboBox_RelClick
     // "Gerar Relatório": writes and opens REL_HTML.HTML for the current kind and filters.
     void generateWebReport(); // Panel29Click
-    // "Gerar PDF": the same report and filters as REL_RELATORIO.PDF, A4 pages for printing.
+    // "Gerar PDF": the same report and filters as REL_RELATORIO.PDF, A4 pages for printing. Laid
+    // out on a thread and a connection of its own, under a progress dialog whose "Cancelar" stops
+    // it between pages; the document opens when it is done.
     void generatePdf();
+
+public:
+    bool isGeneratingPdf() const { return m_pdfWorker != nullptr; }
 
 signals:
     void backRequested(); // the back tile Image35
@@ -39,7 +52,11 @@ private:
     // Shows the items of a filter list, with no item chosen and no text.
     void showFilterItems(QComboBox *list, FilterList which);
     ReportFilters filters() const;
-    void generate(void (*write)(store::Store &, const QString &, const ReportFilters &, OpenDocument));
+    void emptyFilters();
+    // On the window's thread, as the worker tells it.
+    void showPdfProgress(int page, int pages);
+    void pdfDone(bool written, const std::optional<terral::Error> &error);
+    void enableDocumentTiles(bool enabled);
 
     store::Store &m_store;
     QComboBox *m_kind;
@@ -52,6 +69,17 @@ private:
     Tile *m_generate; // Panel29
     Tile *m_generatePdf;
     Tile *m_back; // Panel28
+
+    // A report's PDF can be tens of thousands of pages: it is made off the window's thread.
+    QThread *m_pdfWorker = nullptr;
+    QProgressDialog *m_pdfProgress = nullptr;
+    // Shared with the worker: whether to stop, and whether a progress is waiting to be shown
+    // (the worker posts the next one only then, so the window's queue never floods).
+    struct PdfFlags {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> progressPending{false};
+    };
+    std::shared_ptr<PdfFlags> m_pdfFlags;
 };
 
 } // namespace terral

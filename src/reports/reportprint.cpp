@@ -165,10 +165,20 @@ private:
 // The composed report as its blocks in a temporary file, written as the composer goes and read
 // back from the start as often as the layout asks, a window at a time. Composing once keeps every
 // pass on the same data (one read snapshot) and spares the database two more readings.
+// Thrown from inside the work when the progress asks to stop; caught where the work began.
+struct LayoutStopped {};
+
+void askToCarryOn(const LayoutProgress *progress, int page, int pages)
+{
+    if (progress && progress->carryOn && !progress->carryOn(page, pages))
+        throw LayoutStopped();
+}
+
 class ReportSpool : public LineSink, public PlantingMarks
 {
 public:
-    ReportSpool() : m_file(QDir::tempPath() + QStringLiteral("/terral-relatorio-XXXXXX"))
+    explicit ReportSpool(const LayoutProgress *progress = nullptr)
+        : m_progress(progress), m_file(QDir::tempPath() + QStringLiteral("/terral-relatorio-XXXXXX"))
     {
         if (!m_file.open())
             fail();
@@ -249,8 +259,11 @@ private:
             putLength(c.text.size());
             m_out.append(reinterpret_cast<const char *>(c.text.utf16()), 2 * c.text.size());
         }
-        if (m_out.size() >= chunk)
+        if (m_out.size() >= chunk) {
             writeOut();
+            // A long composition can be stopped too, a chunk at a time.
+            askToCarryOn(m_progress, 0, 0);
+        }
     }
 
     void writeOut()
@@ -309,6 +322,7 @@ private:
         }
     }
 
+    const LayoutProgress *m_progress;
     QTemporaryFile m_file;
     BlockParser m_parser;
     QByteArray m_out, m_window;
@@ -341,9 +355,9 @@ class ReportLayout
 {
 public:
     ReportLayout(ReportSpool &spool, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
-                 const std::function<void()> &nextPage)
+                 const std::function<void()> &nextPage, const LayoutProgress *progress)
         : m_spool(spool), m_heading(heading), m_painter(painter), m_page(page), m_body(print::bodyOf(page)),
-          m_nextPage(nextPage)
+          m_nextPage(nextPage), m_progress(progress)
     {
         fitColumns();
         makeTypes();
@@ -536,6 +550,8 @@ private:
             if (page > 0 && draw)
                 m_nextPage();
             ++page;
+            // Between pages: the count pass reports no total yet.
+            askToCarryOn(m_progress, page, draw ? m_pages : 0);
             if (draw)
                 print::drawFrame(m_painter, m_page, m_heading, page, m_pages);
             y = m_body.top();
@@ -607,6 +623,7 @@ private:
     QPainter &m_painter;
     const QRectF m_page, m_body;
     const std::function<void()> &m_nextPage;
+    const LayoutProgress *m_progress;
     std::vector<double> m_columns;
     std::vector<Type> m_types;
     double m_tableType = tableType;
@@ -630,9 +647,9 @@ print::PageHeading reportHeading(store::Store &store, const QString &kind, const
 
 namespace {
 int paintSpool(ReportSpool &spool, const print::PageHeading &heading, QPainter &painter, const QRectF &page,
-               const std::function<void()> &nextPage)
+               const std::function<void()> &nextPage, const LayoutProgress *progress = nullptr)
 {
-    return ReportLayout(spool, heading, painter, page, nextPage).run();
+    return ReportLayout(spool, heading, painter, page, nextPage, progress).run();
 }
 } // namespace
 
@@ -646,21 +663,28 @@ int paintReport(store::Store &store, const QString &kind, const ReportFilters &f
     return paintSpool(spool, heading, painter, page, nextPage);
 }
 
-void generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open)
+bool generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open,
+                       const LayoutProgress *progress)
 {
-    // Composed before the file is made: a report refused on the way touches no file.
-    ReportSpool spool;
-    composeReport(store, spool, kind, filters, &spool);
-    spool.finish();
-    const print::PageHeading heading = reportHeading(store, kind, filters);
     const QString file = QString::fromLatin1(reportPdfFile);
-    print::savePdf(file, [&](QPdfWriter &writer) {
-        const QRectF page = print::setUpA4(writer, kind);
-        QPainter painter(&writer);
-        paintSpool(spool, heading, painter, page, [&] { writer.newPage(); });
-    });
+    try {
+        // Composed before the file is made: a report refused on the way touches no file.
+        ReportSpool spool(progress);
+        composeReport(store, spool, kind, filters, &spool);
+        spool.finish();
+        const print::PageHeading heading = reportHeading(store, kind, filters);
+        // A stop leaves the document uncommitted: the earlier file stays whole.
+        print::savePdf(file, [&](QPdfWriter &writer) {
+            const QRectF page = print::setUpA4(writer, kind);
+            QPainter painter(&writer);
+            paintSpool(spool, heading, painter, page, [&] { writer.newPage(); }, progress);
+        });
+    } catch (const LayoutStopped &) {
+        return false;
+    }
     if (open == OpenDocument::Yes)
         document::open(file);
+    return true;
 }
 
 } // namespace terral

@@ -29,10 +29,18 @@ int paintReport(store::Store &store, const QString &kind, const ReportFilters &f
                 const print::PageHeading &heading, QPainter &painter, const QRectF &page,
                 const std::function<void()> &nextPage);
 
+// Told how a long document gets on, from the thread that lays it out: while it is composed and
+// paged, `pages` is 0; then `page` of `pages` is about to be painted. Answering false stops the
+// work there.
+struct LayoutProgress {
+    std::function<bool(int page, int pages)> carryOn;
+};
+
 // "Gerar PDF": composes the report as "Gerar Relatório" does, saves it as REL_RELATORIO.PDF (A4)
 // in the working folder and opens it. A failure throws terral::Error; an earlier file stays, and a
-// report refused while it is composed touches no file.
-void generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters,
-                       OpenDocument open = OpenDocument::Yes);
+// report refused while it is composed touches no file. Returns false, with no file replaced and
+// nothing opened, when `progress` stopped it.
+bool generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters,
+                       OpenDocument open = OpenDocument::Yes, const LayoutProgress *progress = nullptr);
 
 } // namespace terral

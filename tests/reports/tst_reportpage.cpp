@@ -4,16 +4,27 @@
 #include "reports/reportframe.h"
 #include "reports/reportkinds.h"
 #include "reports/reportpage.h"
+#include "reports/reportprint.h"
 #include "core/services.h"
 #include "store/store.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 using namespace terral;
 
@@ -27,6 +38,97 @@ void pick(QComboBox *list, const QString &text)
     list->setCurrentIndex(i > 0 ? i - 1 : 1);
     QTest::keyClick(list, i > 0 ? Qt::Key_Down : Qt::Key_Up);
     QCOMPARE(list->currentText(), text);
+}
+
+// Documents saved to the disk, the first write made off the window's thread held until the test
+// lets it go: the worker is then surely still at work, however fast the machine. A write on the
+// window's thread is only noted (holding it there would hang the test).
+class HeldDocuments : public DocumentStorage
+{
+public:
+    HeldDocuments()
+    {
+        m_disk = std::move(services().documents);
+        services().documents.reset(this);
+    }
+    ~HeldDocuments() override
+    {
+        release();
+        (void)services().documents.release();
+        services().documents = std::move(m_disk);
+    }
+    std::unique_ptr<DocumentFile> create(const QString &fileName) override
+    {
+        return std::make_unique<File>(*this, m_disk->create(fileName));
+    }
+    // Waits (without the window's events) until the worker's first write is held.
+    bool waitUntilHeld() { return m_held.tryAcquire(1, 120000); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_go.release();
+    }
+    std::atomic<bool> writtenOnWindowThread{false};
+
+private:
+    class File : public DocumentFile
+    {
+    public:
+        File(HeldDocuments &owner, std::unique_ptr<DocumentFile> disk) : m_owner(owner), m_disk(std::move(disk)) {}
+        bool open() override { return m_disk->open(); }
+        bool write(const char *data, qint64 size) override
+        {
+            if (QThread::currentThread() == qApp->thread()) {
+                m_owner.writtenOnWindowThread = true;
+            } else if (!m_owner.m_holding.exchange(true)) {
+                m_owner.m_held.release();
+                m_owner.m_go.acquire();
+            }
+            return m_disk->write(data, size);
+        }
+        bool flush() override { return m_disk->flush(); }
+        bool sync() override { return m_disk->sync(); }
+        bool commit() override { return m_disk->commit(); }
+        void cancel() override { m_disk->cancel(); }
+        QString errorString() const override { return m_disk->errorString(); }
+
+    private:
+        HeldDocuments &m_owner;
+        std::unique_ptr<DocumentFile> m_disk;
+    };
+
+    std::unique_ptr<DocumentStorage> m_disk;
+    QSemaphore m_held, m_go;
+    std::atomic<bool> m_holding{false}, m_released{false};
+};
+
+struct Run {
+    int exit = -1;
+    QString out;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+// The page count and the text of a PDF, as poppler reads them.
+struct PdfRead {
+    int pages = 0;
+    QString text;
+};
+
+PdfRead readPdf(const QString &file)
+{
+    const Run info = run(QStringLiteral("pdfinfo"), {file});
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("^Pages: +(\\d+)$"), QRegularExpression::MultilineOption).match(info.out);
+    return {info.exit == 0 && pages.hasMatch() ? pages.captured(1).toInt() : -1,
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}).out};
 }
 
 QStringList items(const QComboBox *list)
@@ -65,6 +167,9 @@ private slots:
     void pdfButton();
     void failedPdfSaveIsReported_data();
     void failedPdfSaveIsReported();
+    void pdfOffTheWindowThread();
+    void cancelKeepsTheEarlierPdf();
+    void pdfRefusalIsShown();
     void backTile();
     void keyboardRunsTheTiles();
 
@@ -81,6 +186,11 @@ private:
     void showActive();
     // Clicks into the list, selects its text and types over it, ending with the key (0: none).
     void typeInto(QComboBox *list, const QString &text, int endKey);
+    // The person waits, the window's events running, until the PDF is done or stopped.
+    void waitForPdf() { QTRY_VERIFY_WITH_TIMEOUT(!m_page->isGeneratingPdf(), 300000); }
+    QProgressDialog *pdfProgress() { return m_page->findChild<QProgressDialog *>(); }
+    // Enough plantings in 2023/24 for a "Resultado da Safra" of several pages.
+    void addPlantings(int count);
     QStringList description() { return child<QPlainTextEdit>("Memo2")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
     std::unique_ptr<testsupport::WorkFolder> m_work;
@@ -462,6 +572,7 @@ void TestReportPage::pdfButton()
     pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
 
     QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+    waitForPdf();
 
     QCOMPARE(m_messages->errors, QStringList());
     QCOMPARE(m_opener->opened, QStringList{"REL_RELATORIO.PDF"});
@@ -508,11 +619,179 @@ void TestReportPage::failedPdfSaveIsReported()
 
     FailingDocuments disk(FailingDocuments::Step(step), error, room);
     QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+    waitForPdf();
 
     const QString full = QFileInfo(m_work->file("REL_RELATORIO.PDF")).absoluteFilePath();
     QCOMPARE(m_messages->errors, QStringList{QStringLiteral("Cannot create file \"%1\". %2")
                                        .arg(full, QString::fromLocal8Bit(std::strerror(error)))});
     QCOMPARE(m_opener->opened, QStringList());
+    QCOMPARE(m_work->read("REL_RELATORIO.PDF"), QByteArray("antes"));
+    QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
+}
+
+void TestReportPage::addPlantings(int count)
+{
+    QString sql;
+    const QDate first(2023, 9, 1);
+    for (int i = 0; i < count; ++i)
+        sql += QStringLiteral("INSERT INTO TRL140 VALUES ('2023/24','%1','T0%2','%3','2024-02-20',%4,%5);")
+                   .arg(first.addDays(i / 4).toString(Qt::ISODate))
+                   .arg(1 + i % 2)
+                   .arg(i % 4 < 2 ? QStringLiteral("Soja") : QStringLiteral("Milho"))
+                   .arg(10 + i)
+                   .arg(5 + i % 7);
+    m_work->exec(sql.toUtf8());
+}
+
+// The click hands the work to a thread of its own: the window's events keep running (a timer
+// ticks, the progress dialog shows "Gerando o PDF…" then the page count) while the PDF is laid out,
+// the tiles that start a document or leave the page do nothing meanwhile, and the document is the
+// one terral-cli's synchronous path writes, as poppler reads it.
+void TestReportPage::pdfOffTheWindowThread()
+{
+    addPlantings(240);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    showActive();
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::seasonResult);
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+    QSignalSpy back(m_page.get(), &ReportPage::backRequested);
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(0);
+    QStringList progress;
+    {
+        HeldDocuments disk;
+        QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+        QVERIFY(!disk.writtenOnWindowThread);
+        QVERIFY(disk.waitUntilHeld());
+
+        // The worker is held at its first write: the window goes on.
+        QProgressDialog *dialog = pdfProgress();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->labelText(), QStringLiteral("Gerando o PDF…"));
+        QCOMPARE(dialog->maximum(), 0); // busy: no page count yet
+        const int before = ticks;
+        QTRY_VERIFY(ticks > before);
+        QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+        QTest::mouseClick(child<QWidget>("Panel29"), Qt::LeftButton);
+        QTest::mouseClick(child<QWidget>("Image35"), Qt::LeftButton);
+        QCOMPARE(back.count(), 0);
+        QVERIFY(m_page->isGeneratingPdf());
+
+        connect(dialog->findChild<QProgressBar *>(), &QProgressBar::valueChanged, dialog,
+                [&progress, dialog] { progress << dialog->labelText(); });
+        disk.release();
+        waitForPdf();
+        QVERIFY(!disk.writtenOnWindowThread);
+    }
+    timer.stop();
+
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_RELATORIO.PDF"});
+    QVERIFY(!pdfProgress());
+    QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QString());
+    QCOMPARE(QFileInfo(m_work->file(QStringLiteral("REL_HTML.HTML"))).exists(), false);
+    QCOMPARE(back.count(), 0);
+    QTest::mouseClick(child<QWidget>("Image35"), Qt::LeftButton);
+    QCOMPARE(back.count(), 1);
+
+    const PdfRead threaded = readPdf(m_work->file(QStringLiteral("REL_RELATORIO.PDF")));
+    QVERIFY2(threaded.pages >= 3, qPrintable(QString::number(threaded.pages)));
+    QVERIFY(threaded.text.contains(QStringLiteral("Página %1 de %1").arg(threaded.pages)));
+    QVERIFY(!progress.isEmpty());
+    const QRegularExpression pageOf(QStringLiteral("^Gerando o PDF… página (\\d+) de %1$").arg(threaded.pages));
+    for (const QString &shown : progress)
+        QVERIFY2(pageOf.match(shown).hasMatch(), qPrintable(shown));
+
+    QVERIFY(QFile::rename(m_work->file(QStringLiteral("REL_RELATORIO.PDF")), m_work->file(QStringLiteral("threaded.pdf"))));
+    QVERIFY(generateReportPdf(*m_store, reportkind::seasonResult, {QStringLiteral("2023/24"), {}, {}, {}},
+                              OpenDocument::No));
+    const PdfRead direct = readPdf(m_work->file(QStringLiteral("REL_RELATORIO.PDF")));
+    QCOMPARE(threaded.pages, direct.pages);
+    QCOMPARE(threaded.text, direct.text);
+}
+
+// "Cancelar" on the dialog stops the work between pages: the earlier PDF stays byte for byte,
+// nothing opens, no error shows, no piece of the new one is left, the filters stay and the tiles
+// work again.
+void TestReportPage::cancelKeepsTheEarlierPdf()
+{
+    addPlantings(240);
+    {
+        QFile earlier(m_work->file("REL_RELATORIO.PDF"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes");
+    }
+    const QStringList filesBefore = QDir(m_work->path()).entryList(QDir::Files);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    showActive();
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::seasonResult);
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+    {
+        HeldDocuments disk;
+        QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+        QVERIFY(!disk.writtenOnWindowThread);
+        QVERIFY(disk.waitUntilHeld());
+        QProgressDialog *dialog = pdfProgress();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QPushButton *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        disk.release();
+        waitForPdf();
+    }
+
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList());
+    QVERIFY(!pdfProgress());
+    QCOMPARE(m_work->read("REL_RELATORIO.PDF"), QByteArray("antes"));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), filesBefore);
+    QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
+
+    // Nothing held back now: a second click makes the whole document.
+    QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+    waitForPdf();
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_RELATORIO.PDF"});
+    QVERIFY(m_work->read("REL_RELATORIO.PDF").startsWith("%PDF-"));
+}
+
+// A report refused on the worker reaches the person as the web report's refusal does, on the
+// window's thread: one error box, nothing opened, the earlier PDF kept, the filters kept.
+void TestReportPage::pdfRefusalIsShown()
+{
+    m_work->exec("INSERT INTO TRL140 VALUES ('2023/24','2023-10-01','T02','Milho','2024-02-20',NULL,50.0)");
+    {
+        QFile earlier(m_work->file("REL_RELATORIO.PDF"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes");
+    }
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    showActive();
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), reportkind::seasonResult);
+    pick(child<QComboBox>("Combo_Safra_rel"), QStringLiteral("2023/24"));
+
+    QTest::mouseClick(child<QWidget>("GerarPdf"), Qt::LeftButton);
+    QVERIFY(m_page->isGeneratingPdf());
+    waitForPdf();
+
+    QCOMPARE(m_messages->errors,
+             QStringList{QStringLiteral("O relatório parou: o valor '' da coluna ESTSAC da tabela TRL140 não é um número "
+                                        "(safra 2023/24, talhão T02, cultura Milho). Corrija o registro e gere o "
+                                        "relatório de novo.")});
+    QCOMPARE(m_opener->opened, QStringList());
+    QVERIFY(!pdfProgress());
     QCOMPARE(m_work->read("REL_RELATORIO.PDF"), QByteArray("antes"));
     QCOMPARE(child<QComboBox>("Combo_Safra_rel")->currentText(), QStringLiteral("2023/24"));
 }
