@@ -1,5 +1,5 @@
 #pragma once
-#include "core/services.h"
+#include "fakes.h"
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -7,63 +7,55 @@
 // Documents saved through the disk's own document file, with one step failing the way a full or
 // broken disk fails it: writes taken until the room is used up, then refused; or a flush, a sync
 // or the final rename refused. Installed for the life of the object.
-class FailingDocuments : public terral::DocumentStorage
+class FailingDocuments : public testsupport::DocumentStorageWrapper
 {
 public:
     enum Step { Write, Flush, Sync, Commit };
 
-    FailingDocuments(Step step, int error, qint64 room = 0) : m_step(step), m_error(error), m_room(room)
-    {
-        m_disk = std::move(terral::services().documents);
-        terral::services().documents.reset(this);
-    }
-    ~FailingDocuments() override
-    {
-        (void)terral::services().documents.release();
-        terral::services().documents = std::move(m_disk);
-    }
+    FailingDocuments(Step step, int error, qint64 room = 0) : m_step(step), m_error(error), m_room(room) {}
 
     std::unique_ptr<terral::DocumentFile> create(const QString &fileName) override
     {
-        return std::make_unique<File>(*this, m_disk->create(fileName));
+        return std::make_unique<File>(*this, diskFile(fileName));
     }
 
     // How many times each step was asked for, over every file.
     int flushes = 0, syncs = 0, commits = 0;
 
 private:
-    class File : public terral::DocumentFile
+    class File : public testsupport::ForwardingDocumentFile
     {
     public:
         File(FailingDocuments &owner, std::unique_ptr<terral::DocumentFile> disk)
-            : m_owner(owner), m_disk(std::move(disk))
+            : ForwardingDocumentFile(std::move(disk)), m_owner(owner)
         {
         }
-        bool open() override { return m_disk->open(); }
         bool write(const char *data, qint64 size) override
         {
             if (m_owner.m_step == Write && m_taken + size > m_owner.m_room)
                 return refuse();
             m_taken += size;
-            return m_disk->write(data, size);
+            return ForwardingDocumentFile::write(data, size);
         }
         bool flush() override
         {
             ++m_owner.flushes;
-            return m_owner.m_step == Flush ? refuse() : m_disk->flush();
+            return m_owner.m_step == Flush ? refuse() : ForwardingDocumentFile::flush();
         }
         bool sync() override
         {
             ++m_owner.syncs;
-            return m_owner.m_step == Sync ? refuse() : m_disk->sync();
+            return m_owner.m_step == Sync ? refuse() : ForwardingDocumentFile::sync();
         }
         bool commit() override
         {
             ++m_owner.commits;
-            return m_owner.m_step == Commit ? refuse() : m_disk->commit();
+            return m_owner.m_step == Commit ? refuse() : ForwardingDocumentFile::commit();
         }
-        void cancel() override { m_disk->cancel(); }
-        QString errorString() const override { return m_reason.isEmpty() ? m_disk->errorString() : m_reason; }
+        QString errorString() const override
+        {
+            return m_reason.isEmpty() ? ForwardingDocumentFile::errorString() : m_reason;
+        }
 
     private:
         bool refuse()
@@ -72,7 +64,6 @@ private:
             return false;
         }
         FailingDocuments &m_owner;
-        std::unique_ptr<terral::DocumentFile> m_disk;
         qint64 m_taken = 0;
         QString m_reason;
     };
@@ -80,5 +71,4 @@ private:
     Step m_step;
     int m_error;
     qint64 m_room;
-    std::unique_ptr<terral::DocumentStorage> m_disk;
 };

@@ -62,47 +62,32 @@ void TstOutputDocument::savesWindows1252WithCrLf()
 }
 
 // Documents saved to the disk, counting the bytes handed over before the file is committed.
-class CountingDocuments : public DocumentStorage
+class CountingDocuments : public testsupport::DocumentStorageWrapper
 {
 public:
-    CountingDocuments()
-    {
-        m_disk = std::move(services().documents);
-        services().documents.reset(this);
-    }
-    ~CountingDocuments() override
-    {
-        (void)services().documents.release();
-        services().documents = std::move(m_disk);
-    }
     std::unique_ptr<DocumentFile> create(const QString &fileName) override
     {
-        return std::make_unique<File>(*this, m_disk->create(fileName));
+        return std::make_unique<File>(*this, diskFile(fileName));
     }
     qint64 written = 0;
 
 private:
-    class File : public DocumentFile
+    class File : public testsupport::ForwardingDocumentFile
     {
     public:
-        File(CountingDocuments &owner, std::unique_ptr<DocumentFile> disk) : m_owner(owner), m_disk(std::move(disk)) {}
-        bool open() override { return m_disk->open(); }
+        File(CountingDocuments &owner, std::unique_ptr<DocumentFile> disk)
+            : ForwardingDocumentFile(std::move(disk)), m_owner(owner)
+        {
+        }
         bool write(const char *data, qint64 size) override
         {
             m_owner.written += size;
-            return m_disk->write(data, size);
+            return ForwardingDocumentFile::write(data, size);
         }
-        bool flush() override { return m_disk->flush(); }
-        bool sync() override { return m_disk->sync(); }
-        bool commit() override { return m_disk->commit(); }
-        void cancel() override { m_disk->cancel(); }
-        QString errorString() const override { return m_disk->errorString(); }
 
     private:
         CountingDocuments &m_owner;
-        std::unique_ptr<DocumentFile> m_disk;
     };
-    std::unique_ptr<DocumentStorage> m_disk;
 };
 
 void TstOutputDocument::streamWritesAsItGoesAndReplacesOnlyOnCommit_data()

@@ -43,23 +43,13 @@ void pick(QComboBox *list, const QString &text)
 // Documents saved to the disk, the first write made off the window's thread held until the test
 // lets it go: the worker is then surely still at work, however fast the machine. A write on the
 // window's thread is only noted (holding it there would hang the test).
-class HeldDocuments : public DocumentStorage
+class HeldDocuments : public testsupport::DocumentStorageWrapper
 {
 public:
-    HeldDocuments()
-    {
-        m_disk = std::move(services().documents);
-        services().documents.reset(this);
-    }
-    ~HeldDocuments() override
-    {
-        release();
-        (void)services().documents.release();
-        services().documents = std::move(m_disk);
-    }
+    ~HeldDocuments() override { release(); }
     std::unique_ptr<DocumentFile> create(const QString &fileName) override
     {
-        return std::make_unique<File>(*this, m_disk->create(fileName));
+        return std::make_unique<File>(*this, diskFile(fileName));
     }
     // Waits (without the window's events) until the worker's first write is held.
     bool waitUntilHeld() { return m_held.tryAcquire(1, 120000); }
@@ -71,11 +61,13 @@ public:
     std::atomic<bool> writtenOnWindowThread{false};
 
 private:
-    class File : public DocumentFile
+    class File : public testsupport::ForwardingDocumentFile
     {
     public:
-        File(HeldDocuments &owner, std::unique_ptr<DocumentFile> disk) : m_owner(owner), m_disk(std::move(disk)) {}
-        bool open() override { return m_disk->open(); }
+        File(HeldDocuments &owner, std::unique_ptr<DocumentFile> disk)
+            : ForwardingDocumentFile(std::move(disk)), m_owner(owner)
+        {
+        }
         bool write(const char *data, qint64 size) override
         {
             if (QThread::currentThread() == qApp->thread()) {
@@ -84,20 +76,13 @@ private:
                 m_owner.m_held.release();
                 m_owner.m_go.acquire();
             }
-            return m_disk->write(data, size);
+            return ForwardingDocumentFile::write(data, size);
         }
-        bool flush() override { return m_disk->flush(); }
-        bool sync() override { return m_disk->sync(); }
-        bool commit() override { return m_disk->commit(); }
-        void cancel() override { m_disk->cancel(); }
-        QString errorString() const override { return m_disk->errorString(); }
 
     private:
         HeldDocuments &m_owner;
-        std::unique_ptr<DocumentFile> m_disk;
     };
 
-    std::unique_ptr<DocumentStorage> m_disk;
     QSemaphore m_held, m_go;
     std::atomic<bool> m_holding{false}, m_released{false};
 };

@@ -5,6 +5,48 @@
 
 namespace testsupport {
 
+// Document storage installed in place of the current one for its life, handing each file to the
+// storage it replaced: a test wraps the files to watch or fail their steps.
+class DocumentStorageWrapper : public terral::DocumentStorage
+{
+public:
+    DocumentStorageWrapper()
+    {
+        m_disk = std::move(terral::services().documents);
+        terral::services().documents.reset(this);
+    }
+    ~DocumentStorageWrapper() override
+    {
+        (void)terral::services().documents.release();
+        terral::services().documents = std::move(m_disk);
+    }
+    DocumentStorageWrapper(const DocumentStorageWrapper &) = delete;
+    DocumentStorageWrapper &operator=(const DocumentStorageWrapper &) = delete;
+
+protected:
+    std::unique_ptr<terral::DocumentFile> diskFile(const QString &fileName) { return m_disk->create(fileName); }
+
+private:
+    std::unique_ptr<terral::DocumentStorage> m_disk;
+};
+
+// A document file handing every step to another; a test overrides the steps it watches.
+class ForwardingDocumentFile : public terral::DocumentFile
+{
+public:
+    explicit ForwardingDocumentFile(std::unique_ptr<terral::DocumentFile> disk) : m_disk(std::move(disk)) {}
+    bool open() override { return m_disk->open(); }
+    bool write(const char *data, qint64 size) override { return m_disk->write(data, size); }
+    bool flush() override { return m_disk->flush(); }
+    bool sync() override { return m_disk->sync(); }
+    bool commit() override { return m_disk->commit(); }
+    void cancel() override { m_disk->cancel(); }
+    QString errorString() const override { return m_disk->errorString(); }
+
+private:
+    std::unique_ptr<terral::DocumentFile> m_disk;
+};
+
 // What the program tells and asks the person, recorded; the answers are the test's to give.
 class FakeMessages : public terral::Messages
 {
