@@ -15,8 +15,15 @@ namespace {
 // needed well over this for the farm below.
 constexpr rlim_t addressSpace = rlim_t(256) << 20;
 
-// A demo farm this many times larger gives a report of about 6,000 pages.
+// A demo farm this many times larger gives a report of about 6,000 pages. Under AddressSanitizer
+// no limit can be set, so only the file is checked, on a farm a tenth as large: the sanitized
+// layout is ten times slower.
+#ifndef __SANITIZE_ADDRESS__
 constexpr int scale = 100;
+#else
+constexpr int scale = 10;
+#endif
+constexpr int leastPages = scale * 50;
 
 struct Run {
     int exit = -1;
@@ -82,7 +89,7 @@ void TstPdfMemory::longReportInBoundedMemory()
                                               .match(QString::fromUtf8(info.out));
     QVERIFY2(pages.hasMatch(), info.out.constData());
     const int count = pages.captured(1).toInt();
-    QVERIFY2(count > 5000, qPrintable(QString::number(count)));
+    QVERIFY2(count > leastPages, qPrintable(QString::number(count)));
     QVERIFY2(QString::fromUtf8(info.out).contains(QRegularExpression(QStringLiteral("Page size: +842 x 595 pts \\(A4\\)"))),
              info.out.constData());
 
