@@ -428,8 +428,9 @@ std::unique_ptr<Database> Database::open(const QString &path)
     std::unique_ptr<Database> d(new Database(db, path));
     // The header is read through SQLite's own handle: closing a descriptor of our own on the file
     // would drop the locks another connection of this process holds on it.
-    checkHeaderBytes(d->readHeader(), shown);
-    d->checkCompanions(file, d->readHeader());
+    const QByteArray header = d->readHeader();
+    checkHeaderBytes(header, shown);
+    d->checkCompanions(file, header);
     d->m_readOnly = !writable || sqlite3_db_readonly(db, "main") == 1;
     d->m_otherNames = otherNames;
     d->configure();
