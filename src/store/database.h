@@ -30,6 +30,8 @@ public:
     void bind(int index, const Value &v); // 1-based
     void bindText(int index, const QString &text);
     bool step();                          // true while a row is ready
+    // Ready to run again with new bindings.
+    void reset();
     int columnCount() const;
     QString columnName(int i) const;
     Value value(int i) const;
@@ -113,6 +115,9 @@ public:
     void exec(const QString &sql);
     // The page cache for the program's work, or a small one while every table is counted at start.
     void setWorkingCache(bool working);
+    // The column that names a row for good: statements that must give the same order on every
+    // engine break ties by it.
+    static QString keyColumn() { return QStringLiteral("rowid"); }
     // A statement prepared once per connection, reset and unbound.
     std::unique_ptr<Statement> cached(const QString &sql);
     // SQLite's data_version: it moves when another connection commits to the file, never for this

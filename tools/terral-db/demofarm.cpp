@@ -1,11 +1,11 @@
 #include "demofarm.h"
 #include "store/database.h"
+#include "store/rowwriter.h"
 #include "store/schema.h"
 #include "core/error.h"
 #include <QDate>
 #include <cmath>
 #include <initializer_list>
-#include <sqlite3.h>
 
 namespace terraldb {
 
@@ -57,52 +57,31 @@ bool fits(const store::Column &c, const Value &v)
     return false;
 }
 
-// One prepared INSERT per table, values in stored column order.
+// One writer per table, values in stored column order, each checked against its column.
 class TableWriter
 {
 public:
-    TableWriter(store::Database &db, const char *table)
-        : m_table(*store::schema::table(QLatin1String(table))), m_insert(db, insertSql(m_table))
-    {
-    }
+    TableWriter(store::Database &db, const char *table) : m_rows(db, *store::schema::table(QLatin1String(table))) {}
 
     void insert(std::initializer_list<Value> values)
     {
-        if (values.size() != m_table.columns.size())
-            throw terral::Error(QStringLiteral("%1: %2 valores para %3 colunas.")
-                                   .arg(name())
-                                   .arg(values.size())
-                                   .arg(m_table.columns.size()));
         int i = 0;
         for (const Value &v : values) {
-            const store::Column &c = m_table.columns[size_t(i)];
+            if (size_t(i) >= table().columns.size())
+                break;
+            const store::Column &c = table().columns[size_t(i++)];
             if (!fits(c, v))
                 throw terral::Error(QStringLiteral("%1.%2: valor fora do formato da coluna: %3")
                                        .arg(name(), QLatin1String(c.name), v.s));
-            m_insert.bind(++i, v);
         }
-        m_insert.step();
-        sqlite3_reset(m_insert.handle());
-        ++m_rows;
+        m_rows.write(std::vector<Value>(values));
     }
-    QString name() const { return QLatin1String(m_table.name); }
-    int rows() const { return m_rows; }
+    QString name() const { return QLatin1String(table().name); }
+    int rows() const { return m_rows.rowsWritten(); }
 
 private:
-    static QString insertSql(const store::Table &t)
-    {
-        QStringList names, marks;
-        for (const store::Column &c : t.columns) {
-            names << QLatin1String(c.name);
-            marks << QStringLiteral("?");
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(QLatin1String(t.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    }
-
-    const store::Table &m_table;
-    store::Statement m_insert;
-    int m_rows = 0;
+    const store::Table &table() const { return m_rows.table(); }
+    store::RowWriter m_rows;
 };
 
 // ---- The farm: Fazenda Boa Esperança, Rio Verde (GO), soybean with a second crop of maize or beans.

@@ -1,0 +1,36 @@
+#pragma once
+#include "store/schema.h"
+#include "store/value.h"
+#include <memory>
+#include <vector>
+
+namespace store {
+
+class Database;
+class Statement;
+
+// Writes whole rows into one table, values in stored column order: the one place new rows are
+// added outside the table cursor's post. The caller holds the transaction.
+class RowWriter
+{
+public:
+    RowWriter(Database &db, const Table &table);
+    ~RowWriter();
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+
+    // Throws terral::Error when the values do not match the columns or the engine refuses the row.
+    void write(const std::vector<Value> &values);
+    const Table &table() const { return m_table; }
+    int rowsWritten() const { return m_rows; }
+
+    // The statement that adds one row of `table` with every column given, in stored order.
+    static QString insertSql(const Table &table);
+
+private:
+    const Table &m_table;
+    std::unique_ptr<Statement> m_insert;
+    int m_rows = 0;
+};
+
+} // namespace store
