@@ -1,7 +1,7 @@
 # What every layer shares without a window: the error type, the texts that tell a person what
 # went wrong, the services the desktop provides (tests replace them), output documents with
-# their HTML and CSV, the version and Qt's Portuguese texts. src/ is the one include root:
-# "core/services.h" names where a header lives.
+# their HTML and CSV, the version and Qt's Portuguese texts. Headers are named from src/
+# ("core/services.h"), each layer's seen only by what links it.
 configure_file(core/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/core/version.h @ONLY)
 add_library(terral_core STATIC
   core/error.h core/result.h
@@ -13,5 +13,6 @@ add_library(terral_core STATIC
   core/manual.h core/manual.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/generated/core/version.h
 )
-target_include_directories(terral_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+terral_layer_headers(terral_core core)
+target_include_directories(terral_core PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(terral_core PUBLIC Qt6::Core)

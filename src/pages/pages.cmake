@@ -12,3 +12,4 @@ add_library(terral_pages STATIC
   pages/maplink.h pages/maplink.cpp
 )
 target_link_libraries(terral_pages PUBLIC terral_store terral_ui)
+terral_layer_headers(terral_pages pages)

@@ -12,6 +12,7 @@ add_library(terral_reports STATIC
   reports/filterlists.h reports/filterlists.cpp
 )
 target_link_libraries(terral_reports PUBLIC terral_store Qt6::Core)
+terral_layer_headers(terral_reports reports)
 
 # Season economics without a window: the figures, their documents and the season copy.
 add_library(terral_economics STATIC

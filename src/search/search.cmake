@@ -6,6 +6,7 @@ add_library(terral_search STATIC
   search/resultmodel.h search/resultmodel.cpp
 )
 target_link_libraries(terral_search PUBLIC terral_store Qt6::Core)
+terral_layer_headers(terral_search search)
 
 # The search page (TabSheet12).
 add_library(terral_searchpage STATIC

@@ -13,3 +13,4 @@ add_library(terral_store STATIC
   store/rowwriter.h store/rowwriter.cpp
 )
 target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3)
+terral_layer_headers(terral_store store)

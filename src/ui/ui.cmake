@@ -7,3 +7,4 @@ add_library(terral_ui STATIC
   ${PROJECT_SOURCE_DIR}/resources/pictures.qrc
 )
 target_link_libraries(terral_ui PUBLIC terral_core Qt6::Widgets Qt6::Svg)
+terral_layer_headers(terral_ui ui)
