@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "core/messages.h"
 #include "core/services.h"
 #include "store/store.h"
 #include "ui/look.h"
@@ -23,7 +24,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &e) {
         showError(e);
     } catch (...) {
-        showError(QStringLiteral("Unexpected error"));
+        showError(messages::unexpectedFailure());
     }
     return false;
 }

@@ -3,6 +3,20 @@
 
 namespace terral::messages {
 
+// ---- Any layer
+
+QString unexpectedFailure()
+{
+    return QStringLiteral("Ocorreu um erro inesperado e a operação foi interrompida. O que já estava gravado no "
+                          "banco de dados não foi alterado por ela.");
+}
+
+QString outOfMemory()
+{
+    return QStringLiteral("Não há memória suficiente para concluir a operação. Feche outros programas e tente "
+                          "novamente.");
+}
+
 // ---- Database file and connection
 
 QString databaseBusy()

@@ -7,6 +7,10 @@
 // Each group belongs to the layer that raises it; add new texts to the group of their layer.
 namespace terral::messages {
 
+// ---- Any layer: a failure the program did not foresee (never the library's English text)
+QString unexpectedFailure();
+QString outOfMemory();
+
 // ---- Database file and connection (store)
 QString databaseBusy();
 QString databaseDamaged(const QString &file);

@@ -695,21 +695,36 @@ void EconomicsPage::startComputing()
     const ReportFilters f = filters();
     m_worker = QThread::create([this, path, f] {
         // The worker's own connection, kept for the next computation: one runs at a time.
-        std::vector<economics::Line> lines;
-        std::optional<terral::Error> error;
+        Computed done;
         try {
             if (!m_figuresDatabase)
                 m_figuresDatabase = store::Database::open(path);
-            lines = economics::compose(*m_figuresDatabase, f);
+            done.lines = economics::compose(*m_figuresDatabase, f);
         } catch (const terral::Error &e) {
-            error = e;
+            done.error = e;
+        } catch (const std::bad_alloc &) {
+            done.error = terral::Error(terral::messages::outOfMemory());
+        } catch (...) {
+            done.error = terral::Error(terral::messages::unexpectedFailure());
         }
-        // Delivered on the window's thread; dropped if the page is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, lines = std::move(lines), error]() mutable { showFigures(std::move(lines), error); },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> hold(m_computedLock);
+            m_computed = std::move(done);
+        }
+        // Taken on the window's thread; dropped if the page is gone by then.
+        QMetaObject::invokeMethod(this, "takeFigures", Qt::QueuedConnection);
     });
     m_worker->start();
+}
+
+void EconomicsPage::takeFigures()
+{
+    Computed done;
+    {
+        const std::lock_guard<std::mutex> hold(m_computedLock);
+        done = std::move(m_computed);
+    }
+    showFigures(std::move(done.lines), done.error);
 }
 
 void EconomicsPage::showFigures(std::vector<economics::Line> lines, const std::optional<terral::Error> &error)

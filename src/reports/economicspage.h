@@ -4,6 +4,7 @@
 #include "reports/seasoncopy.h"
 #include "reports/seasoneconomics.h"
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <QDialog>
 #include <QWidget>
@@ -81,7 +82,15 @@ public slots:
 signals:
     void backRequested();
 
+private slots:
+    void takeFigures();
+
 private:
+    // What the worker hands over; behind a lock so the handover is plain to the thread checker.
+    struct Computed {
+        std::vector<economics::Line> lines;
+        std::optional<terral::Error> error;
+    };
     void fillTable();
     void fillCharts();
     void startComputing();
@@ -102,6 +111,8 @@ private:
     QThread *m_worker = nullptr;
     std::unique_ptr<store::Database> m_figuresDatabase; // used by the worker only
     bool m_recomputeAfter = false;
+    std::mutex m_computedLock;
+    Computed m_computed;
 };
 
 } // namespace terral

@@ -1,4 +1,6 @@
 #include "ui/errorview.h"
+#include "core/messages.h"
+#include <new>
 #include "core/error.h"
 #include "core/services.h"
 #include <QLabel>
@@ -67,7 +69,10 @@ QString errorText(const std::exception &error)
 {
     if (const auto *e = dynamic_cast<const terral::Error *>(&error))
         return e->message();
-    return QString::fromUtf8(error.what());
+    // A library's own what() is English and technical; the person gets what it means for them.
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        return messages::outOfMemory();
+    return messages::unexpectedFailure();
 }
 
 void showError(const std::exception &error, QWidget *near)

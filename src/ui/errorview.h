@@ -1,4 +1,5 @@
 #pragma once
+#include "core/messages.h"
 #include <QString>
 #include <exception>
 
@@ -24,7 +25,8 @@ void showError(const std::exception &error, QWidget *near = nullptr);
 // A message of the program's own in the error box.
 void showError(const QString &text);
 
-// The text the error box shows for an error: the data layer's message, or what() of others.
+// The text the error box shows for an error: the program's own message, or for any other
+// exception the Portuguese text of an unexpected failure.
 QString errorText(const std::exception &error);
 
 // The caption a person knows a column by in `near`'s window: its label, else the control's name
@@ -40,6 +42,9 @@ bool guarded(Handler &&handler, QWidget *near = nullptr)
         return true;
     } catch (const std::exception &e) {
         showError(e, near);
+        return false;
+    } catch (...) {
+        showError(messages::unexpectedFailure());
         return false;
     }
 }

@@ -1,5 +1,7 @@
 // The application's error box: its text rule and errors that escape event handlers; the
 // message boxes' buttons.
+#include <new>
+#include "core/messages.h"
 #include "app/application.h"
 #include "app/desktopservices.h"
 #include "fakes.h"
@@ -21,7 +23,7 @@ namespace {
 class FailingWidget : public QWidget
 {
 public:
-    enum Kind { StoreError, StdError, None } kind = None;
+    enum Kind { StoreError, StdError, OutOfMemory, NotAnException, None } kind = None;
     int handled = 0;
     int changedBeforeError = 0;
 
@@ -34,6 +36,10 @@ protected:
             throw terral::Error(QStringLiteral("Field 'DATINI' must have a value"));
         if (kind == StdError)
             throw std::runtime_error("disk full");
+        if (kind == OutOfMemory)
+            throw std::bad_alloc();
+        if (kind == NotAnException)
+            throw 42;
     }
 };
 
@@ -96,7 +102,11 @@ void ShellErrors::uncaughtErrors_data()
 
     QTest::newRow("data layer error") << FailingWidget::StoreError
                                       << QStringList{"Field 'DATINI' must have a value."};
-    QTest::newRow("other error") << FailingWidget::StdError << QStringList{"disk full."};
+    // A library's English what() never reaches the person.
+    QTest::newRow("other error") << FailingWidget::StdError << QStringList{terral::messages::unexpectedFailure()};
+    QTest::newRow("out of memory") << FailingWidget::OutOfMemory << QStringList{terral::messages::outOfMemory()};
+    QTest::newRow("not an exception") << FailingWidget::NotAnException
+                                      << QStringList{terral::messages::unexpectedFailure()};
     QTest::newRow("no error") << FailingWidget::None << QStringList();
 }
 

@@ -1,5 +1,7 @@
 // How an error reaches the person: the error box, the column named by its label, the focus on
 // the control bound to it.
+#include <new>
+#include "core/messages.h"
 #include "core/error.h"
 #include "fakes.h"
 #include "ui/errorview.h"
@@ -98,7 +100,7 @@ void TestErrorView::columnErrors()
     QVERIFY(!w.otherCode->hasFocus());
 }
 
-// Errors that name no column, and errors not of the program's own, go to the box as they are.
+// Errors that name no column go to the box as they are; others' English what() is put in the person's words.
 void TestErrorView::otherErrors()
 {
     testsupport::Fakes fakes;
@@ -106,12 +108,13 @@ void TestErrorView::otherErrors()
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     terral::showError(terral::Error(QStringLiteral("Cannot create file \"REL_HTML.HTML\". Disco cheio")), w.code);
     terral::showError(std::runtime_error("disk I/O error"), w.code);
+    terral::showError(std::bad_alloc(), w.code);
     const terral::Error refused(terral::Error::Code::TooLong, QStringLiteral("texto longo"), {}, QStringLiteral("CODTAL"));
     terral::showError(static_cast<const std::exception &>(refused), w.place);
     terral::showError(QStringLiteral("Arquivo de figura desconhecido"));
     QCOMPARE(fakes.messages->errors,
-             (QStringList{"Cannot create file \"REL_HTML.HTML\". Disco cheio", "disk I/O error", "texto longo",
-                          "Arquivo de figura desconhecido"}));
+             (QStringList{"Cannot create file \"REL_HTML.HTML\". Disco cheio", terral::messages::unexpectedFailure(),
+                          terral::messages::outOfMemory(), "texto longo", "Arquivo de figura desconhecido"}));
     // A program's error caught as any exception still finds its control.
     QCOMPARE(QApplication::focusWidget(), w.code);
 }
@@ -130,6 +133,9 @@ void TestErrorView::guardedHandlers()
         w.code));
     QCOMPARE(fakes.messages->errors, QStringList{"Field \"Localização\" must have a value"});
     QCOMPARE(QApplication::focusWidget(), w.place);
+    // Not even an exception: still stopped and said, in Portuguese.
+    QVERIFY(!terral::guarded([] { throw 42; }));
+    QCOMPARE(fakes.messages->errors.last(), terral::messages::unexpectedFailure());
 }
 
 QTEST_MAIN(TestErrorView)
