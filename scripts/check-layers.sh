@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a header is included across the layers' rules: core stands alone; store and ui use
-# core; the features (pages, search, reports) use store, core and ui, never each other; app uses
-# everything. Every header of ours is named from src/ ("core/services.h").
+# core; documents (what reports and economics share) uses core and store; the features (pages,
+# search, reports, economics) use store, core and ui, never each other, and reports and economics
+# also documents; app uses everything. Every header of ours is named from src/ ("core/services.h").
 # Usage: scripts/check-layers.sh [src folder]
 set -uo pipefail
 src="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}"
@@ -11,7 +12,9 @@ allowed() {
     core) echo "core" ;;
     store) echo "core store" ;;
     ui) echo "core ui" ;;
-    pages|search|reports) echo "core store ui $1" ;;
+    documents) echo "core store documents" ;;
+    pages|search) echo "core store ui $1" ;;
+    reports|economics) echo "core store ui documents $1" ;;
     app) echo "*" ;;
     *) echo "" ;;
   esac

@@ -7,7 +7,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree"/{core,store,ui,pages,search,reports,app}
+mkdir -p "$tree"/{core,store,ui,documents,pages,search,reports,economics,app}
 printf '#include "core/error.h"\n#include "store/store.h"\n#include "ui/look.h"\n#include "pages/x.h"\n#include <QString>\n' >"$tree/pages/fine.cpp"
 printf '#include "core/error.h"\n#include "pages/a.h"\n#include "reports/b.h"\n#include "search/c.h"\n' >"$tree/app/fine.cpp"
 bash "$check" "$tree" >"$tree.out" 2>&1 || fail "a tree within the rules was refused: $(cat "$tree.out")"
@@ -22,6 +22,9 @@ expect_refused reports page.cpp '#include "pages/recordpage.h"' "a report includ
 expect_refused pages search.h '  #  include "search/searchrun.h"' "a page header including a search header"
 expect_refused search report.cpp '#include "reports/reportkinds.h"' "search including a report header"
 expect_refused store window.cpp '#include "ui/look.h"' "the store including the look"
+expect_refused reports economics.cpp '#include "economics/seasoneconomics.h"' "a report including an economics header"
+expect_refused economics report.h '#include "reports/reportkinds.h"' "economics including a report header"
+expect_refused documents page.cpp '#include "ui/look.h"' "the shared documents including the look"
 expect_refused core db.cpp '#include "store/store.h"' "core including the store"
 expect_refused ui page.cpp '#include "pages/boundcontrols.h"' "the look including a page"
 expect_refused search bare.cpp '#include "services.h"' "a header not named from src/"

@@ -1,7 +1,7 @@
-#include "reports/seasoneconomics.h"
+#include "economics/seasoneconomics.h"
 #include "store/database.h"
 #include "store/dialect.h"
-#include "reports/numbertext.h"
+#include "documents/numbertext.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "reports/seasoncopy.h"
+#include "economics/seasoncopy.h"
 #include "core/messages.h"
 #include "store/database.h"
 #include "store/dialect.h"
