@@ -1,6 +1,6 @@
 #include "documents/documentheading.h"
 #include "core/services.h"
-#include "store/database.h"
+#include "store/seasonrequests.h"
 #include "store/store.h"
 
 namespace terral {
@@ -8,14 +8,10 @@ namespace terral {
 DocumentHeading readHeading(store::Store &store, const ReportFilters &filters)
 {
     DocumentHeading h{QString(), QString(), filters, services().clock->today()};
-    store::Statement st(store.database(), QStringLiteral("SELECT NOMEMP, CIDEND, SIGUFS FROM EMP001 ORDER BY rowid "
-                                                         "LIMIT 1"));
-    if (st.step()) {
-        const auto text = [&](int i) {
-            return store::valuetext::format(store::Kind::Text, st.value(i)).trimmed();
-        };
-        h.farm = text(0);
-        const QString town = text(1), state = text(2);
+    if (const auto row = store::season::firstProperty(store.database())) {
+        const auto text = [](const store::Value &v) { return store::valuetext::format(store::Kind::Text, v).trimmed(); };
+        h.farm = text(row->name);
+        const QString town = text(row->town), state = text(row->state);
         h.town = town.isEmpty() || state.isEmpty() ? town + state : town + QStringLiteral(" - ") + state;
     }
     return h;

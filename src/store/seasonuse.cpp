@@ -1,5 +1,6 @@
 #include "store/seasonuse.h"
 #include "store/database.h"
+#include "store/plantingtables.h"
 
 namespace store {
 
@@ -11,10 +12,10 @@ SeasonUse seasonUse(Database &db, const QString &season)
         return st.step() ? int(st.value(0).i) : 0;
     };
     SeasonUse use;
-    use.plantings = count("TRL140");
-    for (const char *table : {"TRL150", "TRL160", "TRL170", "TRL180"})
-        use.inputs += count(table);
-    use.harvests = count("TRL200");
+    use.plantings = count(planting::plantingsTable);
+    for (const planting::InputTable &input : planting::inputTables)
+        use.inputs += count(input.table);
+    use.harvests = count(planting::harvestsTable);
     return use;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <array>
+
+// The tables that hang on a planting and the situations an input goes through: written down once,
+// for the season figures, the season copy and the season's use.
+namespace store::planting {
+
+constexpr const char *plantingsTable = "TRL140";
+constexpr const char *harvestsTable = "TRL200";
+constexpr const char *seasonsTable = "TRL100";
+constexpr const char *plotsTable = "TRL080";
+
+// The four input plans, with the column that holds each one's cost.
+struct InputTable {
+    const char *table;
+    const char *costColumn;
+};
+constexpr std::array<InputTable, 4> inputTables{
+    {{"TRL150", "CUSSEM"}, {"TRL160", "CUSFER"}, {"TRL170", "CUSFER"}, {"TRL180", "CUSDIE"}}};
+
+// The situations (SITPLA) an input row can be in.
+namespace situation {
+extern const QString planned;   // "Planejado"
+extern const QString requested; // "Solicitado"
+extern const QString received;  // "Recebido"
+extern const QString planted;   // "Plantado"
+extern const QString applied;   // "Aplicado"
+extern const QString used;      // "Utilizado"
+extern const QString cancelled; // "Cancelado"
+} // namespace situation
+
+} // namespace store::planting
