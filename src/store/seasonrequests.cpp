@@ -2,6 +2,7 @@
 #include "store/database.h"
 #include "store/dialect.h"
 #include "store/plantingtables.h"
+#include "store/rowwriter.h"
 #include "store/schema.h"
 #include <QStringList>
 
@@ -186,6 +187,85 @@ void forEachTextHarvest(Database &db, const PlantingKeyFilter &filter,
     bindAll(st, conditionsOf(filter).parameters);
     while (st.step())
         take(st.value(0).i, st.value(1), st.value(2));
+}
+
+SeasonRowReader::SeasonRowReader(Database &db, const Table &table, const QString &season,
+                                 const PlantingKeyFilter *filter)
+{
+    QString sql = QStringLiteral("SELECT %1, * FROM %2 WHERE CODSFR = ?").arg(Database::keyColumn(), QLatin1String(table.name));
+    QStringList parameters;
+    const auto add = [&](const QString &text, const char *column) {
+        if (text.isEmpty())
+            return;
+        sql += QStringLiteral(" AND %1(%2, 'T', ?)").arg(QLatin1String(dialect::likeFunction), QLatin1String(column));
+        parameters << QLatin1Char('%') + text + QLatin1Char('%');
+    };
+    if (filter) {
+        add(filter->plot, "CODTAL");
+        add(filter->crop, "DESCUL");
+    }
+    sql += QStringLiteral(" ORDER BY ") + Database::keyColumn();
+    m_statement = std::make_unique<Statement>(db, sql);
+    m_statement->bindText(1, season);
+    for (int i = 0; i < parameters.size(); ++i)
+        m_statement->bindText(i + 2, parameters[i]);
+}
+
+SeasonRowReader::~SeasonRowReader() = default;
+
+bool SeasonRowReader::next() { return m_statement->step(); }
+qint64 SeasonRowReader::key() const { return m_statement->value(0).i; }
+Value SeasonRowReader::value(int column) const { return m_statement->value(column + 1); }
+
+void forEachSeasonCode(Database &db, const std::function<void(const Value &)> &take)
+{
+    Statement st(db, QStringLiteral("SELECT CODSFR FROM %1 ORDER BY %2")
+                         .arg(QLatin1String(planting::seasonsTable), Database::keyColumn()));
+    while (st.step())
+        take(st.value(0));
+}
+
+void addSeasonCode(Database &db, const QString &season)
+{
+    Statement present(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODSFR = ?").arg(QLatin1String(planting::seasonsTable)));
+    present.bindText(1, season);
+    if (present.step() && present.value(0).i > 0)
+        return;
+    RowWriter(db, *schema::table(QLatin1String(planting::seasonsTable))).write({Value::text(season)});
+}
+
+int seasonRowCount(Database &db, const char *table, const QString &season)
+{
+    Statement st(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)));
+    st.bindText(1, season);
+    return st.step() ? int(st.value(0).i) : 0;
+}
+
+void forEachPlantingPair(Database &db, const QString &season, const std::function<void(const Value &, const Value &)> &take)
+{
+    Statement st(db, QStringLiteral("SELECT DISTINCT CODTAL, DESCUL FROM %1 WHERE CODSFR = ? ORDER BY CODTAL, DESCUL")
+                         .arg(QLatin1String(planting::plantingsTable)));
+    st.bindText(1, season);
+    while (st.step())
+        take(st.value(0), st.value(1));
+}
+
+QStringList seasonsWithPlantings(Database &db, const QString &except)
+{
+    Statement st(db, QStringLiteral("SELECT CODSFR FROM %1 WHERE CODSFR <> ? GROUP BY CODSFR ORDER BY MIN(%2)")
+                         .arg(QLatin1String(planting::plantingsTable), Database::keyColumn()));
+    st.bindText(1, except);
+    QStringList out;
+    while (st.step())
+        out << valuetext::format(Kind::Text, st.value(0));
+    return out;
+}
+
+void deleteSeasonRows(Database &db, const char *table, const QString &season)
+{
+    Statement st(db, QStringLiteral("DELETE FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)));
+    st.bindText(1, season);
+    st.step();
 }
 
 void forEachPlotArea(Database &db, const std::function<void(const Value &, const Value &)> &take)

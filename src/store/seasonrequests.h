@@ -1,12 +1,15 @@
 #pragma once
+#include "store/schema.h"
 #include "store/value.h"
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace store {
 
 class Database;
+class Statement;
 
 // What the season figures ask of the store, in terms of plantings rather than of statements.
 namespace season {
@@ -54,6 +57,39 @@ void forEachTextHarvest(Database &db, const PlantingKeyFilter &filter,
 
 // Every plot row's code and area, in stored order.
 void forEachPlotArea(Database &db, const std::function<void(const Value &plot, const Value &area)> &take);
+
+// The rows of one table whose season (CODSFR) is exactly `season`, in stored order, each with its
+// row key; with a filter, only those whose plot and crop match it (its season is not used).
+class SeasonRowReader
+{
+public:
+    SeasonRowReader(Database &db, const Table &table, const QString &season, const PlantingKeyFilter *filter = nullptr);
+    ~SeasonRowReader();
+    SeasonRowReader(const SeasonRowReader &) = delete;
+    SeasonRowReader &operator=(const SeasonRowReader &) = delete;
+
+    bool next();
+    qint64 key() const;
+    // A column's value, columns in the table's stored order.
+    Value value(int column) const;
+
+private:
+    std::unique_ptr<Statement> m_statement;
+};
+
+// The seasons list's codes (TRL100), in stored order.
+void forEachSeasonCode(Database &db, const std::function<void(const Value &code)> &take);
+// Adds the season to the seasons list unless it is there.
+void addSeasonCode(Database &db, const QString &season);
+// How many rows of `table` name the season exactly.
+int seasonRowCount(Database &db, const char *table, const QString &season);
+// The distinct plot and crop pairs of the season's plantings, ordered by plot, then crop.
+void forEachPlantingPair(Database &db, const QString &season,
+                         const std::function<void(const Value &plot, const Value &crop)> &take);
+// Every season but `except` that has plantings, in the stored order of each one's first planting.
+QStringList seasonsWithPlantings(Database &db, const QString &except);
+// Removes every row of `table` that names the season exactly. The caller holds the transaction.
+void deleteSeasonRows(Database &db, const char *table, const QString &season);
 
 } // namespace season
 } // namespace store
