@@ -3,8 +3,8 @@
 // join through SQLite's C API; the economics page opening (in the person's hands, the figures
 // following from their own thread), and until its table and charts are drawn.
 #include "support/benchsupport.h"
-#include "reports/economicspage.h"
-#include "reports/seasoneconomics.h"
+#include "economics/economicspage.h"
+#include "economics/seasoneconomics.h"
 #include "core/services.h"
 #include "store/store.h"
 #include "core/error.h"

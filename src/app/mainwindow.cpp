@@ -3,17 +3,17 @@
 #include "core/messages.h"
 #include "core/version.h"
 #include "app/logindialog.h"
-#include "pages/pagedescription.h"
 #include "pages/recordgrid.h"
 #include "pages/recordpage.h"
 #include "reports/reportpage.h"
-#include "reports/economicspage.h"
+#include "economics/economicspage.h"
 #include "search/searchpage.h"
 #include "core/services.h"
 #include "app/session.h"
 #include "store/store.h"
 #include "app/tiles.h"
 #include "ui/look.h"
+#include "ui/page.h"
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -72,31 +72,26 @@ MainWindow::MainWindow(store::Store &store, QWidget *parent)
 
     auto *menu = new QWidget(m_pageSet);
     menu->setObjectName(QStringLiteral("TabSheet1"));
-    m_pages << menu;
+    addPage(PageId::MainMenu, menu, nullptr);
 
-    m_recordPages = createRecordPages(store, m_pageSet);
-    for (RecordPage *p : m_recordPages) {
-        m_pages << p;
+    // The record pages follow the main menu in the page set.
+    int next = int(PageId::Property);
+    for (RecordPage *p : createRecordPages(store, m_pageSet)) {
+        addPage(PageId(next++), p, p);
         connect(p, &RecordPage::backRequested, this, &MainWindow::showMainMenu);
         connect(p, &RecordPage::searchRequested, this, &MainWindow::openSearch);
     }
 
     m_search = new SearchPage(store, m_pageSet);
     connect(m_search, &SearchPage::showPage, this, &MainWindow::showPageNamed);
+    addPage(PageId::Search, m_search, m_search);
     m_report = new ReportPage(store, m_pageSet);
     connect(m_report, &ReportPage::backRequested, this, &MainWindow::showMainMenu);
-    m_pages << m_search << m_report;
-    // Beside the thirteen pages of the page set, not one of them; hideAllPages hides it too.
-    m_economics = new EconomicsPage(store, m_pageSet);
-    m_economics->setGeometry(m_pageSet->rect());
-    connect(m_economics, &EconomicsPage::backRequested, this, &MainWindow::showMainMenu);
-
-    for (int i = 0; i < m_pages.size(); ++i) {
-        QWidget *p = m_pages[i];
-        p->setGeometry(m_pageSet->rect());
-        if (p->windowTitle().isEmpty() && i < int(std::size(pageCaptions)))
-            p->setWindowTitle(QString::fromUtf8(pageCaptions[i]));
-    }
+    addPage(PageId::Reports, m_report, m_report);
+    // Beside the thirteen pages of the page set, not one of them.
+    auto *economics = new EconomicsPage(store, m_pageSet);
+    connect(economics, &EconomicsPage::backRequested, this, &MainWindow::showMainMenu);
+    addPage(PageId::Economics, economics, economics, false);
 
     buildMenu(menu);
     setUpKeys();
@@ -108,6 +103,24 @@ MainWindow::MainWindow(store::Store &store, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::addPage(PageId id, QWidget *widget, Page *page, bool inPageSet)
+{
+    Q_ASSERT(int(id) == int(m_table.size()) + 1);
+    widget->setGeometry(m_pageSet->rect());
+    if (inPageSet) {
+        if (widget->windowTitle().isEmpty() && m_pages.size() < int(std::size(pageCaptions)))
+            widget->setWindowTitle(QString::fromUtf8(pageCaptions[m_pages.size()]));
+        m_pages << widget;
+    }
+    Q_ASSERT(!page || page->backTile());
+    m_table.push_back({id, widget, page});
+}
+
+QWidget *MainWindow::page(int number) const
+{
+    return number >= 1 && number <= int(m_table.size()) ? m_table[size_t(number - 1)].widget : nullptr;
+}
 
 void MainWindow::buildMenu(QWidget *menu)
 {
@@ -172,19 +185,6 @@ void MainWindow::setUpKeys()
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::openManual);
 
-    const auto addBackTile = [this](QWidget *page, const QString &name) {
-        auto *tile = page->findChild<QAbstractButton *>(name);
-        Q_ASSERT(tile);
-        if (tile)
-            m_backTiles.insert(page, tile);
-    };
-    for (RecordPage *p : std::as_const(m_recordPages))
-        if (const PageDescription *d = pageDescription(p->objectName()))
-            addBackTile(p, d->backTile);
-    addBackTile(m_search, QStringLiteral("Image33"));
-    addBackTile(m_report, QStringLiteral("Panel28"));
-    addBackTile(m_economics, QStringLiteral("Voltar_Economia"));
-
     // A record grid takes every Esc, even with no cell open and nothing to drop; that one is the page's.
     const QList<RecordGrid *> grids = m_pageSet->findChildren<RecordGrid *>();
     for (RecordGrid *grid : grids)
@@ -195,10 +195,8 @@ void MainWindow::setLoginDialog(LoginDialog *dialog) { m_loginDialog = dialog; }
 
 void MainWindow::hideAllPages()
 {
-    for (QWidget *p : m_pages)
-        p->setVisible(false);
-    if (m_economics)
-        m_economics->setVisible(false);
+    for (const PageEntry &e : m_table)
+        e.widget->setVisible(false);
 }
 
 void MainWindow::showOnly(QWidget *page)
@@ -216,12 +214,12 @@ void MainWindow::showPageNamed(const QString &name)
         }
 }
 
-void MainWindow::enterRecordPage(PageId id)
+void MainWindow::openPage(PageId id)
 {
-    // The record pages follow the main menu in the page set.
-    RecordPage *p = m_recordPages.value(int(id) - int(PageId::Property));
-    showOnly(p);
-    p->enterFromMenu();
+    const PageEntry &e = m_table.at(size_t(int(id) - 1));
+    showOnly(e.widget);
+    if (e.page)
+        e.page->enterFromMenu();
 }
 
 void MainWindow::openSearch(const QString &context)
@@ -230,28 +228,19 @@ void MainWindow::openSearch(const QString &context)
     m_search->enter(context);
 }
 
-void MainWindow::openPropertyPage() { enterRecordPage(PageId::Property); }
-void MainWindow::openSettingsPage() { enterRecordPage(PageId::Settings); }
-void MainWindow::openPlotsPage() { enterRecordPage(PageId::Plots); }
-void MainWindow::openPlotHistoryPage() { enterRecordPage(PageId::PlotHistory); }
-void MainWindow::openPlantingsPage() { enterRecordPage(PageId::Plantings); }
-void MainWindow::openSeedPlanningPage() { enterRecordPage(PageId::SeedPlanning); }
-void MainWindow::openFertilizerPlanningPage() { enterRecordPage(PageId::FertilizerPlanning); }
-void MainWindow::openPesticidePlanningPage() { enterRecordPage(PageId::PesticidePlanning); }
-void MainWindow::openDieselPlanningPage() { enterRecordPage(PageId::DieselPlanning); }
-void MainWindow::openResultsPage() { enterRecordPage(PageId::Results); }
+void MainWindow::openPropertyPage() { openPage(PageId::Property); }
+void MainWindow::openSettingsPage() { openPage(PageId::Settings); }
+void MainWindow::openPlotsPage() { openPage(PageId::Plots); }
+void MainWindow::openPlotHistoryPage() { openPage(PageId::PlotHistory); }
+void MainWindow::openPlantingsPage() { openPage(PageId::Plantings); }
+void MainWindow::openSeedPlanningPage() { openPage(PageId::SeedPlanning); }
+void MainWindow::openFertilizerPlanningPage() { openPage(PageId::FertilizerPlanning); }
+void MainWindow::openPesticidePlanningPage() { openPage(PageId::PesticidePlanning); }
+void MainWindow::openDieselPlanningPage() { openPage(PageId::DieselPlanning); }
+void MainWindow::openResultsPage() { openPage(PageId::Results); }
 
-void MainWindow::openReportsPage()
-{
-    showOnly(m_report);
-    m_report->enter();
-}
-
-void MainWindow::openEconomicsPage()
-{
-    showOnly(m_economics);
-    m_economics->enter();
-}
+void MainWindow::openReportsPage() { openPage(PageId::Reports); }
+void MainWindow::openEconomicsPage() { openPage(PageId::Economics); }
 
 void MainWindow::openManual()
 {
@@ -271,9 +260,10 @@ void MainWindow::leaveVisiblePage()
 {
     // Through the tile itself, so Esc leaves only where the tile would: an edited record is
     // posted first, and a refused one keeps the page.
-    for (auto it = m_backTiles.cbegin(); it != m_backTiles.cend(); ++it)
-        if (!it.key()->isHidden()) {
-            it.value()->click();
+    for (const PageEntry &e : m_table)
+        if (e.page && !e.widget->isHidden()) {
+            if (QAbstractButton *back = e.page->backTile())
+                back->click();
             return;
         }
 }

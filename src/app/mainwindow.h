@@ -1,7 +1,7 @@
 #pragma once
-#include <QHash>
 #include <QList>
 #include <QWidget>
+#include <vector>
 
 class QAbstractButton;
 
@@ -14,6 +14,7 @@ class ReportPage;
 class EconomicsPage;
 class SearchPage;
 class LoginDialog;
+class Page;
 
 // The main window: the page set of which exactly one page is visible, the main menu and the
 // navigation between pages.
@@ -24,7 +25,8 @@ public:
     static constexpr const char *manualFile = "TERRAL - Manual do Sistema.pdf";
     static constexpr const char *webAddress = "https://www.terral.agr.br";
 
-    // The pages of the page set, numbered as their object names are (TabSheet1 … TabSheet13).
+    // The pages of the page set, numbered as their object names are (TabSheet1 … TabSheet13), then
+    // the economics page beside them.
     enum class PageId {
         MainMenu = 1,
         Property,
@@ -39,6 +41,7 @@ public:
         Results,
         Search,
         Reports,
+        Economics,
     };
 
     explicit MainWindow(store::Store &store, QWidget *parent = nullptr);
@@ -48,8 +51,9 @@ public:
     void setLoginDialog(LoginDialog *dialog);
     LoginDialog *loginDialog() const { return m_loginDialog; }
 
-    QWidget *page(int number) const { return m_pages.value(number - 1); }
+    QWidget *page(int number) const;
     QWidget *page(PageId id) const { return page(int(id)); }
+    // The thirteen pages of the page set.
     const QList<QWidget *> &pages() const { return m_pages; }
     SearchPage *searchPage() const { return m_search; }
     ReportPage *reportPage() const { return m_report; }
@@ -71,6 +75,8 @@ public slots:
     void openResultsPage();            // Image10Click
     void openReportsPage();            // Image11Click
     void openEconomicsPage();
+    // What a menu tile does: every page hidden, this one shown, then its own entry step.
+    void openPage(PageId id);
     void openManual();                 // Image4Click
     void openWebsite();                // Label77Click
     void showMainMenu();               // Image12Click
@@ -85,22 +91,26 @@ protected:
 
 private:
     void buildMenu(QWidget *menu);
+    void addPage(PageId id, QWidget *widget, Page *page, bool inPageSet = true);
     void showOnly(QWidget *page);
     void showPageNamed(const QString &name);
-    void enterRecordPage(PageId id);
     void openSearch(const QString &context);
     bool loginPassed();
     void setUpKeys();
 
     store::Store &m_store;
     QWidget *m_pageSet = nullptr; // PageControl1
+    // Every page by its number; the main menu has no Page of its own.
+    struct PageEntry {
+        PageId id;
+        QWidget *widget;
+        Page *page;
+    };
+    std::vector<PageEntry> m_table;
     QList<QWidget *> m_pages;
-    QList<RecordPage *> m_recordPages;
     SearchPage *m_search = nullptr;
     ReportPage *m_report = nullptr;
-    EconomicsPage *m_economics = nullptr;
     LoginDialog *m_loginDialog = nullptr;
-    QHash<QWidget *, QAbstractButton *> m_backTiles; // each page's back tile, for Esc
     bool m_showQueued = false;
     bool m_shownOnce = false;
     bool m_loginFailed = false;

@@ -1,4 +1,5 @@
 #include "pages/pagedescription.h"
+#include "store/plantingtables.h"
 #include <initializer_list>
 #include <utility>
 
@@ -267,7 +268,6 @@ struct InputPlan {
     const char *searchContext = "";
     const char *backTile = "";
     const char *situationList = "";
-    const char *fourthSituation = ""; // between "Recebido" and "Cancelado"
     bool gridFirstInTabOrder = false;
     QList<OwnField> ownFields;
     QList<GridColumn> gridColumns;
@@ -288,8 +288,7 @@ PageDescription inputPlanningPage(const InputPlan &d)
     for (const OwnField &own : d.ownFields)
         p.fields << own.describe(1 + n++ / 4);
     p.fields << fixedList(QStringLiteral("Situação"), s(d.situationList), QStringLiteral("SITPLA"),
-                          {QStringLiteral("Planejado"), QStringLiteral("Solicitado"), QStringLiteral("Recebido"),
-                           s(d.fourthSituation), QStringLiteral("Cancelado")},
+                          store::planting::situationsOf(s(d.table)),
                           1 + n / 4);
     p.grids = {{s(d.grid), p.table, d.gridColumns}};
     p.navigator = s(d.navigator);
@@ -327,7 +326,6 @@ InputPlan seedPlan()
     d.searchContext = "TSemente";
     d.backTile = "Image21";
     d.situationList = "DBComboBox2";
-    d.fourthSituation = "Plantado";
     d.gridFirstInTabOrder = true;
     d.ownFields = {
         OwnField("Tipo de Semente").control("DBEdit19").column("TIPSEM"),
@@ -368,7 +366,6 @@ InputPlan fertilizerPlan()
     d.searchContext = "TFertilizante";
     d.backTile = "Image23";
     d.situationList = "DBComboBox3";
-    d.fourthSituation = "Aplicado";
     d.ownFields = {
         OwnField("Fertilizante").control("DBEdit28").column("DESFER"),
         OwnField("Área Aplicada").control("DBEdit29").column("AREUTI"),
@@ -406,7 +403,6 @@ InputPlan pesticidePlan()
     d.searchContext = "TDefensivo";
     d.backTile = "Image26";
     d.situationList = "DBComboBox4";
-    d.fourthSituation = "Aplicado";
     d.ownFields = {
         OwnField("Tratamento").control("DBLookupComboBox15").column("TRADEF").lookupOn("TRL095"),
         OwnField("Defensivos").control("DBEdit37").column("DESDEF"),
@@ -447,7 +443,6 @@ InputPlan dieselPlan()
     d.searchContext = "TOleo";
     d.backTile = "Image28";
     d.situationList = "DBComboBox5";
-    d.fourthSituation = "Utilizado";
     d.ownFields = {
         OwnField("Operação Realizada").control("DBEdit45").column("OPRREA"),
         OwnField("Área Utilizadas").control("DBEdit46").column("AREUTI"),

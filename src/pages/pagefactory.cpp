@@ -1,8 +1,16 @@
 #include "pages/describedpage.h"
 #include "pages/plotspage.h"
 #include "pages/recordpage.h"
+#include "pages/pagedescription.h"
+#include <QAbstractButton>
 
 namespace terral {
+
+QAbstractButton *RecordPage::backTile() const
+{
+    const PageDescription *d = pageDescription(objectName());
+    return d ? findChild<QAbstractButton *>(d->backTile) : nullptr;
+}
 
 QList<RecordPage *> createRecordPages(store::Store &store, QWidget *parent)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/page.h"
 #include <QList>
 #include <QWidget>
 
@@ -7,14 +8,16 @@ namespace store { class Store; }
 namespace terral {
 
 // A record page of the main window's page set (TabSheet2 … TabSheet11).
-class RecordPage : public QWidget
+class RecordPage : public QWidget, public Page
 {
     Q_OBJECT
 public:
     using QWidget::QWidget;
     // Entry from the main menu, after the page is shown: each date picker whose column is
     // empty in the current record is set to today. Pages without dates do nothing.
-    virtual void enterFromMenu() {}
+    void enterFromMenu() override {}
+    // The page's back tile, as its description names it.
+    QAbstractButton *backTile() const override;
 
 signals:
     void backRequested();                          // a back tile: Image12Click

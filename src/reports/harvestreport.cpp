@@ -1,5 +1,5 @@
 #include "core/htmlcsv.h"
-#include "reports/numbertext.h"
+#include "documents/numbertext.h"
 #include "store/query.h"
 #include "reports/reportcomposers.h"
 #include "reports/reportparts.h"

@@ -1,17 +1,10 @@
 #pragma once
+#include "documents/reportfilters.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace terral {
-
-// The four filter texts of the report page; an empty text is a filter not applied.
-struct ReportFilters {
-    QString season;   // Combo_Safra_rel
-    QString plot;     // Combo_Talhao_rel
-    QString crop;     // Combo_Cultura_rel
-    QString supplier; // Edit2
-};
 
 // One item of the report list: what the page shows for it and which filters it applies.
 struct ReportKind {

@@ -1,5 +1,5 @@
 #include "reports/reportpage.h"
-#include "reports/filterlists.h"
+#include "documents/filterlists.h"
 #include "reports/reportframe.h"
 #include "reports/reportkinds.h"
 #include "reports/reportprint.h"
@@ -10,6 +10,7 @@
 #include "store/store.h"
 #include "core/error.h"
 #include "core/messages.h"
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -301,5 +302,7 @@ void ReportPage::pdfDone(bool written, const std::optional<terral::Error> &error
     document::open(QString::fromLatin1(reportPdfFile));
     emptyFilters();
 }
+
+QAbstractButton *ReportPage::backTile() const { return findChild<QAbstractButton *>(QStringLiteral("Panel28")); }
 
 } // namespace terral

@@ -1,8 +1,9 @@
 #pragma once
 #include "core/error.h"
 #include "core/outputdocument.h"
-#include "reports/filterlists.h"
+#include "documents/filterlists.h"
 #include "reports/reportframe.h"
+#include "ui/page.h"
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -22,7 +23,7 @@ namespace terral {
 class Tile;
 
 // The report page, TabSheet13 of the main window's page set.
-class ReportPage : public QWidget
+class ReportPage : public QWidget, public Page
 {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     ~ReportPage() override;
     // Entry from the main menu (Image11Click), after the page is shown.
     void enter();
+    void enterFromMenu() override { enter(); }
+    QAbstractButton *backTile() const override;
 
 public slots:
     // A pick in the report list or a filter list: the description and indicators of the current kind.

@@ -2,7 +2,7 @@
 #include "core/error.h"
 #include "core/htmlcsv.h"
 #include "core/messages.h"
-#include "reports/numbertext.h"
+#include "documents/numbertext.h"
 #include "store/query.h"
 #include "reports/rownotation.h"
 #include "store/schema.h"

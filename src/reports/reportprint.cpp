@@ -1,7 +1,7 @@
 #include "reports/reportprint.h"
 #include "core/error.h"
 #include "core/messages.h"
-#include "reports/economicsdocuments.h"
+#include "documents/documentheading.h"
 #include "reports/reportkinds.h"
 #include "store/store.h"
 #include <QDir>
@@ -634,11 +634,11 @@ private:
 
 print::PageHeading reportHeading(store::Store &store, const QString &kind, const ReportFilters &filters)
 {
-    const economics::Heading h = economics::readHeading(store, filters);
+    const DocumentHeading h = readHeading(store, filters);
     QString farm = h.farm;
     if (!h.town.isEmpty())
         farm += (farm.isEmpty() ? QString() : QStringLiteral(" – ")) + h.town;
-    QString shown = economics::filterText(filters);
+    QString shown = filterText(filters);
     const ReportKind *k = findReportKind(kind);
     if (k && k->usesSupplier)
         shown += QStringLiteral(" · Fornecedor: ") + (filters.supplier.isEmpty() ? QStringLiteral("todos") : filters.supplier);

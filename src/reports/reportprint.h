@@ -1,6 +1,6 @@
 #pragma once
 #include "core/outputdocument.h"
-#include "reports/printframe.h"
+#include "documents/printframe.h"
 #include "reports/reportframe.h"
 #include <functional>
 

@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "store/store.h"
 #include "core/error.h"
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -296,5 +297,7 @@ bool SearchPage::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+QAbstractButton *SearchPage::backTile() const { return findChild<QAbstractButton *>(QStringLiteral("Image33")); }
 
 } // namespace terral

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/outputdocument.h"
 #include "search/searchrun.h"
+#include "ui/page.h"
 #include <QWidget>
 #include <optional>
 
@@ -17,13 +18,14 @@ class ResultModel;
 class SearchExport;
 
 // The search page, TabSheet12 of the main window's page set.
-class SearchPage : public QWidget
+class SearchPage : public QWidget, public Page
 {
     Q_OBJECT
 public:
     explicit SearchPage(store::Store &store, QWidget *parent = nullptr);
     // A search tile: sets the search context and prepares the page.
     void enter(const QString &context);
+    QAbstractButton *backTile() const override;
     QString context() const { return m_context; } // ContextoPesquisa
     // The lines of the last export.
 

@@ -10,6 +10,8 @@ add_library(terral_store STATIC
   store/query.h store/query.cpp
   store/store.h store/store.cpp
   store/seasonuse.h store/seasonuse.cpp
+  store/plantingtables.h store/plantingtables.cpp
+  store/seasonrequests.h store/seasonrequests.cpp
   store/rowwriter.h store/rowwriter.cpp
 )
 target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3)

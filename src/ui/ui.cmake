@@ -1,6 +1,7 @@
 # The look every window shares: the program's font, pictures, clickable widgets and tiles, and
 # the one way an error is shown to the person.
 add_library(terral_ui STATIC
+  ui/page.h
   ui/look.h ui/look.cpp
   ui/tile.h ui/tile.cpp
   ui/errorview.h ui/errorview.cpp

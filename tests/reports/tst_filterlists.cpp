@@ -1,6 +1,6 @@
 // The report filters' item lists, read from their tables without a window.
 #include "fixture.h"
-#include "reports/filterlists.h"
+#include "documents/filterlists.h"
 #include "store/store.h"
 #include "store/tablecursor.h"
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "reports/numbertext.h"
+#include "documents/numbertext.h"
 #include "core/error.h"
 #include <QTest>
 

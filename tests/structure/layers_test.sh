@@ -40,6 +40,8 @@ expect_refused src/reports/angle.cpp '#include <pages/recordpage.h>' "an angle-b
 expect_refused src/store/climb.cpp '#include "store/../pages/recordpage.h"' "a path climbing out with .." src/store/climb.cpp:1:
 expect_refused src/search/view.hpp '#include "economics/seasoneconomics.h"' "a .hpp header across features" src/search/view.hpp:1:
 expect_refused src/search/raw.cpp '#include <sqlite3.h>' "SQLite's header in a feature" src/search/raw.cpp:1:
+expect_refused src/reports/economy.cpp '#include "economics/seasoneconomics.h"' "a report including an economics header" src/reports/economy.cpp:1:
+expect_refused src/economics/report.cpp '#include "reports/reportkinds.h"' "economics including a report header" src/economics/report.cpp:1:
 expect_refused src/documents/frame.cpp '#include "ui/look.h"' "the documents layer including the look" src/documents/frame.cpp:1:
 expect_refused tools/terral-x/window.cpp '#include "pages/recordpage.h"' "a tool including a page" tools/terral-x/window.cpp:1:
 expect_refused tools/terral-x/app.cpp '#include <app/mainwindow.h>' "a tool including the window" tools/terral-x/app.cpp:1:

@@ -1,7 +1,7 @@
 #include "commands.h"
 #include "core/messages.h"
-#include "reports/economicsdocuments.h"
-#include "reports/economicsprint.h"
+#include "economics/economicsdocuments.h"
+#include "economics/economicsprint.h"
 #include "store/store.h"
 #include "core/error.h"
 #include <QCommandLineParser>

@@ -5,7 +5,7 @@
 #include "store/database.h"
 #include "store/databasefile.h"
 #include "demofarm.h"
-#include "reports/seasoncopy.h"
+#include "economics/seasoncopy.h"
 #include "core/error.h"
 #include <QCommandLineParser>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "store/database.h"
 #include "fixture.h"
-#include "reports/seasoncopy.h"
+#include "economics/seasoncopy.h"
 #include "core/error.h"
 #include <QTest>
 #include <array>

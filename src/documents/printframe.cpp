@@ -1,4 +1,4 @@
-#include "reports/printframe.h"
+#include "documents/printframe.h"
 #include "core/outputdocument.h"
 #include "core/messages.h"
 #include "core/services.h"

@@ -1,17 +1,18 @@
-#include "reports/economicspage.h"
+#include "economics/economicspage.h"
 #include "store/value.h"
-#include "reports/economicsdocuments.h"
-#include "reports/economicsprint.h"
-#include "reports/filterlists.h"
+#include "economics/economicsdocuments.h"
+#include "economics/economicsprint.h"
+#include "documents/filterlists.h"
 #include "ui/errorview.h"
 #include "ui/look.h"
 #include "ui/tile.h"
-#include "reports/seasoncopy.h"
+#include "economics/seasoncopy.h"
 #include "core/services.h"
 #include "core/messages.h"
 #include "store/database.h"
 #include "store/store.h"
 #include "core/error.h"
+#include <QAbstractButton>
 #include <QBarCategoryAxis>
 #include <QScrollArea>
 #include <QFontMetrics>
@@ -815,5 +816,7 @@ void EconomicsPage::copySeason()
     connect(dialog, &SeasonCopyDialog::undone, this, [this] { enter(); });
     dialog->show();
 }
+
+QAbstractButton *EconomicsPage::backTile() const { return findChild<QAbstractButton *>(QStringLiteral("Voltar_Economia")); }
 
 } // namespace terral

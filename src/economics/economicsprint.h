@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/economicsdocuments.h"
+#include "economics/economicsdocuments.h"
 #include <QColor>
 #include <QByteArray>
 

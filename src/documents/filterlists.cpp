@@ -1,4 +1,4 @@
-#include "reports/filterlists.h"
+#include "documents/filterlists.h"
 #include "store/store.h"
 #include "store/tablecursor.h"
 

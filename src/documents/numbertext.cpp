@@ -1,4 +1,4 @@
-#include "reports/numbertext.h"
+#include "documents/numbertext.h"
 #include "core/error.h"
 #include "store/value.h"
 #include <QLocale>

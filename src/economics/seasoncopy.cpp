@@ -1,8 +1,10 @@
-#include "reports/seasoncopy.h"
+#include "economics/seasoncopy.h"
 #include "core/messages.h"
 #include "store/database.h"
-#include "store/dialect.h"
+#include "store/plantingtables.h"
+#include "store/rowwriter.h"
 #include "store/schema.h"
+#include "store/seasonrequests.h"
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
@@ -22,10 +24,16 @@ namespace {
 
 using store::Value;
 
-constexpr const char *inputTables[inputKinds] = {"TRL150", "TRL160", "TRL170", "TRL180"};
-const QString cancelledSituation = QStringLiteral("Cancelado");
-
 QString textOf(const Value &v) { return store::valuetext::format(store::Kind::Text, v); }
+
+namespace planting = store::planting;
+static_assert(planting::inputTables.size() == size_t(inputKinds));
+
+const char *inputTable(int kind) { return planting::inputTables[size_t(kind)].table; }
+// Row 0 the plantings, then the input kinds in order.
+const char *copiedTable(int t) { return t == 0 ? planting::plantingsTable : inputTable(t - 1); }
+bool isCancelled(const Value &situation) { return textOf(situation) == planting::situation::cancelled; }
+
 QString pairOf(const QString &plot, const QString &crop) { return plot + QStringLiteral(" / ") + crop; }
 
 // An ISO date moved by whole years; anything else stays as it is.
@@ -68,7 +76,7 @@ struct Columns {
         if (c == season)
             return Value::text(target);
         if (c == situation)
-            return Value::text(QStringLiteral("Planejado"));
+            return Value::text(planting::situation::planned);
         return isDate(c) ? moved(v, years) : v;
     }
 };
@@ -79,37 +87,17 @@ struct Selection {
     QSet<QString> keys; // pairOf(plot, crop)
 };
 
-QString filterSql(const Request &r, QStringList &parameters)
-{
-    QString sql;
-    const auto add = [&](const QString &text, const char *column) {
-        if (text.isEmpty())
-            return;
-        sql += QStringLiteral(" AND %1(%2, 'T', ?)").arg(QLatin1String(store::dialect::likeFunction),
-                                                       QLatin1String(column));
-        parameters << QLatin1Char('%') + text + QLatin1Char('%');
-    };
-    add(r.plot, "CODTAL");
-    add(r.crop, "DESCUL");
-    return sql;
-}
-
-void bind(store::Statement &st, const QString &season, const QStringList &parameters)
-{
-    st.bindText(1, season);
-    for (int i = 0; i < parameters.size(); ++i)
-        st.bindText(i + 2, parameters[i]);
-}
+store::season::PlantingKeyFilter filterOf(const Request &r) { return {QString(), r.plot, r.crop}; }
 
 Selection select(store::Database &db, const Request &r)
 {
-    QStringList parameters;
-    store::Statement st(db, QStringLiteral("SELECT CODTAL, DESCUL FROM TRL140 WHERE CODSFR = ?") + filterSql(r, parameters));
-    bind(st, r.source, parameters);
+    const Columns columns(planting::plantingsTable);
+    const store::season::PlantingKeyFilter filter = filterOf(r);
+    store::season::SeasonRowReader rows(db, *columns.table, r.source, &filter);
     Selection s;
-    while (st.step()) {
+    while (rows.next()) {
         ++s.plantings;
-        s.keys.insert(pairOf(textOf(st.value(0)), textOf(st.value(1))));
+        s.keys.insert(pairOf(textOf(rows.value(columns.plot)), textOf(rows.value(columns.crop))));
     }
     return s;
 }
@@ -119,13 +107,12 @@ Outcome measure(store::Database &db, const Request &r, const QString &target, co
     Outcome o;
     o.plantings = s.plantings;
     for (int kind = 0; kind < inputKinds; ++kind) {
-        store::Statement st(db, QStringLiteral("SELECT CODTAL, DESCUL, SITPLA FROM %1 WHERE CODSFR = ?")
-                                    .arg(QLatin1String(inputTables[kind])));
-        st.bindText(1, r.source);
-        while (st.step()) {
-            if (!s.keys.contains(pairOf(textOf(st.value(0)), textOf(st.value(1)))))
+        const Columns columns(inputTable(kind));
+        store::season::SeasonRowReader rows(db, *columns.table, r.source);
+        while (rows.next()) {
+            if (!s.keys.contains(pairOf(textOf(rows.value(columns.plot)), textOf(rows.value(columns.crop)))))
                 continue;
-            if (textOf(st.value(2)) == cancelledSituation) {
+            if (isCancelled(rows.value(columns.situation))) {
                 ++o.cancelled[size_t(kind)];
                 if (!r.withCancelled)
                     continue;
@@ -133,14 +120,11 @@ Outcome measure(store::Database &db, const Request &r, const QString &target, co
             ++o.inputs;
         }
     }
-    store::Statement existing(db, QStringLiteral("SELECT DISTINCT CODTAL, DESCUL FROM TRL140 WHERE CODSFR = ? "
-                                                 "ORDER BY CODTAL, DESCUL"));
-    existing.bindText(1, target);
-    while (existing.step()) {
-        const QString pair = pairOf(textOf(existing.value(0)), textOf(existing.value(1)));
+    store::season::forEachPlantingPair(db, target, [&](const Value &plot, const Value &crop) {
+        const QString pair = pairOf(textOf(plot), textOf(crop));
         if (s.keys.contains(pair))
             o.existing << pair;
-    }
+    });
     return o;
 }
 
@@ -149,56 +133,42 @@ int copyRows(store::Database &db, const char *tableName, const Request &r, const
              bool plantings)
 {
     const Columns columns(tableName);
-    QStringList placeholders;
-    for (int i = 0; i < columns.count(); ++i)
-        placeholders << QStringLiteral("?");
-    QStringList parameters;
-    const QString filter = plantings ? filterSql(r, parameters) : QString();
-    store::Statement read(db, QStringLiteral("SELECT * FROM %1 WHERE CODSFR = ?%2 ORDER BY rowid")
-                                  .arg(QLatin1String(tableName), filter));
-    bind(read, r.source, parameters);
-    const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                               .arg(QLatin1String(tableName), placeholders.join(QLatin1Char(',')));
-    int rows = 0;
-    while (read.step()) {
+    const store::season::PlantingKeyFilter filter = filterOf(r);
+    store::season::SeasonRowReader read(db, *columns.table, r.source, plantings ? &filter : nullptr);
+    store::RowWriter write(db, *columns.table);
+    std::vector<Value> values(size_t(columns.count()));
+    while (read.next()) {
         if (!s.keys.contains(pairOf(textOf(read.value(columns.plot)), textOf(read.value(columns.crop)))))
             continue;
-        if (!r.withCancelled && columns.situation >= 0
-            && textOf(read.value(columns.situation)) == cancelledSituation)
+        if (!r.withCancelled && columns.situation >= 0 && isCancelled(read.value(columns.situation)))
             continue;
-        // Handed out reset and unbound each time.
-        const std::unique_ptr<store::Statement> write = db.cached(insert);
         for (int c = 0; c < columns.count(); ++c)
-            write->bind(c + 1, columns.written(c, read.value(c), target, r.years));
-        write->step();
-        ++rows;
+            values[size_t(c)] = columns.written(c, read.value(c), target, r.years);
+        write.write(values);
     }
-    return rows;
+    return write.rowsWritten();
 }
 
 // ---- Taking a copy back
 
 // Rows 0 to 4: plantings and the input kinds; 5: harvests.
-QString rowText(int table, const QString &key, qint64 rowid, bool ofSource)
+QString rowText(int table, const QString &key, qint64 rowKey, bool ofSource)
 {
     static const char *const names[] = {"Lavoura", "Sementes", "Fertilizantes", "Defensivos", "Óleo Diesel", "Colheita"};
-    static const char *const tables[] = {"TRL140", "TRL150", "TRL160", "TRL170", "TRL180", "TRL200"};
+    const char *tableName = table <= inputKinds ? copiedTable(table) : planting::harvestsTable;
     return QStringLiteral("\"%1 %2\" (%3, linha %4%5)")
-        .arg(QString::fromUtf8(names[table]), key, QLatin1String(tables[table]))
-        .arg(rowid)
+        .arg(QString::fromUtf8(names[table]), key, QLatin1String(tableName))
+        .arg(rowKey)
         .arg(ofSource ? QStringLiteral(" da safra de origem") : QString());
 }
 
-// The rows of one season in one table, in stored order, rowid first.
+// The rows of one season in one table, in stored order, each with its row key.
 class SeasonRows
 {
 public:
     SeasonRows(store::Database &db, const Columns &columns, const QString &season)
-        : m_columns(columns),
-          m_statement(db, QStringLiteral("SELECT rowid, * FROM %1 WHERE CODSFR = ? ORDER BY rowid")
-                              .arg(QLatin1String(columns.table->name)))
+        : m_columns(columns), m_rows(db, *columns.table, season)
     {
-        m_statement.bindText(1, season);
     }
     // Only the rows of these keys, and without the cancelled inputs unless `withCancelled`.
     void keep(const QSet<QString> *keys, bool withCancelled)
@@ -208,22 +178,22 @@ public:
     }
     bool next()
     {
-        while (m_statement.step()) {
+        while (m_rows.next()) {
             if (m_keys && !m_keys->contains(key()))
                 continue;
-            if (!m_withCancelled && m_columns.situation >= 0 && textOf(value(m_columns.situation)) == cancelledSituation)
+            if (!m_withCancelled && m_columns.situation >= 0 && isCancelled(value(m_columns.situation)))
                 continue;
             return true;
         }
         return false;
     }
-    Value value(int column) const { return m_statement.value(column + 1); }
-    qint64 rowid() const { return m_statement.value(0).i; }
+    Value value(int column) const { return m_rows.value(column); }
+    qint64 rowKey() const { return m_rows.key(); }
     QString key() const { return pairOf(textOf(value(m_columns.plot)), textOf(value(m_columns.crop))); }
 
 private:
     const Columns &m_columns;
-    store::Statement m_statement;
+    store::season::SeasonRowReader m_rows;
     const QSet<QString> *m_keys = nullptr;
     bool m_withCancelled = true;
 };
@@ -239,7 +209,7 @@ struct Candidate {
 int yearsBetween(store::Database &db, const Candidate &c, const QString &target, const QSet<QString> &keys)
 {
     for (int t = 0; t <= inputKinds; ++t) {
-        const Columns columns(t == 0 ? "TRL140" : inputTables[t - 1]);
+        const Columns columns(copiedTable(t));
         SeasonRows source(db, columns, c.source), copied(db, columns, target);
         source.keep(&keys, t == 0 || c.withCancelled);
         while (source.next() && copied.next())
@@ -254,13 +224,6 @@ int yearsBetween(store::Database &db, const Candidate &c, const QString &target,
     return 0;
 }
 
-int countRows(store::Database &db, const QString &sql, const QString &season)
-{
-    store::Statement st(db, sql);
-    st.bindText(1, season);
-    return st.step() ? int(st.value(0).i) : 0;
-}
-
 // The first row where the target differs from what copying the candidate would write (empty when
 // they are alike), and how many rows were alike before it.
 struct Difference {
@@ -273,7 +236,7 @@ Difference firstDifference(store::Database &db, const Candidate &c, const QStrin
     int alike = 0;
     const auto differs = [&](const QString &refusal) { return Difference{refusal, alike}; };
     for (int t = 0; t <= inputKinds; ++t) {
-        const Columns columns(t == 0 ? "TRL140" : inputTables[t - 1]);
+        const Columns columns(copiedTable(t));
         SeasonRows source(db, columns, c.source), copied(db, columns, target);
         source.keep(&keys, t == 0 || c.withCancelled);
         for (;;) {
@@ -282,24 +245,25 @@ Difference firstDifference(store::Database &db, const Candidate &c, const QStrin
                 break;
             if (!expected)
                 return differs(
-                    messages::seasonUndoChanged(target, c.source, rowText(t, copied.key(), copied.rowid(), false)));
+                    messages::seasonUndoChanged(target, c.source, rowText(t, copied.key(), copied.rowKey(), false)));
             if (!present)
                 return differs(
-                    messages::seasonUndoMissing(target, c.source, rowText(t, source.key(), source.rowid(), true)));
+                    messages::seasonUndoMissing(target, c.source, rowText(t, source.key(), source.rowKey(), true)));
             for (int col = 0; col < columns.count(); ++col)
                 if (!(columns.written(col, source.value(col), target, c.years) == copied.value(col)))
                     return differs(messages::seasonUndoChanged(target, c.source,
-                                                               rowText(t, copied.key(), copied.rowid(), false)));
+                                                               rowText(t, copied.key(), copied.rowKey(), false)));
             ++alike;
         }
     }
-    store::Statement harvest(db, QStringLiteral("SELECT rowid, CODTAL, DESCUL FROM TRL200 WHERE CODSFR = ? "
-                                                "ORDER BY rowid LIMIT 1"));
-    harvest.bindText(1, target);
-    if (harvest.step())
+    const Columns harvestColumns(planting::harvestsTable);
+    store::season::SeasonRowReader harvest(db, *harvestColumns.table, target);
+    if (harvest.next())
         return differs(messages::seasonUndoHarvest(
             target, c.source,
-            rowText(inputKinds + 1, pairOf(textOf(harvest.value(1)), textOf(harvest.value(2))), harvest.value(0).i, false)));
+            rowText(inputKinds + 1,
+                    pairOf(textOf(harvest.value(harvestColumns.plot)), textOf(harvest.value(harvestColumns.crop))),
+                    harvest.key(), false)));
     return {};
 }
 
@@ -307,13 +271,12 @@ Difference firstDifference(store::Database &db, const Candidate &c, const QStrin
 
 QStringList seasons(store::Database &db)
 {
-    store::Statement st(db, QStringLiteral("SELECT CODSFR FROM TRL100 ORDER BY rowid"));
     QStringList out;
-    while (st.step()) {
-        const QString s = textOf(st.value(0));
+    store::season::forEachSeasonCode(db, [&](const Value &code) {
+        const QString s = textOf(code);
         if (!s.isEmpty() && !out.contains(s))
             out << s;
-    }
+    });
     return out;
 }
 
@@ -368,14 +331,11 @@ Outcome copy(store::Database &db, const Request &r)
     if (!o.existing.isEmpty())
         throw terral::Error(messages::seasonCopyKeysExist(target, o.existing));
 
-    store::Statement season(db, QStringLiteral("INSERT INTO TRL100 (CODSFR) SELECT ?1 WHERE NOT EXISTS "
-                                               "(SELECT 1 FROM TRL100 WHERE CODSFR = ?1)"));
-    season.bindText(1, target);
-    season.step();
-    o.plantings = copyRows(db, "TRL140", r, target, s, true);
+    store::season::addSeasonCode(db, target);
+    o.plantings = copyRows(db, planting::plantingsTable, r, target, s, true);
     o.inputs = 0;
-    for (const char *table : inputTables)
-        o.inputs += copyRows(db, table, r, target, s, false);
+    for (int kind = 0; kind < inputKinds; ++kind)
+        o.inputs += copyRows(db, inputTable(kind), r, target, s, false);
     transaction.commit();
     return o;
 }
@@ -391,34 +351,28 @@ Undone undo(store::Database &db, const QString &typed)
     // The keys of the target's plantings and inputs: an input left by a planting deleted since
     // still says what the copy made.
     QSet<QString> keys;
-    for (const char *table : {"TRL140", "TRL150", "TRL160", "TRL170", "TRL180"}) {
-        store::Statement st(db, QStringLiteral("SELECT CODTAL, DESCUL FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)));
-        st.bindText(1, target);
-        while (st.step())
-            keys.insert(pairOf(textOf(st.value(0)), textOf(st.value(1))));
+    for (int t = 0; t <= inputKinds; ++t) {
+        const Columns columns(copiedTable(t));
+        store::season::SeasonRowReader rows(db, *columns.table, target);
+        while (rows.next())
+            keys.insert(pairOf(textOf(rows.value(columns.plot)), textOf(rows.value(columns.crop))));
     }
     if (keys.isEmpty())
         throw terral::Error(messages::seasonUndoNothing(target));
 
     int copiedInputs = 0;
-    for (const char *table : inputTables)
-        copiedInputs += countRows(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)),
-                                  target);
+    for (int kind = 0; kind < inputKinds; ++kind)
+        copiedInputs += store::season::seasonRowCount(db, inputTable(kind), target);
 
     // Every other season holding all the target's keys could have made it; the first alike wins.
-    store::Statement others(db, QStringLiteral("SELECT CODSFR FROM TRL140 WHERE CODSFR <> ? GROUP BY CODSFR "
-                                               "ORDER BY MIN(rowid)"));
-    others.bindText(1, target);
-    QStringList sources;
-    while (others.step())
-        sources << textOf(others.value(0));
+    const QStringList sources = store::season::seasonsWithPlantings(db, target);
     // Refused, the season that came nearest says where it differs; one alike in no row made nothing.
     Difference nearest;
     for (const QString &source : sources) {
         QSet<QString> found;
         bool hasCancelled = false;
         {
-            const Columns plantingColumns("TRL140");
+            const Columns plantingColumns(planting::plantingsTable);
             SeasonRows rows(db, plantingColumns, source);
             rows.keep(&keys, true);
             while (rows.next())
@@ -426,12 +380,12 @@ Undone undo(store::Database &db, const QString &typed)
         }
         if (found.size() != keys.size())
             continue;
-        for (const char *table : inputTables) {
-            const Columns columns(table);
+        for (int kind = 0; kind < inputKinds; ++kind) {
+            const Columns columns(inputTable(kind));
             SeasonRows rows(db, columns, source);
             rows.keep(&keys, true);
             while (!hasCancelled && rows.next())
-                hasCancelled = textOf(rows.value(columns.situation)) == cancelledSituation;
+                hasCancelled = isCancelled(rows.value(columns.situation));
         }
         // Copied with or without the cancelled inputs: whichever is alike.
         for (const bool withCancelled : {false, true}) {
@@ -442,13 +396,9 @@ Undone undo(store::Database &db, const QString &typed)
             const Difference difference = firstDifference(db, c, target, keys);
             if (difference.refusal.isEmpty()) {
                 const Undone u{source, c.years,
-                               countRows(db, QStringLiteral("SELECT COUNT(*) FROM TRL140 WHERE CODSFR = ?"), target),
-                               copiedInputs};
-                for (const char *table : {"TRL140", "TRL150", "TRL160", "TRL170", "TRL180"}) {
-                    store::Statement rows(db, QStringLiteral("DELETE FROM %1 WHERE CODSFR = ?").arg(QLatin1String(table)));
-                    rows.bindText(1, target);
-                    rows.step();
-                }
+                               store::season::seasonRowCount(db, planting::plantingsTable, target), copiedInputs};
+                for (int t = 0; t <= inputKinds; ++t)
+                    store::season::deleteSeasonRows(db, copiedTable(t), target);
                 transaction.commit();
                 return u;
             }

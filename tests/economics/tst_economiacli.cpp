@@ -1,6 +1,6 @@
-#include "reports/economicsdocuments.h"
+#include "economics/economicsdocuments.h"
 #include "fixture.h"
-#include "reports/seasoneconomics.h"
+#include "economics/seasoneconomics.h"
 #include "store/store.h"
 #include <QFile>
 #include <QProcess>

@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/reportkinds.h"
+#include "documents/reportfilters.h"
 #include <QString>
 #include <QStringList>
 #include <array>

@@ -1,8 +1,9 @@
 #pragma once
-#include "reports/reportkinds.h"
+#include "documents/reportfilters.h"
 #include "core/error.h"
-#include "reports/seasoncopy.h"
-#include "reports/seasoneconomics.h"
+#include "economics/seasoncopy.h"
+#include "economics/seasoneconomics.h"
+#include "ui/page.h"
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,7 +57,7 @@ private:
 };
 
 // "Economia da Safra": what each planting, crop and season costs and earns, with charts.
-class EconomicsPage : public QWidget
+class EconomicsPage : public QWidget, public Page
 {
     Q_OBJECT
 public:
@@ -65,6 +66,8 @@ public:
     // Entry from the main menu: the filter lists refilled and emptied, the figures recomputed.
     // The page is usable at once; the figures follow when computed.
     void enter();
+    void enterFromMenu() override { enter(); }
+    QAbstractButton *backTile() const override;
     // Whether figures for the current filters are still being computed.
     bool isComputing() const;
     // Waits for them and shows them (the documents are written from the figures shown).

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/outputdocument.h"
-#include "reports/seasoneconomics.h"
-#include <QDate>
+#include "documents/documentheading.h"
+#include "economics/seasoneconomics.h"
 
 namespace terral::economics {
 
@@ -10,18 +10,9 @@ constexpr const char *htmlFile = "REL_ECONOMIA.HTML";
 constexpr const char *pdfFile = "REL_ECONOMIA.PDF";
 
 // What stands above the table of the web page and the PDF.
-struct Heading {
-    QString farm;  // NOMEMP of the property record
-    QString town;  // CIDEND and SIGUFS, "Rio Verde - GO"
-    ReportFilters filters;
-    QDate date;
-};
-
-// The property's first record, the filters and today's date from the installed clock.
-Heading readHeading(store::Store &store, const ReportFilters &filters);
-
-// "Safra: 2021/22 · Talhão: todos · Cultura: todas".
-QString filterText(const ReportFilters &filters);
+using Heading = DocumentHeading;
+using terral::filterText;
+using terral::readHeading;
 
 // A figure as the documents write it: two decimals, no thousands separator, empty when unknown.
 QString numberText(const std::optional<double> &value);

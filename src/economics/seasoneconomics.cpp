@@ -1,7 +1,8 @@
-#include "reports/seasoneconomics.h"
+#include "economics/seasoneconomics.h"
 #include "store/database.h"
-#include "store/dialect.h"
-#include "reports/numbertext.h"
+#include "store/plantingtables.h"
+#include "store/seasonrequests.h"
+#include "documents/numbertext.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include <QHash>
@@ -55,12 +56,12 @@ QString Line::cropColumn() const
 
 std::optional<Stage> stageOf(const QString &situation)
 {
-    if (situation == QLatin1String("Cancelado"))
+    namespace s = store::planting::situation;
+    if (situation == s::cancelled)
         return std::nullopt;
-    if (situation == QLatin1String("Solicitado") || situation == QLatin1String("Recebido"))
+    if (situation == s::requested || situation == s::received)
         return Committed;
-    if (situation == QLatin1String("Plantado") || situation == QLatin1String("Aplicado")
-        || situation == QLatin1String("Utilizado"))
+    if (situation == s::planted || situation == s::applied || situation == s::used)
         return Realised;
     return Planned;
 }
@@ -108,131 +109,58 @@ struct Harvest {
     double revenue = 0;
 };
 
-// The filter conditions on the three key columns, for SQL of our own.
-struct KeyFilter {
-    QString sql;
-    QStringList parameters;
-};
-
-KeyFilter keyFilter(const ReportFilters &f)
-{
-    KeyFilter k;
-    const auto add = [&](const QString &text, const char *column) {
-        if (text.isEmpty())
-            return;
-        k.sql += QStringLiteral(" AND %1(p.%2, 'T', ?)").arg(QLatin1String(store::dialect::likeFunction),
-                                                           QLatin1String(column));
-        k.parameters << QLatin1Char('%') + text + QLatin1Char('%');
-    };
-    add(f.season, "CODSFR");
-    add(f.plot, "CODTAL");
-    add(f.crop, "DESCUL");
-    return k;
-}
-
-void bindAll(store::Statement &st, const QStringList &parameters)
-{
-    for (int i = 0; i < parameters.size(); ++i)
-        st.bindText(i + 1, parameters[i]);
-}
-
-struct InputTable {
-    const char *table;
-    const char *cost;
-};
-constexpr InputTable inputTables[InputKindCount] = {
-    {"TRL150", "CUSSEM"}, {"TRL160", "CUSFER"}, {"TRL170", "CUSFER"}, {"TRL180", "CUSDIE"}};
-
 // A number column's value: a stored number as it is, anything else as the user sees it.
 double amountOf(const Value &v) { return isStoredNumber(v) ? storedNumber(v) : numberOrZero(store::Kind::Number, v); }
 
-constexpr const char *storedNumberTypes = "('integer','real','null')";
-
-// The reported plantings by rowid: the index of each in the composer's list.
+// The reported plantings by row key: the index of each in the composer's list.
 using PlantingIndex = QHash<qint64, int>;
 
-// The join of the plantings (filtered as reported) to the rows of one of their detail tables, on
-// the exact planting key, as the season reports match them.
-QString joined(const QString &table, const KeyFilter &filter)
-{
-    return QStringLiteral("FROM TRL140 p JOIN %1 i ON i.CODSFR = p.CODSFR AND i.CODTAL = p.CODTAL "
-                          "AND i.DESCUL = p.DESCUL WHERE 1%2")
-        .arg(table, filter.sql);
-}
-
-// Sums the costs of the reported plantings' input rows, by kind and stage. SQLite adds up the
+// Sums the costs of the reported plantings' input rows, by kind and stage. The store adds up the
 // stored numbers planting by planting, through the planting-key indexes; the rare text another
 // tool left in a cost column is read as the user sees it, and stops the run when it is no number.
-void readCosts(store::Database &db, const KeyFilter &filter, const PlantingIndex &reported, std::vector<Costs> &costs)
+void readCosts(store::Database &db, const store::season::PlantingKeyFilter &filter, const PlantingIndex &reported,
+               std::vector<Costs> &costs)
 {
-    const QString committed = QStringLiteral("i.SITPLA IN ('Solicitado','Recebido')");
-    const QString realised = QStringLiteral("i.SITPLA IN ('Plantado','Aplicado','Utilizado')");
-    const QString stage = QStringLiteral("CASE WHEN %1 THEN 1 WHEN %2 THEN 2 ELSE 0 END").arg(committed, realised);
-    const QString used = QStringLiteral(" AND (i.SITPLA IS NULL OR i.SITPLA <> 'Cancelado')");
     for (int kind = 0; kind < InputKindCount; ++kind) {
-        const QString from = joined(QLatin1String(inputTables[kind].table), filter) + used;
-        const QString cost = QStringLiteral("i.") + QLatin1String(inputTables[kind].cost);
-        const QString number = QStringLiteral("typeof(%1) IN %2").arg(cost, QLatin1String(storedNumberTypes));
-        // Grouped by planting and situation; the few situations map to their stage here, which
-        // costs less than asking SQLite to sort each row into a stage.
-        store::Statement grouped(
-            db, QStringLiteral("SELECT p.rowid, i.SITPLA, TOTAL(CASE WHEN %1 THEN %2 END), SUM(NOT %1) %3 "
-                               "GROUP BY p.rowid, i.SITPLA")
-                    .arg(number, cost, from));
-        bindAll(grouped, filter.parameters);
-        bool oddValues = false;
-        while (grouped.step()) {
-            const auto found = reported.find(grouped.value(0).i);
-            if (found == reported.end())
-                continue;
-            const std::optional<Stage> s = stageOf(grouped.value(1).s);
-            if (s)
-                costs[size_t(*found)].byKindAndStage[kind][*s] += grouped.value(2).d;
-            oddValues = oddValues || grouped.value(3).i > 0;
-        }
-        if (!oddValues)
+        const bool text = store::season::forEachCostTotal(
+            db, kind, filter, [&](qint64 planting, const Value &situation, double total) {
+                const auto found = reported.find(planting);
+                if (found == reported.end())
+                    return;
+                if (const std::optional<Stage> s = stageOf(situation.s))
+                    costs[size_t(*found)].byKindAndStage[kind][*s] += total;
+            });
+        if (!text)
             continue;
-        store::Statement odd(db, QStringLiteral("SELECT p.rowid, %1, %2 %3 AND NOT %4").arg(stage, cost, from, number));
-        bindAll(odd, filter.parameters);
-        while (odd.step()) {
-            const auto found = reported.find(odd.value(0).i);
+        store::season::forEachTextCost(db, kind, filter, [&](qint64 planting, int stage, const Value &cost) {
+            const auto found = reported.find(planting);
             if (found != reported.end())
-                costs[size_t(*found)].byKindAndStage[kind][odd.value(1).i] += amountOf(odd.value(2));
-        }
+                costs[size_t(*found)].byKindAndStage[kind][stage] += amountOf(cost);
+        });
     }
 }
 
 // The same for the harvests: sacks and sacks × price, an empty value counting as 0.
-void readHarvests(store::Database &db, const KeyFilter &filter, const PlantingIndex &reported,
+void readHarvests(store::Database &db, const store::season::PlantingKeyFilter &filter, const PlantingIndex &reported,
                   std::vector<Harvest> &harvests)
 {
-    const QString from = joined(QStringLiteral("TRL200"), filter);
-    const QString clean = QStringLiteral("typeof(i.QTDSAC) IN %1 AND typeof(i.PERSAC) IN %1")
-                              .arg(QLatin1String(storedNumberTypes));
-    store::Statement grouped(db, QStringLiteral("SELECT p.rowid, TOTAL(i.QTDSAC), "
-                                                "TOTAL(COALESCE(i.QTDSAC, 0) * COALESCE(i.PERSAC, 0)) %1 AND %2 "
-                                                "GROUP BY 1")
-                                     .arg(from, clean));
-    bindAll(grouped, filter.parameters);
-    while (grouped.step()) {
-        const auto found = reported.find(grouped.value(0).i);
+    store::season::forEachHarvestTotal(db, filter, [&](qint64 planting, double sacks, double revenue) {
+        const auto found = reported.find(planting);
         if (found == reported.end())
-            continue;
-        Harvest &h = harvests[size_t(*found)];
-        h.sacks += grouped.value(1).d;
-        h.revenue += grouped.value(2).d;
-    }
-    store::Statement odd(db, QStringLiteral("SELECT p.rowid, i.QTDSAC, i.PERSAC %1 AND NOT (%2)").arg(from, clean));
-    bindAll(odd, filter.parameters);
-    while (odd.step()) {
-        const auto found = reported.find(odd.value(0).i);
-        if (found == reported.end())
-            continue;
-        const double sacks = amountOf(odd.value(1));
+            return;
         Harvest &h = harvests[size_t(*found)];
         h.sacks += sacks;
-        h.revenue += sacks * amountOf(odd.value(2));
-    }
+        h.revenue += revenue;
+    });
+    store::season::forEachTextHarvest(db, filter, [&](qint64 planting, const Value &sacksValue, const Value &price) {
+        const auto found = reported.find(planting);
+        if (found == reported.end())
+            return;
+        const double sacks = amountOf(sacksValue);
+        Harvest &h = harvests[size_t(*found)];
+        h.sacks += sacks;
+        h.revenue += sacks * amountOf(price);
+    });
 }
 
 // The area of the first plot row with each code; a text or a value that is no positive number
@@ -240,12 +168,10 @@ void readHarvests(store::Database &db, const KeyFilter &filter, const PlantingIn
 QHash<QString, std::optional<double>> readAreas(store::Database &db, const QHash<QString, int> &plots)
 {
     QHash<QString, std::optional<double>> areas;
-    store::Statement st(db, QStringLiteral("SELECT CODTAL, ARETAL FROM TRL080 ORDER BY rowid"));
-    while (st.step()) {
-        const QString plot = textOf(st.value(0));
+    store::season::forEachPlotArea(db, [&](const Value &code, const Value &v) {
+        const QString plot = textOf(code);
         if (!plots.contains(plot) || areas.contains(plot))
-            continue;
-        const Value v = st.value(1);
+            return;
         std::optional<double> area;
         if (isStoredNumber(v))
             area = storedNumber(v);
@@ -254,7 +180,7 @@ QHash<QString, std::optional<double>> readAreas(store::Database &db, const QHash
         if (area && !(*area > 0))
             area.reset();
         areas.insert(plot, area);
-    }
+    });
     return areas;
 }
 
@@ -348,47 +274,22 @@ std::vector<Line> compose(store::Database &db, const ReportFilters &filters)
 {
     store::ReadTransaction snapshot(db);
 
-    // The plantings as the season reports take them, ordered by season, crop, start date, plot.
-    QStringList lines{QStringLiteral("SELECT *, rowid FROM TRL140 "), QStringLiteral(" where DATINI > 01/01/1900")};
-    QStringList parameters;
-    const auto filter = [&](const QString &text, const QString &line) {
-        if (text.isEmpty())
-            return;
-        lines << line;
-        parameters << QLatin1Char('%') + text + QLatin1Char('%');
-    };
-    filter(filters.season, QStringLiteral(" and CODSFR Like :PCODSFR"));
-    filter(filters.plot, QStringLiteral(" and CODTAL Like :PCODTAL"));
-    filter(filters.crop, QStringLiteral(" and DESCUL Like :PDESCUL"));
-    lines << QStringLiteral(" order by 1,4,2,3");
-    // Run as the reports' query would run, reading only the columns used, straight from SQLite.
-    const store::Translated translated = store::dialect::translate(lines);
-    store::Statement query(db, translated.sql);
-    for (int i = 0; i < translated.parameterCount; ++i)
-        query.bind(i + 1, i < parameters.size() ? Value::text(parameters[i]) : Value::null());
-
-    const store::Table *trl140 = store::schema::table(QStringLiteral("TRL140"));
-    const int first = translated.rowidColumn ? 1 : 0;
-    const int season = first + trl140->indexOf(QStringLiteral("CODSFR")),
-              plot = first + trl140->indexOf(QStringLiteral("CODTAL")),
-              crop = first + trl140->indexOf(QStringLiteral("DESCUL")),
-              sacks = first + trl140->indexOf(QStringLiteral("ESTSAC")),
-              price = first + trl140->indexOf(QStringLiteral("PERSAC")), rowid = first + int(trl140->columns.size());
+    const store::season::PlantingKeyFilter keys{filters.season, filters.plot, filters.crop};
     const store::Kind sacksKind = store::schema::kindOf(QStringLiteral("ESTSAC"));
     const store::Kind priceKind = store::schema::kindOf(QStringLiteral("PERSAC"));
     std::vector<PlantingRow> plantings;
     PlantingIndex reported;
     QHash<QString, int> plots;
-    while (query.step()) {
-        PlantingRow p{textOf(query.value(season)), textOf(query.value(plot)), textOf(query.value(crop)), {}, {}};
-        p.sacks = numberOrEmpty(sacksKind, query.value(sacks));
-        p.price = numberOrEmpty(priceKind, query.value(price));
-        reported.insert(query.value(rowid).i, int(plantings.size()));
+    // The plantings as the season reports take them, ordered by season, crop, start date, plot.
+    store::season::forEachReportedPlanting(db, keys, [&](const store::season::ReportedPlanting &r) {
+        PlantingRow p{textOf(r.season), textOf(r.plot), textOf(r.crop), {}, {}};
+        p.sacks = numberOrEmpty(sacksKind, r.sacks);
+        p.price = numberOrEmpty(priceKind, r.price);
+        reported.insert(r.key, int(plantings.size()));
         plots.insert(p.plot, 0);
         plantings.push_back(std::move(p));
-    }
+    });
 
-    const KeyFilter keys = keyFilter(filters);
     std::vector<Costs> costs(plantings.size());
     std::vector<Harvest> harvests(plantings.size());
     if (!plantings.empty()) {

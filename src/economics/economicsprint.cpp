@@ -1,5 +1,5 @@
-#include "reports/economicsprint.h"
-#include "reports/printframe.h"
+#include "economics/economicsprint.h"
+#include "documents/printframe.h"
 #include "core/error.h"
 #include "store/value.h"
 #include <QBuffer>

@@ -1,38 +1,13 @@
-#include "reports/economicsdocuments.h"
+#include "economics/economicsdocuments.h"
 #include "core/htmlcsv.h"
 #include "store/database.h"
-#include "reports/numbertext.h"
+#include "documents/numbertext.h"
 #include "core/services.h"
 #include "store/store.h"
 #include <QLocale>
 #include <algorithm>
 
 namespace terral::economics {
-
-Heading readHeading(store::Store &store, const ReportFilters &filters)
-{
-    Heading h{QString(), QString(), filters, services().clock->today()};
-    store::Statement st(store.database(), QStringLiteral("SELECT NOMEMP, CIDEND, SIGUFS FROM EMP001 ORDER BY rowid "
-                                                         "LIMIT 1"));
-    if (st.step()) {
-        const auto text = [&](int i) {
-            return store::valuetext::format(store::Kind::Text, st.value(i)).trimmed();
-        };
-        h.farm = text(0);
-        const QString town = text(1), state = text(2);
-        h.town = town.isEmpty() || state.isEmpty() ? town + state : town + QStringLiteral(" - ") + state;
-    }
-    return h;
-}
-
-QString filterText(const ReportFilters &f)
-{
-    const auto shown = [](const QString &text, const char *all) {
-        return text.isEmpty() ? QString::fromUtf8(all) : text;
-    };
-    return QStringLiteral("Safra: %1 · Talhão: %2 · Cultura: %3")
-        .arg(shown(f.season, "todas"), shown(f.plot, "todos"), shown(f.crop, "todas"));
-}
 
 QString numberText(const std::optional<double> &value)
 {

@@ -1,0 +1,6 @@
+terral_test(tst_economics economics/tst_economics.cpp LIBS terral_economics)
+terral_test(tst_economiacli economics/tst_economiacli.cpp LIBS terral_economics)
+target_compile_definitions(tst_economiacli PRIVATE TERRAL_CLI="$<TARGET_FILE:terral-cli>")
+add_dependencies(tst_economiacli terral-cli)
+terral_test(tst_seasoncopy economics/tst_seasoncopy.cpp LIBS terral_economics)
+terral_test(tst_economicspage economics/tst_economicspage.cpp LIBS terral_economicspage)
