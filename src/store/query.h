@@ -92,7 +92,7 @@ private:
         QStringList names;
         std::vector<Kind> kinds;
     };
-    QHash<const void *, Columns> m_columns;
+    QHash<QString, Columns> m_columns; // by statement text
     bool m_onDemand = false;
     std::vector<qint64> m_keys;
     struct KeptRow {

@@ -2,7 +2,6 @@
 #include "store/database.h"
 #include "core/error.h"
 #include "core/messages.h"
-#include <sqlite3.h>
 #include "store/dialect.h"
 #include <algorithm>
 #include <numeric>
@@ -42,8 +41,8 @@ std::vector<qint64> TableCursor::readOrder() const
     // its count and its two ends, each read without visiting the rows.
     const auto single = [&](const char *what) {
         Statement st(m_db, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), name()));
-        return st.step() && sqlite3_column_type(st.handle(), 0) != SQLITE_NULL
-                   ? std::optional<qint64>(sqlite3_column_int64(st.handle(), 0))
+        return st.step() && !st.isNull(0)
+                   ? std::optional<qint64>(st.key(0))
                    : std::nullopt;
     };
     ReadTransaction snapshot(m_db);
@@ -61,7 +60,7 @@ std::vector<qint64> TableCursor::readOrder() const
     std::vector<qint64> order;
     qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
     while (st.step()) {
-        const qint64 id = sqlite3_column_int64(st.handle(), 0);
+        const qint64 id = st.key(0);
         low = std::min(low, id);
         high = std::max(high, id);
         order.push_back(id);
@@ -134,13 +133,13 @@ std::vector<std::pair<qint64, std::vector<Value>>> TableCursor::readRows(const s
     for (size_t from = 0; from < ids.size(); from += windowRows) {
         auto st = m_db.cached(sql);
         for (size_t i = from; i < std::min(ids.size(), from + windowRows); ++i)
-            sqlite3_bind_int64(st->handle(), int(i - from) + 1, ids[i]);
+            st->bindKey(int(i - from) + 1, ids[i]);
         while (st->step()) {
             std::vector<Value> values;
             values.reserve(size_t(columnCount()));
             for (int c = 0; c < columnCount(); ++c)
                 values.push_back(st->value(c + 1));
-            rows.emplace_back(sqlite3_column_int64(st->handle(), 0), std::move(values));
+            rows.emplace_back(st->key(0), std::move(values));
         }
     }
     // Rows another program deleted read as empty until the next refresh.
@@ -156,8 +155,7 @@ std::vector<std::pair<qint64, std::vector<Value>>> TableCursor::readRows(const s
 
 qint64 TableCursor::dataVersion() const
 {
-    auto version = m_db.cached(QStringLiteral("PRAGMA data_version"));
-    return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
+    return m_db.dataVersion();
 }
 
 std::vector<qint64> TableCursor::windowAround(int row) const
@@ -220,7 +218,7 @@ const std::vector<Value> &TableCursor::storedRow(int row) const
 std::vector<Value> TableCursor::readRow(qint64 rowid, bool *found) const
 {
     auto st = m_db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(m_table), name()));
-    sqlite3_bind_int64(st->handle(), 1, rowid);
+    st->bindKey(1, rowid);
     std::vector<Value> values;
     *found = st->step();
     if (*found)
@@ -431,7 +429,7 @@ int TableCursor::findRow(const std::vector<Condition> &conditions) const
     if (m_ascending) {
         // Matches come in rowid order, which is the cursor's: the first one held is the answer.
         while (st->step()) {
-            const qint64 id = sqlite3_column_int64(st->handle(), 0);
+            const qint64 id = st->key(0);
             if (id == pendingId)
                 continue;
             found = positionOf(id);
@@ -441,7 +439,7 @@ int TableCursor::findRow(const std::vector<Condition> &conditions) const
     } else {
         std::vector<qint64> matches;
         while (st->step()) {
-            const qint64 id = sqlite3_column_int64(st->handle(), 0);
+            const qint64 id = st->key(0);
             if (id != pendingId)
                 matches.push_back(id);
         }
@@ -535,7 +533,7 @@ void TableCursor::post()
         for (int c = 0; c < columnCount(); ++c)
             st->bind(c + 1, m_pending[size_t(c)]);
         stepNamingDuplicates(*st);
-        id = sqlite3_last_insert_rowid(m_db.handle());
+        id = m_db.lastInsertKey();
         tx.commit();
         m_order[size_t(m_current)] = id;
         if ((m_current > 0 && m_order[size_t(m_current) - 1] >= id)
@@ -559,7 +557,7 @@ void TableCursor::post()
             st.bind(i++, m_pending[size_t(c)]);
         st.bind(i, Value::integer(id));
         stepNamingDuplicates(st);
-        if (sqlite3_changes(m_db.handle()) == 0)
+        if (m_db.changedRows() == 0)
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
@@ -623,7 +621,7 @@ void TableCursor::remove()
         Statement st(m_db, sql);
         st.bind(1, Value::integer(id));
         st.step();
-        if (sqlite3_changes(m_db.handle()) != 1)
+        if (m_db.changedRows() != 1)
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
