@@ -167,36 +167,21 @@ void Query::readByRowid(int first, int count, int marks,
 const std::vector<Value> &Query::keptRow(int row) const
 {
     const qint64 id = m_keys[size_t(row)];
-    auto it = m_kept.find(id);
-    if (it == m_kept.end()) {
-        if (m_kept.size() + windowRows > size_t(keptRows)) {
-            std::vector<quint64> uses;
-            for (const auto &k : m_kept)
-                uses.push_back(k.second.used);
-            auto middle = uses.begin() + ptrdiff_t(uses.size() / 2);
-            std::nth_element(uses.begin(), middle, uses.end());
-            const quint64 cut = *middle;
-            for (auto k = m_kept.begin(); k != m_kept.end();)
-                k = k->second.used < cut ? m_kept.erase(k) : std::next(k);
-        }
-        const int first = row - row % windowRows;
-        const int last = std::min(first + windowRows, rowCount());
-        readByRowid(first, last - first, windowRows, [&](qint64 rowid, const Statement &st) {
-            KeptRow k;
-            k.values.reserve(size_t(columnCount()));
-            for (int c = 0; c < columnCount(); ++c)
-                k.values.push_back(st.value(c + 1));
-            k.used = ++m_uses;
-            m_kept[rowid] = std::move(k);
-        });
-        // A row deleted since the search reads as empty.
-        for (int r = first; r < last; ++r)
-            if (!m_kept.count(m_keys[size_t(r)]))
-                m_kept[m_keys[size_t(r)]] = KeptRow{std::vector<Value>(size_t(columnCount())), ++m_uses};
-        it = m_kept.find(id);
-    }
-    it->second.used = ++m_uses;
-    return it->second.values;
+    if (const std::vector<Value> *kept = m_kept.find(id))
+        return *kept;
+    const int first = row - row % windowRows;
+    const int last = std::min(first + windowRows, rowCount());
+    RowCache::Rows rows;
+    readByRowid(first, last - first, windowRows, [&](qint64 rowid, const Statement &st) {
+        std::vector<Value> values;
+        values.reserve(size_t(columnCount()));
+        for (int c = 0; c < columnCount(); ++c)
+            values.push_back(st.value(c + 1));
+        rows.emplace_back(rowid, std::move(values));
+    });
+    // A row deleted since the search reads as empty.
+    m_kept.keep(std::move(rows), std::vector<qint64>(m_keys.begin() + first, m_keys.begin() + last), columnCount());
+    return *m_kept.find(id);
 }
 
 void Query::open(Reading reading)

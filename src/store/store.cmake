@@ -4,6 +4,7 @@ add_library(terral_store STATIC
   store/dialect.h store/dialect.cpp
   store/engine.h
   store/rowset.h store/rowset.cpp
+  store/rowcache.h store/rowcache.cpp
   store/database.h store/database.cpp
   store/databasefile.h
   store/tablecursor.h store/tablecursor.cpp

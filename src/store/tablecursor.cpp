@@ -100,7 +100,8 @@ void TableCursor::open()
     // The first rows are what every view shows first.
     if (!m_order.empty()) {
         const qint64 version = dataVersion();
-        keepRead(readRows(windowAround(0)), version);
+        const std::vector<qint64> ids = windowAround(0);
+        keepRead(readRows(ids), ids, version);
     }
     m_open = true;
     m_state = Browse;
@@ -115,21 +116,14 @@ void TableCursor::open()
     emit currentChanged();
 }
 
-void TableCursor::keep(qint64 rowid, std::vector<Value> values) const
-{
-    KeptRow &k = m_cache[rowid];
-    k.values = std::move(values);
-    k.used = ++m_uses;
-}
-
-std::vector<std::pair<qint64, std::vector<Value>>> TableCursor::readRows(const std::vector<qint64> &ids) const
+RowCache::Rows TableCursor::readRows(const std::vector<qint64> &ids) const
 {
     QStringList marks;
     for (int i = 0; i < windowRows; ++i)
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
                             .arg(columnList(m_table), name(), marks.join(QLatin1Char(',')));
-    std::vector<std::pair<qint64, std::vector<Value>>> rows;
+    RowCache::Rows rows;
     for (size_t from = 0; from < ids.size(); from += windowRows) {
         auto st = m_db.cached(sql);
         for (size_t i = from; i < std::min(ids.size(), from + windowRows); ++i)
@@ -142,14 +136,6 @@ std::vector<std::pair<qint64, std::vector<Value>>> TableCursor::readRows(const s
             rows.emplace_back(st->key(0), std::move(values));
         }
     }
-    // Rows another program deleted read as empty until the next refresh.
-    std::vector<qint64> found;
-    for (const auto &r : rows)
-        found.push_back(r.first);
-    std::sort(found.begin(), found.end());
-    for (qint64 id : ids)
-        if (!std::binary_search(found.begin(), found.end(), id))
-            rows.emplace_back(id, emptyRow(columnCount()));
     return rows;
 }
 
@@ -166,32 +152,20 @@ std::vector<qint64> TableCursor::windowAround(int row) const
     const int first = row - row % windowRows;
     const int last = std::min(first + windowRows, rowCount());
     for (int r = first; r < last; ++r)
-        if (m_order[size_t(r)] != unsavedRowid && !m_cache.count(m_order[size_t(r)]))
+        if (m_order[size_t(r)] != unsavedRowid && !m_cache.contains(m_order[size_t(r)]))
             ids.push_back(m_order[size_t(r)]);
     return ids;
 }
 
-void TableCursor::keepRead(std::vector<std::pair<qint64, std::vector<Value>>> rows, qint64 version) const
+void TableCursor::keepRead(RowCache::Rows rows, const std::vector<qint64> &ids, qint64 version) const
 {
     // Another connection wrote to the file since the kept rows were read: they may be stale.
     if (version != m_dataVersion) {
         m_cache.clear();
         m_dataVersion = version;
     }
-    // Room for the rows: the least recently used half goes.
-    if (m_cache.size() + rows.size() > size_t(keptRows)) {
-        std::vector<quint64> uses;
-        uses.reserve(m_cache.size());
-        for (const auto &k : m_cache)
-            uses.push_back(k.second.used);
-        auto middle = uses.begin() + ptrdiff_t(uses.size() / 2);
-        std::nth_element(uses.begin(), middle, uses.end());
-        const quint64 cut = *middle;
-        for (auto it = m_cache.begin(); it != m_cache.end();)
-            it = it->second.used < cut ? m_cache.erase(it) : std::next(it);
-    }
-    for (auto &r : rows)
-        keep(r.first, std::move(r.second));
+    // Rows another program deleted read as empty until the next refresh.
+    m_cache.keep(std::move(rows), ids, columnCount());
 }
 
 void TableCursor::readWindow(int row) const
@@ -200,19 +174,18 @@ void TableCursor::readWindow(int row) const
     if (ids.empty())
         return;
     const qint64 version = dataVersion();
-    keepRead(readRows(ids), version);
+    keepRead(readRows(ids), ids, version);
 }
 
 const std::vector<Value> &TableCursor::storedRow(int row) const
 {
     const qint64 id = m_order[size_t(row)];
-    auto it = m_cache.find(id);
-    if (it == m_cache.end()) {
+    const std::vector<Value> *values = m_cache.find(id);
+    if (!values) {
         readWindow(row);
-        it = m_cache.find(id);
+        values = m_cache.find(id);
     }
-    it->second.used = ++m_uses;
-    return it->second.values;
+    return *values;
 }
 
 std::vector<Value> TableCursor::readRow(qint64 rowid, bool *found) const
@@ -561,7 +534,7 @@ void TableCursor::post()
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
-    keep(id, std::move(m_pending));
+    m_cache.put(id, std::move(m_pending));
     m_pending.clear();
     m_original.clear();
     m_changed.clear();
@@ -648,7 +621,8 @@ void TableCursor::refresh()
     // Read into new storage: a read that fails leaves every row, the current record and the
     // views exactly as they were.
     std::vector<qint64> order;
-    std::vector<std::pair<qint64, std::vector<Value>>> rows;
+    std::vector<qint64> window;
+    RowCache::Rows rows;
     qint64 version = -1;
     int current = -1;
     try {
@@ -662,8 +636,8 @@ void TableCursor::refresh()
             }
             version = dataVersion();
             const int first = current - current % windowRows;
-            rows = readRows(std::vector<qint64>(order.begin() + first,
-                                                order.begin() + std::min(first + windowRows, int(order.size()))));
+            window.assign(order.begin() + first, order.begin() + std::min(first + windowRows, int(order.size())));
+            rows = readRows(window);
         }
     } catch (const terral::Error &e) {
         throw terral::Error(e.code(), terral::messages::tableNotReread(name(), e.message()), e.statement());
@@ -672,7 +646,7 @@ void TableCursor::refresh()
     m_order = std::move(order);
     m_ascending = true;
     forgetRows();
-    keepRead(std::move(rows), version);
+    keepRead(std::move(rows), window, version);
     m_current = current;
     m_bof = m_current <= 0;
     m_eof = isEmpty();
