@@ -50,6 +50,14 @@ bool Statement::step()
     return rc > 0;
 }
 
+qint64 Statement::insert()
+{
+    qint64 key = 0;
+    if (!m_stmt->insert(&key))
+        m_db.fail(m_sql);
+    return key;
+}
+
 void Statement::reset() { m_stmt->reset(); }
 
 int Statement::columnCount() const { return m_stmt->columnCount(); }
@@ -137,6 +145,8 @@ std::unique_ptr<Statement> Database::cached(const QString &sql)
         found = m_cache.emplace(sql, m_engine->prepare(sql, true)).first;
     return std::make_unique<Statement>(*this, found->second.get(), sql);
 }
+
+std::vector<qint64> Database::keysInOrder(const QString &table) { return m_engine->keysInOrder(table); }
 
 qint64 Database::dataVersion() { return m_engine->changeMark(); }
 

@@ -29,6 +29,8 @@ public:
     void bindText(int index, const QString &text);
     void bindKey(int index, qint64 key);
     bool step();                          // true while a row is ready
+    // Runs an INSERT; the key of the row it added.
+    qint64 insert();
     // Ready to run again with new bindings.
     void reset();
     int columnCount() const;
@@ -126,6 +128,8 @@ public:
     // The change mark: it moves when another connection commits, never for this one's own
     // writes. Inside a ReadTransaction it also starts the snapshot the later reads see.
     qint64 dataVersion();
+    // The keys of a table's rows, ascending; inside a ReadTransaction for a count that holds.
+    std::vector<qint64> keysInOrder(const QString &table);
     // Rows the last INSERT, UPDATE or DELETE changed; the key the last INSERT gave its row.
     qint64 changedRows() const;
     qint64 lastInsertKey() const;

@@ -35,6 +35,8 @@ public:
     virtual bool bindKey(int index, qint64 key) = 0;
     // 1: a row is ready; 0: done; -1: failed.
     virtual int step() = 0;
+    // Runs an INSERT, giving the key of the row it added. False when it failed.
+    virtual bool insert(qint64 *key) = 0;
     // Ready to run again, bindings cleared.
     virtual void reset() = 0;
     virtual int columnCount() const = 0;
@@ -63,6 +65,8 @@ public:
     // Moves when another connection commits, never for this one's own writes. Inside a read
     // transaction it also starts the snapshot the later reads see.
     virtual qint64 changeMark() = 0;
+    // The keys of a table's rows, ascending.
+    virtual std::vector<qint64> keysInOrder(const QString &table) = 0;
     // Rows the last INSERT, UPDATE or DELETE changed; the key the last INSERT gave its row.
     virtual qint64 changedRows() const = 0;
     virtual qint64 lastInsertKey() const = 0;

@@ -1,5 +1,6 @@
 #include "store/tablecursor.h"
 #include "store/database.h"
+#include "store/rowwriter.h"
 #include "core/error.h"
 #include "core/messages.h"
 #include "store/dialect.h"
@@ -32,56 +33,10 @@ TableCursor::TableCursor(Database &db, const Table &table, QObject *parent)
 
 int TableCursor::width(int col) const { return m_db.width(m_table, col); }
 
-// Only the rowids: the planner reads them from the smallest index that holds them, far fewer
-// pages than the rows, in that index's order. Rowids of a table are mostly dense: they are put in
-// order by marking each in a bitmap of their range, a pass instead of a sort.
 std::vector<qint64> TableCursor::readOrder() const
 {
-    // A table whose rowids run without a gap, as a table only ever added to has them, is known by
-    // its count and its two ends, each read without visiting the rows.
-    const auto single = [&](const char *what) {
-        Statement st(m_db, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), name()));
-        return st.step() && !st.isNull(0)
-                   ? std::optional<qint64>(st.key(0))
-                   : std::nullopt;
-    };
     ReadTransaction snapshot(m_db);
-    const auto count = single("count(*)");
-    if (!count || *count == 0)
-        return {};
-    const auto first = single("min(rowid)"), last = single("max(rowid)");
-    if (first && last && quint64(*last) - quint64(*first) + 1 == quint64(*count)) {
-        std::vector<qint64> order(static_cast<size_t>(*count));
-        std::iota(order.begin(), order.end(), *first);
-        return order;
-    }
-    const QString sql = QStringLiteral("SELECT rowid FROM %1").arg(name());
-    Statement st(m_db, sql);
-    std::vector<qint64> order;
-    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
-    while (st.step()) {
-        const qint64 id = st.key(0);
-        low = std::min(low, id);
-        high = std::max(high, id);
-        order.push_back(id);
-    }
-    if (order.empty() || std::is_sorted(order.begin(), order.end()))
-        return order;
-    const quint64 span = quint64(high) - quint64(low) + 1;
-    if (span / 64 > order.size()) {
-        std::sort(order.begin(), order.end());
-        return order;
-    }
-    std::vector<quint64> marks(size_t((span + 63) / 64));
-    for (qint64 id : order) {
-        const quint64 at = quint64(id) - quint64(low);
-        marks[size_t(at / 64)] |= quint64(1) << (at % 64);
-    }
-    size_t n = 0;
-    for (size_t word = 0; word < marks.size(); ++word)
-        for (quint64 bits = marks[word]; bits; bits &= bits - 1)
-            order[n++] = qint64(quint64(low) + word * 64 + quint64(__builtin_ctzll(bits)));
-    return order;
+    return m_db.keysInOrder(name());
 }
 
 void TableCursor::forgetRows()
@@ -469,10 +424,13 @@ void TableCursor::insert() { startNew(std::max(m_current, 0)); }
 void TableCursor::append() { startNew(rowCount()); }
 
 // A value its list already holds: the message names the list and the value as typed.
-void TableCursor::stepNamingDuplicates(Statement &st)
+qint64 TableCursor::stepNamingDuplicates(Statement &st, bool inserting)
 {
     try {
+        if (inserting)
+            return st.insert();
         st.step();
+        return 0;
     } catch (const terral::Error &e) {
         const int col = columnIndex(e.field());
         if (e.code() != terral::Error::Code::Duplicate || col < 0)
@@ -496,17 +454,11 @@ void TableCursor::post()
                         QString(), QLatin1String(column(c).name));
     qint64 id = m_order[size_t(m_current)];
     if (m_state == Insert) {
-        QStringList marks;
-        for (int c = 0; c < columnCount(); ++c)
-            marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(name(), columnList(m_table), marks.join(QStringLiteral(", ")));
         Transaction tx(m_db);
-        auto st = m_db.cached(sql);
+        auto st = m_db.cached(RowWriter::insertSql(m_table));
         for (int c = 0; c < columnCount(); ++c)
             st->bind(c + 1, m_pending[size_t(c)]);
-        stepNamingDuplicates(*st);
-        id = m_db.lastInsertKey();
+        id = stepNamingDuplicates(*st, true);
         tx.commit();
         m_order[size_t(m_current)] = id;
         if ((m_current > 0 && m_order[size_t(m_current) - 1] >= id)

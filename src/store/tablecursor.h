@@ -133,7 +133,9 @@ private:
     qint64 dataVersion() const;
     int positionOf(qint64 rowid) const;
     std::vector<Value> readRow(qint64 rowid, bool *found) const;
-    void stepNamingDuplicates(Statement &st);
+    // Steps the statement, a duplicate named by the list and the value the person sees; an INSERT
+    // gives the key of the new row.
+    qint64 stepNamingDuplicates(Statement &st, bool inserting = false);
 
     Database &m_db;
     const Table &m_table;

@@ -1,6 +1,7 @@
 #include "store/dialect.h"
 #include "fixture.h"
 #include "store/store.h"
+#include "store/rowwriter.h"
 #include "core/error.h"
 #include <QFile>
 #include <QTest>
@@ -23,6 +24,9 @@ private slots:
     void openingFails();
     void fileIsNeverCreated();
     void safetySettings();
+    void keysInOrder_data();
+    void keysInOrder();
+    void insertGivesTheNewRowsKey();
     void translation_data();
     void translation();
     void searchByLike_data();
@@ -114,6 +118,54 @@ void TstStore::safetySettings()
     // Defensive mode: the schema cannot be written through writable_schema.
     s->database().exec(QStringLiteral("PRAGMA writable_schema=ON"));
     QVERIFY_THROWS_EXCEPTION(Error, s->database().exec(QStringLiteral("UPDATE sqlite_master SET sql='x' WHERE name='TRL080'")));
+}
+
+void TstStore::keysInOrder_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("empty") << "DELETE FROM TRL100";
+    QTest::newRow("dense") << "DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES (5, 'a'), (6, 'b'), (7, 'c')";
+    QTest::newRow("gaps") << "DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES (9, 'a'), (3, 'b'), (4, 'c'), "
+                             "(70, 'd'), (12, 'e')";
+    QTest::newRow("far apart") << "DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES "
+                                  "(9000000000, 'a'), (-4, 'b'), (2, 'c')";
+}
+
+void TstStore::keysInOrder()
+{
+    QFETCH(QString, setup);
+    WorkFolder w;
+    w.exec(setup);
+    auto s = Store::open();
+    std::vector<qint64> expected;
+    Statement st(s->database(), QStringLiteral("SELECT rowid FROM TRL100 ORDER BY rowid"));
+    while (st.step())
+        expected.push_back(st.key(0));
+    ReadTransaction snapshot(s->database());
+    QCOMPARE(s->database().keysInOrder(QStringLiteral("TRL100")), expected);
+}
+
+void TstStore::insertGivesTheNewRowsKey()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral("DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES (40, 'antes')"));
+    auto s = Store::open();
+    const Table &t = *schema::table(QStringLiteral("TRL100"));
+    qint64 first = 0, second = 0;
+    {
+        Transaction tx(s->database());
+        RowWriter writer(s->database(), t);
+        first = writer.write({Value::text(QStringLiteral("um"))});
+        second = writer.write({Value::text(QStringLiteral("dois"))});
+        tx.commit();
+    }
+    QVERIFY(first != second);
+    for (const auto &[key, text] : {std::pair{first, QStringLiteral("um")}, std::pair{second, QStringLiteral("dois")}}) {
+        Statement st(s->database(), QStringLiteral("SELECT CODSFR FROM TRL100 WHERE rowid = ?"));
+        st.bindKey(1, key);
+        QVERIFY(st.step());
+        QCOMPARE(st.value(0).s, text);
+    }
 }
 
 void TstStore::translation_data()

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
+#include <numeric>
+#include <optional>
 
 namespace store::sqlite {
 
@@ -214,7 +217,72 @@ bool SqliteStatement::readRows(RowSet &rows, bool firstRowReady, int keyColumn, 
     return true;
 }
 
+bool SqliteStatement::insert(qint64 *key)
+{
+    if (sqlite3_step(m_stmt) != SQLITE_DONE)
+        return false;
+    *key = sqlite3_last_insert_rowid(sqlite3_db_handle(m_stmt));
+    return true;
+}
+
 // ---- SqliteEngine
+
+// Only the rowids: the planner reads them from the smallest index that holds them, far fewer
+// pages than the rows, in that index's order. Rowids of a table are mostly dense: they are put in
+// order by marking each in a bitmap of their range, a pass instead of a sort.
+std::vector<qint64> SqliteEngine::keysInOrder(const QString &table)
+{
+    // A table whose rowids run without a gap, as a table only ever added to has them, is known by
+    // its count and its two ends, each read without visiting the rows.
+    const auto single = [&](const char *what) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), table);
+        auto st = prepare(sql, false);
+        const int rc = st->step();
+        if (rc < 0)
+            throw lastError(sql);
+        return rc > 0 && !st->isNull(0) ? std::optional<qint64>(st->key(0)) : std::nullopt;
+    };
+    const auto count = single("count(*)");
+    if (!count || *count == 0)
+        return {};
+    const auto first = single("min(rowid)"), last = single("max(rowid)");
+    if (first && last && quint64(*last) - quint64(*first) + 1 == quint64(*count)) {
+        std::vector<qint64> order(static_cast<size_t>(*count));
+        std::iota(order.begin(), order.end(), *first);
+        return order;
+    }
+    const QString sql = QStringLiteral("SELECT rowid FROM %1").arg(table);
+    auto st = prepare(sql, false);
+    std::vector<qint64> order;
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    int rc;
+    while ((rc = st->step()) > 0) {
+        const qint64 id = st->key(0);
+        low = std::min(low, id);
+        high = std::max(high, id);
+        order.push_back(id);
+    }
+    if (rc < 0)
+        throw lastError(sql);
+    if (order.empty() || std::is_sorted(order.begin(), order.end()))
+        return order;
+    const quint64 span = quint64(high) - quint64(low) + 1;
+    if (span / 64 > order.size()) {
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+    std::vector<quint64> marks(size_t((span + 63) / 64));
+    for (qint64 id : order) {
+        const quint64 at = quint64(id) - quint64(low);
+        marks[size_t(at / 64)] |= quint64(1) << (at % 64);
+    }
+    size_t n = 0;
+    for (size_t word = 0; word < marks.size(); ++word)
+        for (quint64 bits = marks[word]; bits; bits &= bits - 1)
+            order[n++] = qint64(quint64(low) + word * 64 + quint64(__builtin_ctzll(bits)));
+    return order;
+}
+
 
 std::unique_ptr<EngineStatement> SqliteEngine::prepare(const QString &sql, bool persistent)
 {

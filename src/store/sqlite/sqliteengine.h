@@ -22,6 +22,7 @@ public:
     bool bind(int index, const Value &v) override;
     bool bindKey(int index, qint64 key) override { return sqlite3_bind_int64(m_stmt, index, key) == SQLITE_OK; }
     int step() override;
+    bool insert(qint64 *key) override;
     void reset() override;
     int columnCount() const override { return sqlite3_column_count(m_stmt); }
     QString columnName(int i) const override;
@@ -53,6 +54,7 @@ public:
     void endQuietly(bool commit) override;
     bool inTransaction() const override { return !sqlite3_get_autocommit(m_db); }
     qint64 changeMark() override;
+    std::vector<qint64> keysInOrder(const QString &table) override;
     qint64 changedRows() const override { return sqlite3_changes64(m_db); }
     qint64 lastInsertKey() const override { return sqlite3_last_insert_rowid(m_db); }
     terral::Error lastError(const QString &sql) const override;
