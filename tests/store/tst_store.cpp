@@ -19,6 +19,7 @@ private slots:
     void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
     void cleanup() { m_locale.reset(); }
     void translationOnTwoThreadsAtOnce();
+    void workerAndWindowConnectionsAtOnce();
 
     void openingFails_data();
     void openingFails();
@@ -166,6 +167,63 @@ void TstStore::insertGivesTheNewRowsKey()
         QVERIFY(st.step());
         QCOMPARE(st.value(0).s, text);
     }
+}
+
+// The economics page's worker reads on a connection of its own while the window browses on its
+// own, over one file: nothing either reaches may be shared unguarded.
+void TstStore::workerAndWindowConnectionsAtOnce()
+{
+    WorkFolder w;
+    QString rows = QStringLiteral("DELETE FROM TRL100; INSERT INTO TRL100 (CODSFR) VALUES ");
+    for (int i = 0; i < 300; ++i)
+        rows += QStringLiteral("%1('S%2')").arg(i ? QStringLiteral(", ") : QString()).arg(i, 3, 10, QLatin1Char('0'));
+    w.exec(rows);
+    auto window = Store::open();
+    auto forWorker = Store::openForQueries();
+    constexpr int rounds = 100;
+    QStringList workerFailures;
+    std::vector<int> workerCounts;
+    std::thread worker([&] {
+        try {
+            Query q(forWorker->database());
+            for (int r = 0; r < rounds; ++r) {
+                // A new text each round: each is translated afresh on this thread.
+                q.setSql({QStringLiteral("select * from TRL100"), QStringLiteral("where CODSFR like :P%1").arg(r),
+                          QStringLiteral("order by 1")});
+                q.setParameter(0, QStringLiteral("P"), QStringLiteral("S%1%").arg(r % 3));
+                q.open(r % 2 ? Query::Reading::OnDemand : Query::Reading::Whole);
+                workerCounts.push_back(q.rowCount());
+                (void)forWorker->database().dataVersion();
+            }
+        } catch (const Error &e) {
+            workerFailures << e.message();
+        }
+    });
+    QStringList windowFailures;
+    try {
+        TableCursor &cursor = window->table(QStringLiteral("TRL100"));
+        for (int r = 0; r < rounds; ++r) {
+            Query q(window->database());
+            q.setSql({QStringLiteral("select * from TRL100"), QStringLiteral("where CODSFR like :W%1").arg(r)});
+            q.setParameter(0, QStringLiteral("W"), QStringLiteral("S2%"));
+            q.open(Query::Reading::OnDemand);
+            if (q.rowCount() != 100 || q.text(99, 0) != QStringLiteral("S299"))
+                windowFailures << QStringLiteral("busca %1: %2 linhas").arg(r).arg(q.rowCount());
+            const int row = (r * 37) % cursor.rowCount();
+            cursor.moveTo(row);
+            if (cursor.text(0) != QStringLiteral("S%1").arg(row, 3, 10, QLatin1Char('0')))
+                windowFailures << QStringLiteral("linha %1: %2").arg(row).arg(cursor.text(0));
+            cursor.refresh();
+        }
+    } catch (const Error &e) {
+        windowFailures << e.message();
+    }
+    worker.join();
+    QVERIFY2(windowFailures.isEmpty(), qPrintable(windowFailures.join(QLatin1Char('\n'))));
+    QVERIFY2(workerFailures.isEmpty(), qPrintable(workerFailures.join(QLatin1Char('\n'))));
+    QCOMPARE(int(workerCounts.size()), rounds);
+    for (int n : workerCounts)
+        QCOMPARE(n, 100);
 }
 
 void TstStore::translation_data()
