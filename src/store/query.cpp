@@ -69,7 +69,8 @@ static OrderedStatements orderedStatements(const Translated &t, int columns)
         return {QString(), t.sql};
     QString keys = t.sql;
     keys.replace(star, QStringLiteral("\\1\\2"));
-    return {keys.trimmed() + QStringLiteral(", rowid"), t.sql.trimmed() + QStringLiteral(", rowid")};
+    // The translation already breaks ties by the key.
+    return {keys.trimmed(), t.sql.trimmed()};
 }
 
 const Query::Columns &Query::columnsOf(const Statement &st, int first)

@@ -232,7 +232,7 @@ void TstStore::translation_data()
     QTest::addColumn<QString>("sqlite");
     QTest::newRow("search") << QStringList{"select", " * FROM TRL080 ", " where LOCTAL Like :Param1", " order by 1,2"}
                             << "select rowid AS terral_rowid, * FROM TRL080 \n where terral_like(LOCTAL, 'T', ?)\n "
-                               "order by CODTAL COLLATE NOCASE, LOCTAL COLLATE NOCASE";
+                               "order by CODTAL COLLATE NOCASE, LOCTAL COLLATE NOCASE, rowid";
     QTest::newRow("result variant detail")
         << QStringList{"SELECT * FROM TRL150 ", " WHERE CODSFR = :VCODSFR AND CODTAL = :VCODTAL AND DESCUL = :VDESCUL",
                        " and SITPLA <> \"Planejado\" "}
@@ -242,7 +242,7 @@ void TstStore::translation_data()
         << QStringList{"SELECT * FROM TRL140 ", " where DATINI > 01/01/1900", " and DATINI Like :PCODSFR", " order by 1,2,3,4"}
         << "SELECT rowid AS terral_rowid, * FROM TRL140 \n where (DATINI IS NOT NULL AND DATINI <> '')\n and "
            "terral_like(DATINI, 'D', ?)\n order by CODSFR COLLATE NOCASE, julianday(DATINI), CASE WHEN "
-           "julianday(DATINI) IS NULL THEN DATINI END COLLATE NOCASE, CODTAL COLLATE NOCASE, DESCUL COLLATE NOCASE";
+           "julianday(DATINI) IS NULL THEN DATINI END COLLATE NOCASE, CODTAL COLLATE NOCASE, DESCUL COLLATE NOCASE, rowid";
 }
 
 void TstStore::translation()
