@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <QFile>
 #include <sqlite3.h>
 #include <cstdio>
 #include <map>
@@ -55,10 +56,15 @@ void BM_EconomicsComposer(benchmark::State &state)
 
 void BM_GroupedJoinFloor(benchmark::State &state)
 {
-    sqlite3 *db = g_store->database().handle();
+    // A connection of its own on the same file, with the store's page cache: the store keeps its
+    // engine's handle to itself.
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(g_store->database().path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, floorSql, -1, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
         return;
     }
     size_t rows = 0;
@@ -75,6 +81,7 @@ void BM_GroupedJoinFloor(benchmark::State &state)
     }
     benchmark::DoNotOptimize(sum);
     sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
     state.counters["rows"] = double(rows);
 }
 

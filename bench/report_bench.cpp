@@ -190,7 +190,11 @@ void BM_Floor(benchmark::State &state)
         state.SkipWithError("run the report first");
         return;
     }
-    sqlite3 *db = f.store->database().handle();
+    // A connection of its own on the same file, with the store's page cache: the store keeps its
+    // engine's handle to itself.
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(f.store->database().path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
     check(sqlite3_prepare_v2(db, floorSql, -1, &stmt, nullptr), db);
     const std::string file = QFile::encodeName(f.dir.filePath(QStringLiteral("FLOOR.HTML"))).toStdString();
@@ -220,6 +224,7 @@ void BM_Floor(benchmark::State &state)
         floorRuns.push_back(secondsSince(start));
     }
     sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
     state.counters["rows"] = double(rows);
     state.counters["report_over_floor"] = median(reportRuns) / median(floorRuns);
     state.counters["bytes"] = double(bytes);

@@ -30,7 +30,7 @@ allowed() {
 # Sets `home`.
 engine_home() {
   case "$1" in
-    sqlite3.h|sqlite3ext.h|SQLite::SQLite3|sqlite3) home="store" ;;
+    sqlite3.h|sqlite3ext.h|SQLite::SQLite3|sqlite3) home="store/sqlite" ;;
     libpq-fe.h|libpq/*|PostgreSQL::PostgreSQL|pq) home="store/postgres" ;;
     mdbtools.h|mdbsql.h|PkgConfig::LIBMDB|mdb) home="oldfile" ;;
     *) home="" ;;

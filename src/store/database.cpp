@@ -1,201 +1,82 @@
 #include "store/database.h"
 #include "core/messages.h"
-#include "store/dialect.h"
-#include "store/sqlitevalue.h"
+#include "store/engine.h"
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtEndian>
-#include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace store {
 
 namespace msg = terral::messages;
 
 namespace {
-
 QString displayPath(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
-
-// terral_like(value, kind, pattern): LIKE on the value text.
-void likeOnValueText(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    const char *k = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
-    const Kind kind = k && *k ? Kind(*k) : Kind::Text;
-    const QString text = valuetext::format(kind, readSqliteValue(argv[0]).toValue());
-    if (text.isEmpty()) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])),
-                                              sqlite3_value_bytes(argv[2]));
-    sqlite3_result_int(ctx, dialect::like(text, pattern) ? 1 : 0);
-}
-
-// terral_match(value, kind, text, prefix): the value text equals the text, or starts with it
-// ignoring case.
-void matchValueText(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    const char *k = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
-    const Kind kind = k && *k ? Kind(*k) : Kind::Text;
-    const QString text = valuetext::format(kind, readSqliteValue(argv[0]).toValue());
-    const QString wanted = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])),
-                                             sqlite3_value_bytes(argv[2]));
-    const bool hit = sqlite3_value_int(argv[3]) ? text.startsWith(wanted, Qt::CaseInsensitive) : text == wanted;
-    sqlite3_result_int(ctx, hit ? 1 : 0);
-}
-
-// Short steps, so that a post that cannot get the file gives up soon instead of holding the
-// window for seconds.
-int waitBriefly(void *, int attempts)
-{
-    constexpr int step = 20;
-    if ((attempts + 1) * step > Database::busyWaitMs)
-        return 0;
-    sqlite3_sleep(step);
-    return 1;
-}
-
-// What every connection the store opens gets, the program's own, a check's and a copy's alike:
-// a file received from someone else runs no code of its own and cannot rewrite its schema.
-void secure(sqlite3 *db)
-{
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_handler(db, waitBriefly, nullptr);
-    // Connection settings only: none of these writes to the file.
-    sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
-}
-
-// The "TABLE.COLUMN" that SQLite names in a constraint message.
-std::pair<QString, QString> constrainedColumn(const QString &engineText)
-{
-    static const QRegularExpression re(QStringLiteral("failed:\\s*(\\w+)\\.(\\w+)"));
-    const auto m = re.match(engineText);
-    if (!m.hasMatch())
-        return {};
-    return {m.captured(1).toUpper(), m.captured(2).toUpper()};
-}
-
 } // namespace
-
-terral::Error engineError(int code, const QString &engineText, const QString &path, const QString &sql)
-{
-    const QString file = displayPath(path);
-    using C = terral::Error::Code;
-    switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return terral::Error(C::Busy, msg::databaseBusy(), sql);
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return terral::Error(C::Damaged, msg::databaseDamaged(file), sql);
-    case SQLITE_READONLY:
-        if (code == SQLITE_READONLY_ROLLBACK)
-            return terral::Error(C::ReadOnly,
-                                 msg::recoveryNeedsWriting(file, displayPath(Database::resolvedPath(path) + QLatin1String("-journal"))),
-                         sql);
-        return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
-    case SQLITE_CANTOPEN:
-        // The journal beside the file could not be made: a folder that cannot be written.
-        if (!Database::isWritablePlace(path))
-            return terral::Error(C::ReadOnly, msg::databaseReadOnly(file), sql);
-        return terral::Error(C::Io, msg::ioError(file), sql);
-    case SQLITE_FULL: return terral::Error(C::DiskFull, msg::diskFull(file), sql);
-    case SQLITE_IOERR:
-        // A read that failed changed nothing: it is no sign of damage, nor of a failed write.
-        if (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ)
-            return terral::Error(C::Io, msg::readError(file), sql);
-        return terral::Error(C::Io, msg::ioError(file), sql);
-    case SQLITE_CONSTRAINT: {
-        const auto [table, column] = constrainedColumn(engineText);
-        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
-            const QString list = msg::listName(table);
-            return terral::Error(C::Duplicate, msg::duplicateEntry(list.isEmpty() ? table : list, QString()), sql, column);
-        }
-        if (code == SQLITE_CONSTRAINT_NOTNULL)
-            return terral::Error(C::Required, msg::fieldNeedsValue(column), sql, column);
-        break;
-    }
-    default: break;
-    }
-    return terral::Error(C::General, msg::databaseRefused(engineText), sql);
-}
 
 // ---- Statement
 
-Statement::Statement(Database &db, const QString &sql) : m_db(db), m_sql(sql)
+Statement::Statement(Database &db, const QString &sql) : m_db(db), m_owned(db.engine().prepare(sql, false)), m_sql(sql)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-        db.fail(sql);
+    m_stmt = m_owned.get();
 }
 
-Statement::Statement(Database &db, sqlite3_stmt *cached, const QString &sql)
-    : m_db(db), m_stmt(cached), m_sql(sql), m_owned(false)
-{
-}
+Statement::Statement(Database &db, EngineStatement *cached, const QString &sql) : m_db(db), m_stmt(cached), m_sql(sql) {}
 
 Statement::~Statement()
 {
-    if (m_owned)
-        sqlite3_finalize(m_stmt);
-    else {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
+    if (!m_owned)
+        m_stmt->reset();
 }
 
 void Statement::bind(int index, const Value &v)
 {
-    int rc = SQLITE_OK;
-    switch (v.type) {
-    case Value::Null: rc = sqlite3_bind_null(m_stmt, index); break;
-    case Value::Integer: rc = sqlite3_bind_int64(m_stmt, index, v.i); break;
-    case Value::Real: rc = sqlite3_bind_double(m_stmt, index, v.d); break;
-    case Value::Text: {
-        const QByteArray u = v.s.toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    }
-    if (rc != SQLITE_OK)
+    if (!m_stmt->bind(index, v))
         m_db.fail(m_sql);
 }
 
 void Statement::bindText(int index, const QString &text) { bind(index, Value::text(text)); }
 
+void Statement::bindKey(int index, qint64 key)
+{
+    if (!m_stmt->bindKey(index, key))
+        m_db.fail(m_sql);
+}
+
 bool Statement::step()
 {
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    m_db.fail(m_sql);
+    const int rc = m_stmt->step();
+    if (rc < 0)
+        m_db.fail(m_sql);
+    return rc > 0;
 }
 
-void Statement::reset()
+qint64 Statement::insert()
 {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    qint64 key = 0;
+    if (!m_stmt->insert(&key))
+        m_db.fail(m_sql);
+    return key;
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+void Statement::reset() { m_stmt->reset(); }
 
-QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+int Statement::columnCount() const { return m_stmt->columnCount(); }
 
-Value Statement::value(int i) const { return readSqliteColumn(m_stmt, i).toValue(); }
+QString Statement::columnName(int i) const { return m_stmt->columnName(i); }
+
+Value Statement::value(int i) const { return m_stmt->value(i); }
+
+bool Statement::isNull(int i) const { return m_stmt->isNull(i); }
+
+qint64 Statement::key(int i) const { return m_stmt->key(i); }
+
+void Statement::valueText(QString &into, int column, Kind kind) const { m_stmt->valueText(into, column, kind); }
+
+void Statement::readRows(RowSet &rows, bool firstRowReady, int keyColumn, int first)
+{
+    if (!m_stmt->readRows(rows, firstRowReady, keyColumn, first))
+        m_db.fail(m_sql);
+}
 
 // ---- Transaction
 
@@ -204,7 +85,7 @@ Transaction::Transaction(Database &db) : m_db(db) { m_db.exec(QStringLiteral("BE
 Transaction::~Transaction()
 {
     if (!m_done)
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_db.endQuietly(false);
 }
 
 void Transaction::commit()
@@ -215,7 +96,7 @@ void Transaction::commit()
 
 ReadTransaction::ReadTransaction(Database &db) : m_db(db)
 {
-    if (sqlite3_get_autocommit(m_db.handle())) {
+    if (!m_db.inTransaction()) {
         m_db.exec(QStringLiteral("BEGIN"));
         m_began = true;
     }
@@ -224,316 +105,30 @@ ReadTransaction::ReadTransaction(Database &db) : m_db(db)
 ReadTransaction::~ReadTransaction()
 {
     if (m_began)
-        sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        m_db.endQuietly(true);
 }
 
 // ---- Database
 
-Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
-
-Database::~Database()
+Database::Database(std::unique_ptr<Engine> engine, QString path) : m_engine(std::move(engine)), m_path(std::move(path))
 {
-    for (sqlite3_stmt *s : std::as_const(m_cache))
-        sqlite3_finalize(s);
-    sqlite3_close_v2(m_db);
 }
 
-void Database::applySafetySettings(sqlite3 *db) { secure(db); }
+Database::~Database() = default;
 
-QString Database::resolvedPath(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
-}
+void Database::exec(const QString &sql) { m_engine->exec(sql); }
 
-bool Database::isWritablePlace(const QString &path)
-{
-    const QFileInfo info(resolvedPath(path));
-    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
-}
-
-namespace {
-
-// Refuses, by what stat says and without opening it, anything but an existing regular file: a FIFO
-// or a device named like the file could block or answer on being opened.
-void checkKind(const QString &file, const QString &shown)
-{
-    const QFileInfo info(file);
-    if (!info.exists())
-        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseMissing(shown));
-    if (!info.isFile())
-        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseNotRegularFile(shown));
-}
-
-void checkHeaderBytes(const QByteArray &head, const QString &shown)
-{
-    if (head.size() == 100 && head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return;
-    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
-        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseIsAccess(shown));
-    throw terral::Error(terral::Error::Code::NotOurs, msg::databaseNotSqlite(shown));
-}
-
-quint32 bigEndian32(const QByteArray &b, qint64 at) { return qFromBigEndian<quint32>(b.constData() + at); }
-
-} // namespace
-
-// Returns the first 100 bytes, the file header. Opens nothing that could block.
-QByteArray Database::checkHeader(const QString &path)
-{
-    const QString shown = displayPath(path);
-    const QString file = resolvedPath(path);
-    checkKind(file, shown);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw terral::Error(terral::Error::Code::Io, msg::databaseCannotOpen(shown, f.errorString()));
-    const QByteArray head = f.read(100);
-    checkHeaderBytes(head, shown);
-    return head;
-}
-
-// A journal SQLite would play back into the file is applied only when it shows it is this file's:
-// the same page size, and among its saved pages, in any of its segments, the first one, whose change
-// counter is the file's or one behind it. Every program that changes an SQLite file saves the first
-// page before the transaction ends, and ours before any page of the file is written; a journal
-// without it (another tool's transaction cut short early, or another copy's) cannot be told apart,
-// and is refused.
-Database::JournalVerdict Database::judgeJournal(const QString &journalPath, const QByteArray &header)
-{
-    QFile journal(journalPath);
-    if (!journal.open(QIODevice::ReadOnly))
-        return JournalVerdict::Unreadable; // SQLite cannot read it either, and then reports the file as it finds it
-    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
-    const quint32 pageSizeField = qFromBigEndian<quint16>(header.constData() + 16);
-    const quint32 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
-    const qint64 recordSize = 4 + qint64(pageSize) + 4;
-    const qint64 size = journal.size();
-    qint64 segment = 0;
-    bool anyRecord = false;
-    // Segments follow one another at sector boundaries; each starts with the mark.
-    for (int segments = 0; segment + 28 <= size && segments < 1000000; ++segments) {
-        if (!journal.seek(segment))
-            break;
-        const QByteArray head = journal.read(28);
-        if (head.size() < 28 || !head.startsWith(magic))
-            break;
-        const quint32 records = bigEndian32(head, 8);
-        const quint32 sector = bigEndian32(head, 20);
-        const quint32 journalPageSize = bigEndian32(head, 24);
-        if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0)
-            break;
-        if (records == 0)
-            break; // the rest was never synced: SQLite plays nothing from here on
-        if (journalPageSize != pageSize)
-            return JournalVerdict::Stray;
-        anyRecord = true;
-        const qint64 count = records == 0xffffffffu ? (size - segment - sector) / recordSize : qint64(records);
-        for (qint64 r = 0; r < count; ++r) {
-            const qint64 at = segment + sector + r * recordSize;
-            if (!journal.seek(at))
-                break;
-            const QByteArray number = journal.read(4);
-            if (number.size() < 4)
-                break;
-            if (bigEndian32(number, 0) != 1)
-                continue;
-            if (!journal.seek(at + 4 + 24))
-                return JournalVerdict::Own;
-            const QByteArray counter = journal.read(4);
-            if (counter.size() < 4)
-                return JournalVerdict::Own;
-            const quint32 saved = bigEndian32(counter, 0);
-            const quint32 now = bigEndian32(header, 24);
-            return now == saved || now == saved + 1 ? JournalVerdict::Own : JournalVerdict::Stray;
-        }
-        if (records == 0xffffffffu)
-            break;
-        const qint64 end = segment + sector + count * recordSize;
-        segment = (end + sector - 1) / sector * sector;
-    }
-    return anyRecord ? JournalVerdict::Stray : JournalVerdict::Nothing;
-}
-
-bool Database::writerHoldsFile() const
-{
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return false;
-    int reserved = 0;
-    return file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved != 0;
-}
-
-// A log or journal beside the file is applied to it by SQLite on the first read. Ours is the
-// record of an interrupted post and must be applied; one left by another copy would write that
-// copy's pages into this file. The rule:
-//  - a "-wal" counts only when the file's header says it keeps such a log (bytes 18 and 19 = 2);
-//    beside a rollback-journal file a non-empty "-wal" is refused;
-//  - a "-journal" that SQLite would play back is applied only when judgeJournal finds it the
-//    file's own, or while a live writer holds the file: that journal is its transaction's, which
-//    SQLite never plays back, and the open waits for the writer like for a busy file;
-//  - anything but a regular file under either name is refused (it could block the open).
-// The files are looked for beside the file itself, links resolved, where SQLite looks for them.
-// Refusing changes nothing: the person moves the stray file away and opens again.
-void Database::checkCompanions(const QString &file, const QByteArray &header) const
-{
-    const QString shown = displayPath(m_path);
-    const QString walPath = file + QLatin1String("-wal");
-    const QFileInfo wal(walPath);
-    if (wal.exists() || wal.isSymLink()) {
-        const bool keepsLog = quint8(header[18]) == 2 && quint8(header[19]) == 2;
-        if (!wal.isFile() || (!keepsLog && wal.size() > 0))
-            throw terral::Error(terral::Error::Code::NotOurs, msg::strayWriteAheadLog(shown, displayPath(walPath)));
-    }
-    const QString journalPath = file + QLatin1String("-journal");
-    const terral::Error stray(terral::Error::Code::NotOurs, msg::strayJournal(shown, displayPath(journalPath)));
-    for (int look = 0; look < 50; ++look) {
-        struct stat before {};
-        if (::lstat(QFile::encodeName(journalPath).constData(), &before) != 0)
-            return;
-        if (!S_ISREG(before.st_mode))
-            throw stray;
-        if (judgeJournal(journalPath, header) != JournalVerdict::Stray)
-            return;
-        if (writerHoldsFile())
-            return;
-        // No writer now: the journal is what was read, unless a writer finished and began again
-        // meanwhile; then look once more.
-        struct stat after {};
-        if (::lstat(QFile::encodeName(journalPath).constData(), &after) != 0)
-            return;
-        if (after.st_ino == before.st_ino && after.st_size == before.st_size
-            && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
-            throw stray;
-    }
-    throw stray;
-}
-
-std::unique_ptr<Database> Database::open(const QString &path)
-{
-    // SQLite resolves links and finds the journal beside the file they lead to: so does every check.
-    const QString file = resolvedPath(path);
-    const QString shown = displayPath(path);
-    checkKind(file, shown);
-    // A file with several names (hard links) is only read: SQLite keeps the journal of a post beside
-    // the name it was opened by, and a crash would leave the file, opened by another name, looking
-    // damaged.
-    struct stat st {};
-    const int otherNames = ::stat(QFile::encodeName(file).constData(), &st) == 0 && st.st_nlink > 1 ? int(st.st_nlink) - 1 : 0;
-    const bool writable = isWritablePlace(file) && otherNames == 0;
-    sqlite3 *db = nullptr;
-    // One thread uses the connection: SQLite need not lock on every call. Opening reads nothing.
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
-                                   (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const terral::Error e = engineError(db ? sqlite3_extended_errcode(db) : rc,
-                                 db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
-                                 path, QString());
-        sqlite3_close_v2(db);
-        throw e;
-    }
-    std::unique_ptr<Database> d(new Database(db, path));
-    // The header is read through SQLite's own handle: closing a descriptor of our own on the file
-    // would drop the locks another connection of this process holds on it.
-    const QByteArray header = d->readHeader();
-    checkHeaderBytes(header, shown);
-    d->checkCompanions(file, header);
-    d->m_readOnly = !writable || sqlite3_db_readonly(db, "main") == 1;
-    d->m_otherNames = otherNames;
-    d->configure();
-    // Reading only, until the file is known to be TERRAL's.
-    d->checkSchema();
-    d->checkForeignObjects();
-    if (!d->m_readOnly)
-        d->useRollbackJournal();
-    return d;
-}
-
-QByteArray Database::readHeader() const
-{
-    sqlite3_file *file = nullptr;
-    QByteArray head(100, '\0');
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return QByteArray();
-    // A short file reads as its bytes followed by zeros: still enough to tell what it is.
-    const int rc = file->pMethods->xRead(file, head.data(), int(head.size()), 0);
-    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ)
-        return head;
-    throw engineError(rc, QString::fromUtf8(sqlite3_errstr(rc)), m_path);
-}
-
-std::unique_ptr<Database> Database::create(const QString &path)
-{
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseExists(displayPath(path)));
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_close_v2(db);
-        throw terral::Error(terral::Error::Code::Io, msg::databaseCannotCreate(displayPath(path), why));
-    }
-    std::unique_ptr<Database> d(new Database(db, path));
-    d->configure();
-    d->useRollbackJournal();
-    {
-        Transaction t(*d);
-        for (const QString &s : schema::createStatements())
-            d->exec(s);
-        t.commit();
-    }
-    d->checkSchema();
-    return d;
-}
-
-void Database::setWorkingCache(bool working)
-{
-    // Reports look up every planting's rows by index: keep a farm's pages in memory (32 MB at most).
-    // Counting a table's pages needs none of that, and would fill it with pages no page shows.
-    exec(working ? QStringLiteral("PRAGMA cache_size=-32768") : QStringLiteral("PRAGMA cache_size=-2000"));
-}
-
-void Database::configure()
-{
-    secure(m_db);
-    setWorkingCache(true);
-    sqlite3_create_function_v2(m_db, dialect::likeFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               likeOnValueText, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, dialect::matchFunction, 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               matchValueText, nullptr, nullptr, nullptr);
-}
-
-// A rollback journal: each post is in the file itself once acknowledged, so a plain copy of the
-// file holds it, and a folder that cannot be written still lets the file be read.
-void Database::useRollbackJournal()
-{
-    {
-        Statement mode(*this, QStringLiteral("PRAGMA journal_mode"));
-        if (mode.step() && mode.value(0).s.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
-            return;
-    }
-    char *err = nullptr;
-    const int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
-    sqlite3_free(err);
-    // Another program with the file open keeps it in its log mode; the next open switches it.
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
-        throw lastError(QStringLiteral("PRAGMA journal_mode=DELETE"));
-}
-
-void Database::exec(const QString &sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        sqlite3_free(err);
-        throw lastError(sql);
-    }
-}
-
-terral::Error Database::lastError(const QString &sql) const
-{
-    return engineError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), m_path, sql);
-}
+terral::Error Database::lastError(const QString &sql) const { return m_engine->lastError(sql); }
 
 void Database::fail(const QString &sql) const { throw lastError(sql); }
+
+qint64 Database::changedRows() const { return m_engine->changedRows(); }
+
+qint64 Database::lastInsertKey() const { return m_engine->lastInsertKey(); }
+
+bool Database::inTransaction() const { return m_engine->inTransaction(); }
+
+void Database::endQuietly(bool commit) { m_engine->endQuietly(commit); }
 
 void Database::checkWritable() const
 {
@@ -545,24 +140,15 @@ void Database::checkWritable() const
 
 std::unique_ptr<Statement> Database::cached(const QString &sql)
 {
-    sqlite3_stmt *s = m_cache.value(sql, nullptr);
-    if (!s) {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr)
-            != SQLITE_OK)
-            fail(sql);
-        m_cache.insert(sql, s);
-    }
-    return std::make_unique<Statement>(*this, s, sql);
+    auto found = m_cache.find(sql);
+    if (found == m_cache.end())
+        found = m_cache.emplace(sql, m_engine->prepare(sql, true)).first;
+    return std::make_unique<Statement>(*this, found->second.get(), sql);
 }
 
-qint64 Database::dataVersion()
-{
-    auto version = cached(QStringLiteral("PRAGMA data_version"));
-    if (!version->step())
-        fail(version->sql());
-    return sqlite3_column_int64(version->handle(), 0);
-}
+std::vector<qint64> Database::keysInOrder(const QString &table) { return m_engine->keysInOrder(table); }
+
+qint64 Database::dataVersion() { return m_engine->changeMark(); }
 
 static QString columnKey(const Table &table, int column)
 {
@@ -581,10 +167,7 @@ void Database::checkSchema()
     static const QRegularExpression varchar(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
     QHash<QString, std::vector<schema::DeclaredColumn>> declared;
     const QStringList problems = schema::tableProblems([&](const Table &t) {
-        std::vector<schema::DeclaredColumn> found;
-        Statement info(*this, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.name)));
-        while (info.step())
-            found.push_back({info.value(1).s, info.value(2).s, info.value(3).i != 0});
+        std::vector<schema::DeclaredColumn> found = m_engine->declaredColumns(t);
         declared.insert(QLatin1String(t.name), found);
         return found;
     });
@@ -600,25 +183,6 @@ void Database::checkSchema()
                 m_required.insert(columnKey(t, pos));
         }
     }
-}
-
-static QStringList foreignObjects(Database &d)
-{
-    Statement st(d, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
-                                   "ORDER BY type, name"));
-    QStringList found;
-    while (st.step())
-        found << (st.value(0).s.compare(QLatin1String("trigger"), Qt::CaseInsensitive) == 0
-                      ? msg::schemaTrigger(st.value(1).s)
-                      : msg::schemaView(st.value(1).s));
-    return found;
-}
-
-void Database::checkForeignObjects()
-{
-    const QStringList found = foreignObjects(*this);
-    if (!found.isEmpty())
-        throw terral::Error(terral::Error::Code::NotOurs, msg::foreignSchemaObjects(displayPath(m_path), found));
 }
 
 } // namespace store

@@ -6,43 +6,50 @@
 #include <QSet>
 #include <QString>
 #include <memory>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <unordered_map>
 
 namespace store {
 
 class Database;
-
-// SQLite's failure code and text as the error a person reads, naming the file at path.
-terral::Error engineError(int code, const QString &engineText, const QString &path, const QString &sql = {});
+class Engine;
+class EngineStatement;
+class RowSet;
 
 // A prepared statement. Errors carry the statement's text.
 class Statement
 {
 public:
     Statement(Database &db, const QString &sql);
-    Statement(Database &db, sqlite3_stmt *cached, const QString &sql); // borrowed from the cache
+    Statement(Database &db, EngineStatement *cached, const QString &sql); // borrowed from the cache
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
     void bind(int index, const Value &v); // 1-based
     void bindText(int index, const QString &text);
+    void bindKey(int index, qint64 key);
     bool step();                          // true while a row is ready
+    // Runs an INSERT; the key of the row it added.
+    qint64 insert();
     // Ready to run again with new bindings.
     void reset();
     int columnCount() const;
     QString columnName(int i) const;
     Value value(int i) const;
-    sqlite3_stmt *handle() const { return m_stmt; }
+    bool isNull(int i) const;
+    // A column holding a row key.
+    qint64 key(int i) const;
+    // The value's text as a person reads it, into a reused string.
+    void valueText(QString &into, int column, Kind kind) const;
+    // Every remaining row into `rows` (see EngineStatement::readRows); throws on failure.
+    void readRows(RowSet &rows, bool firstRowReady, int keyColumn, int first);
     const QString &sql() const { return m_sql; }
 
 private:
     Database &m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<EngineStatement> m_owned;
+    EngineStatement *m_stmt = nullptr;
     QString m_sql;
-    bool m_owned = true;
 };
 
 // One transaction; rolled back unless committed.
@@ -51,6 +58,8 @@ class Transaction
 public:
     explicit Transaction(Database &db);
     ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
     void commit();
 
 private:
@@ -73,7 +82,7 @@ private:
     bool m_began = false;
 };
 
-// The connection to "TERRAL.mdb" (an SQLite 3 file).
+// The connection to "TERRAL.mdb" (an SQLite 3 file), through the engine seam (store/engine.h).
 class Database
 {
 public:
@@ -91,12 +100,8 @@ public:
     static std::unique_ptr<Database> create(const QString &path);
     ~Database();
 
-    sqlite3 *handle() const { return m_db; }
     const QString &path() const { return m_path; }
     bool isReadOnly() const { return m_readOnly; }
-    // The settings every connection to a TERRAL file gets, wherever it is opened: defensive
-    // mode, no trusted schema, no triggers or views, FULL sync, the short busy wait.
-    static void applySafetySettings(sqlite3 *db);
     // The file's first 100 bytes, once it is known to be a regular SQLite 3 file; opens nothing
     // that could block. Throws a NotOurs error naming what the file is instead.
     static QByteArray checkHeader(const QString &path);
@@ -108,21 +113,29 @@ public:
     // own (an interrupted transaction, applied on the next open), or another copy's.
     enum class JournalVerdict { Nothing, Own, Stray, Unreadable };
     static JournalVerdict judgeJournal(const QString &journalPath, const QByteArray &header);
-    // The error for SQLite's last failure on this connection, in the user's words.
+    // The error for the engine's last failure on this connection, in the user's words.
     terral::Error lastError(const QString &sql) const;
     // Throws the read-only message when the file cannot be written.
     void checkWritable() const;
     void exec(const QString &sql);
     // The page cache for the program's work, or a small one while every table is counted at start.
     void setWorkingCache(bool working);
-    // The column that names a row for good: statements that must give the same order on every
-    // engine break ties by it.
+    // The column that names a row for good (the row key): statements that must give the same order
+    // on every engine break ties by it. Every engine calls it rowid; a server engine adds it.
     static QString keyColumn() { return QStringLiteral("rowid"); }
     // A statement prepared once per connection, reset and unbound.
     std::unique_ptr<Statement> cached(const QString &sql);
-    // SQLite's data_version: it moves when another connection commits to the file, never for this
-    // one's own writes. Inside a ReadTransaction it also starts the snapshot the later reads see.
+    // The change mark: it moves when another connection commits, never for this one's own
+    // writes. Inside a ReadTransaction it also starts the snapshot the later reads see.
     qint64 dataVersion();
+    // The keys of a table's rows, ascending; inside a ReadTransaction for a count that holds.
+    std::vector<qint64> keysInOrder(const QString &table);
+    // Rows the last INSERT, UPDATE or DELETE changed; the key the last INSERT gave its row.
+    qint64 changedRows() const;
+    qint64 lastInsertKey() const;
+    bool inTransaction() const;
+    // Ends a transaction where nothing may be thrown.
+    void endQuietly(bool commit);
     // Declared width of a text column (VARCHAR(n)); 0 where the file declares none.
     int width(const Table &table, int column) const;
     // A column the file declares NOT NULL: a post must give it a value.
@@ -130,7 +143,9 @@ public:
     [[noreturn]] void fail(const QString &sql) const;
 
 private:
-    Database(sqlite3 *db, QString path);
+    friend class Statement;
+    Database(std::unique_ptr<Engine> engine, QString path);
+    Engine &engine() const { return *m_engine; }
     void configure();
     void checkSchema();
     void checkForeignObjects();
@@ -140,11 +155,11 @@ private:
     // Another connection, of any process, is writing the file now.
     bool writerHoldsFile() const;
 
-    sqlite3 *m_db;
+    std::unique_ptr<Engine> m_engine;
     QString m_path;
     bool m_readOnly = false;
     int m_otherNames = 0; // hard links to the file besides the name it was opened by
-    QHash<QString, sqlite3_stmt *> m_cache;
+    std::unordered_map<QString, std::unique_ptr<EngineStatement>> m_cache;
     QHash<QString, int> m_widths; // "TABLE.COLUMN"
     QSet<QString> m_required;     // "TABLE.COLUMN"
 };

@@ -1,4 +1,5 @@
 #include "store/dialect.h"
+#include "store/database.h"
 #include "store/schema.h"
 #include <QHash>
 #include <QRegularExpression>
@@ -133,6 +134,9 @@ static Translated translateText(QString sql)
                     terms << QString::number(t.rowidColumn ? pos + 1 : pos) + QStringLiteral(" COLLATE NOCASE");
                 }
             }
+            // Rows alike in every term come in key order, whatever plan the engine picks.
+            if (t.rowidColumn)
+                terms << Database::keyColumn();
             return QStringLiteral("order by ") + terms.join(QStringLiteral(", "));
         });
         thread_local const QRegularExpression param(QStringLiteral(":(\\w+)|\\?"));

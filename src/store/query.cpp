@@ -1,10 +1,8 @@
 #include "store/query.h"
 #include "store/database.h"
-#include "store/sqlitevalue.h"
 #include "core/error.h"
 #include "core/messages.h"
 #include <QRegularExpression>
-#include <sqlite3.h>
 #include <algorithm>
 
 namespace store {
@@ -71,20 +69,21 @@ static OrderedStatements orderedStatements(const Translated &t, int columns)
         return {QString(), t.sql};
     QString keys = t.sql;
     keys.replace(star, QStringLiteral("\\1\\2"));
-    return {keys.trimmed() + QStringLiteral(", rowid"), t.sql.trimmed() + QStringLiteral(", rowid")};
+    // The translation already breaks ties by the key.
+    return {keys.trimmed(), t.sql.trimmed()};
 }
 
 const Query::Columns &Query::columnsOf(const Statement &st, int first)
 {
     const int n = st.columnCount();
-    auto known = m_columns.constFind(st.handle());
+    auto known = m_columns.constFind(st.sql());
     if (known == m_columns.constEnd() || known->names.size() != n - first) {
         Columns columns;
         for (int c = first; c < n; ++c) {
             columns.names << st.columnName(c);
             columns.kinds.push_back(schema::kindOf(columns.names.last()));
         }
-        known = m_columns.insert(st.handle(), columns);
+        known = m_columns.insert(st.sql(), columns);
     }
     return *known;
 }
@@ -106,22 +105,6 @@ std::vector<Value> Query::bindings() const
     return binds;
 }
 
-// A column's value text into `into`, reusing its room: plain ASCII text, the common case, is widened
-// in place instead of decoded into a new string.
-static void readValueText(QString &into, sqlite3_stmt *st, int column, Kind kind)
-{
-    sqlite3_value *value = sqlite3_column_value(st, column);
-    if (kind != Kind::Date && sqlite3_value_type(value) == SQLITE_TEXT) {
-        const char *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        const int n = sqlite3_value_bytes(value);
-        if (std::all_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            into.resize(0);
-            into.append(QLatin1String(p, n));
-            return;
-        }
-    }
-    into = valuetext::format(kind, readSqliteValue(value).toValue());
-}
 
 int Query::stream(const std::function<void(const QStringList &texts)> &take)
 {
@@ -140,7 +123,7 @@ int Query::stream(const std::function<void(const QStringList &texts)> &take)
     int rows = 0;
     while (st->step()) {
         for (int c = 0; c < n; ++c)
-            readValueText(texts[c], st->handle(), first + c, columns.kinds[size_t(c)]);
+            st->valueText(texts[c], first + c, columns.kinds[size_t(c)]);
         take(texts);
         ++rows;
     }
@@ -154,7 +137,7 @@ bool Query::openOnDemand(const QString &keySql, const std::vector<Value> &binds)
         keys->bind(int(i) + 1, binds[i]);
     std::vector<qint64> order;
     while (keys->step())
-        order.push_back(sqlite3_column_int64(keys->handle(), 0));
+        order.push_back(keys->key(0));
     emit aboutToReset();
     m_onDemand = true;
     m_keys = std::move(order);
@@ -177,44 +160,29 @@ void Query::readByRowid(int first, int count, int marks,
     auto st = m_db.cached(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
                               .arg(m_translated.table, places.join(QLatin1Char(','))));
     for (int i = 0; i < count; ++i)
-        sqlite3_bind_int64(st->handle(), i + 1, m_keys[size_t(first + i)]);
+        st->bindKey(i + 1, m_keys[size_t(first + i)]);
     while (st->step())
-        take(sqlite3_column_int64(st->handle(), 0), *st);
+        take(st->key(0), *st);
 }
 
 const std::vector<Value> &Query::keptRow(int row) const
 {
     const qint64 id = m_keys[size_t(row)];
-    auto it = m_kept.find(id);
-    if (it == m_kept.end()) {
-        if (m_kept.size() + windowRows > size_t(keptRows)) {
-            std::vector<quint64> uses;
-            for (const auto &k : m_kept)
-                uses.push_back(k.second.used);
-            auto middle = uses.begin() + ptrdiff_t(uses.size() / 2);
-            std::nth_element(uses.begin(), middle, uses.end());
-            const quint64 cut = *middle;
-            for (auto k = m_kept.begin(); k != m_kept.end();)
-                k = k->second.used < cut ? m_kept.erase(k) : std::next(k);
-        }
-        const int first = row - row % windowRows;
-        const int last = std::min(first + windowRows, rowCount());
-        readByRowid(first, last - first, windowRows, [&](qint64 rowid, const Statement &st) {
-            KeptRow k;
-            k.values.reserve(size_t(columnCount()));
-            for (int c = 0; c < columnCount(); ++c)
-                k.values.push_back(st.value(c + 1));
-            k.used = ++m_uses;
-            m_kept[rowid] = std::move(k);
-        });
-        // A row deleted since the search reads as empty.
-        for (int r = first; r < last; ++r)
-            if (!m_kept.count(m_keys[size_t(r)]))
-                m_kept[m_keys[size_t(r)]] = KeptRow{std::vector<Value>(size_t(columnCount())), ++m_uses};
-        it = m_kept.find(id);
-    }
-    it->second.used = ++m_uses;
-    return it->second.values;
+    if (const std::vector<Value> *kept = m_kept.find(id))
+        return *kept;
+    const int first = row - row % windowRows;
+    const int last = std::min(first + windowRows, rowCount());
+    RowCache::Rows rows;
+    readByRowid(first, last - first, windowRows, [&](qint64 rowid, const Statement &st) {
+        std::vector<Value> values;
+        values.reserve(size_t(columnCount()));
+        for (int c = 0; c < columnCount(); ++c)
+            values.push_back(st.value(c + 1));
+        rows.emplace_back(rowid, std::move(values));
+    });
+    // A row deleted since the search reads as empty.
+    m_kept.keep(std::move(rows), std::vector<qint64>(m_keys.begin() + first, m_keys.begin() + last), columnCount());
+    return *m_kept.find(id);
 }
 
 void Query::open(Reading reading)
@@ -240,19 +208,19 @@ void Query::open(Reading reading)
     }
     for (size_t i = 0; i < binds.size(); ++i)
         st->bind(int(i) + 1, binds[i]);
-    const int rc = sqlite3_step(st->handle());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        m_db.fail(m_translated.sql);
+    const bool ready = st->step();
     const int first = m_translated.rowidColumn ? 1 : 0;
     emit aboutToReset();
     const Columns &columns = columnsOf(*st, first);
     m_rows.reset(int(columns.kinds.size()));
     m_names = columns.names;
     m_kinds = columns.kinds;
-    if (!m_rows.readAll(st->handle(), rc == SQLITE_ROW, m_translated.rowidColumn ? 0 : -1, first)) {
+    try {
+        st->readRows(m_rows, ready, m_translated.rowidColumn ? 0 : -1, first);
+    } catch (...) {
         m_rows.reset(0);
         emit resetDone();
-        m_db.fail(m_translated.sql);
+        throw;
     }
     m_open = true;
     m_current = rowCount() > 0 ? 0 : -1;
@@ -377,7 +345,7 @@ void Query::removeRow(int row)
         Statement st(m_db, sql);
         st.bind(1, Value::integer(rowidAt(row)));
         st.step();
-        if (sqlite3_changes(m_db.handle()) != 1)
+        if (m_db.changedRows() != 1)
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }

@@ -1,11 +1,11 @@
 #pragma once
 #include "store/dialect.h"
+#include "store/rowcache.h"
 #include "store/rowset.h"
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -34,7 +34,7 @@ public:
     void open(Reading reading = Reading::Whole);
     bool isOpen() const { return m_open; }
     // Rows held in memory now.
-    int keptRowCount() const { return m_onDemand ? int(m_kept.size()) : m_rows.rowCount(); }
+    int keptRowCount() const { return m_onDemand ? m_kept.size() : m_rows.rowCount(); }
     const QString &table() const { return m_translated.table; }
 
     int rowCount() const { return m_onDemand ? int(m_keys.size()) : m_rows.rowCount(); }
@@ -92,15 +92,10 @@ private:
         QStringList names;
         std::vector<Kind> kinds;
     };
-    QHash<const void *, Columns> m_columns;
+    QHash<QString, Columns> m_columns; // by statement text
     bool m_onDemand = false;
     std::vector<qint64> m_keys;
-    struct KeptRow {
-        std::vector<Value> values;
-        quint64 used = 0;
-    };
-    mutable std::unordered_map<qint64, KeptRow> m_kept;
-    mutable quint64 m_uses = 0;
+    mutable RowCache m_kept{keptRows};
     bool m_open = false;
     bool m_eof = true;
     int m_current = -1;

@@ -1,5 +1,4 @@
 #include "store/rowset.h"
-#include "store/sqlitevalue.h"
 
 namespace store {
 
@@ -11,42 +10,30 @@ void RowSet::reset(int columns)
     m_arena.clear();
 }
 
-bool RowSet::readAll(sqlite3_stmt *stmt, bool firstRowReady, int rowidColumn, int first)
+void RowSet::appendInteger(qint64 i)
 {
-    const int n = sqlite3_column_count(stmt);
-    bool ready = firstRowReady;
-    if (!ready) {
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return false;
-        ready = rc == SQLITE_ROW;
-    }
-    while (ready) {
-        m_rowids.push_back(rowidColumn >= 0 ? sqlite3_column_int64(stmt, rowidColumn) : 0);
-        for (int c = first; c < n; ++c) {
-            const SqliteValue v = readSqliteColumn(stmt, c);
-            Cell x;
-            x.off = 0;
-            x.len = 0;
-            x.type = v.type;
-            switch (v.type) {
-            case Value::Null: break;
-            case Value::Integer: x.i = v.integer; break;
-            case Value::Real: x.d = v.real; break;
-            case Value::Text:
-                x.len = quint32(v.bytes);
-                x.off = m_arena.size();
-                m_arena.append(v.text, x.len);
-                break;
-            }
-            m_cells.push_back(x);
-        }
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return false;
-        ready = rc == SQLITE_ROW;
-    }
-    return true;
+    Cell x;
+    x.type = Value::Integer;
+    x.i = i;
+    m_cells.push_back(x);
+}
+
+void RowSet::appendReal(double d)
+{
+    Cell x;
+    x.type = Value::Real;
+    x.d = d;
+    m_cells.push_back(x);
+}
+
+void RowSet::appendText(const char *utf8, int bytes)
+{
+    Cell x;
+    x.type = Value::Text;
+    x.len = quint32(bytes);
+    x.off = m_arena.size();
+    m_arena.append(utf8, size_t(bytes));
+    m_cells.push_back(x);
 }
 
 Value RowSet::value(int row, int col) const

@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace store {
 
-// Rows read from SQLite, held compactly: one fixed-size cell per value, texts in one arena.
+// Rows read from the engine, held compactly: one fixed-size cell per value, texts in one arena.
 class RowSet
 {
 public:
     explicit RowSet(int columns = 0) : m_columns(columns) {}
     void reset(int columns);
-    // Reads every row of a stepped-once statement; column `first` onwards are the values,
-    // column `rowidColumn` (or -1) the rowid.
-    // False when SQLite reported an error while stepping.
-    bool readAll(sqlite3_stmt *stmt, bool firstRowReady, int rowidColumn, int first);
+    // A row read from the engine: its key, then each of its values in column order.
+    void appendRow(qint64 rowid) { m_rowids.push_back(rowid); }
+    void appendNull() { m_cells.push_back(Cell{}); }
+    void appendInteger(qint64 i);
+    void appendReal(double d);
+    void appendText(const char *utf8, int bytes);
 
     int rowCount() const { return int(m_rowids.size()); }
     int columnCount() const { return m_columns; }
@@ -34,10 +34,10 @@ private:
         union {
             double d;
             qint64 i;
-            quint64 off;
+            quint64 off = 0;
         };
-        quint32 len;
-        Value::Type type;
+        quint32 len = 0;
+        Value::Type type = Value::Null;
     };
     const Cell &cell(int row, int col) const { return m_cells[size_t(row) * size_t(m_columns) + size_t(col)]; }
     Cell &cell(int row, int col) { return m_cells[size_t(row) * size_t(m_columns) + size_t(col)]; }

@@ -23,7 +23,7 @@ QString RowWriter::insertSql(const Table &table)
         .arg(QLatin1String(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
-void RowWriter::write(const std::vector<Value> &values)
+qint64 RowWriter::write(const std::vector<Value> &values)
 {
     if (values.size() != m_table.columns.size())
         throw terral::Error(QStringLiteral("%1: %2 valores para %3 colunas.")
@@ -32,9 +32,10 @@ void RowWriter::write(const std::vector<Value> &values)
                                .arg(m_table.columns.size()));
     for (size_t i = 0; i < values.size(); ++i)
         m_insert->bind(int(i) + 1, values[i]);
-    m_insert->step();
+    const qint64 key = m_insert->insert();
     m_insert->reset();
     ++m_rows;
+    return key;
 }
 
 } // namespace store

@@ -20,7 +20,8 @@ public:
     RowWriter &operator=(const RowWriter &) = delete;
 
     // Throws terral::Error when the values do not match the columns or the engine refuses the row.
-    void write(const std::vector<Value> &values);
+    // Returns the key the row got.
+    qint64 write(const std::vector<Value> &values);
     const Table &table() const { return m_table; }
     int rowsWritten() const { return m_rows; }
 

@@ -2,10 +2,11 @@ add_library(terral_store STATIC
   store/schema.h store/schema.cpp
   store/value.h store/value.cpp
   store/dialect.h store/dialect.cpp
-  store/sqlitevalue.h
+  store/engine.h
   store/rowset.h store/rowset.cpp
+  store/rowcache.h store/rowcache.cpp
   store/database.h store/database.cpp
-  store/databasefile.h store/databasefile.cpp
+  store/databasefile.h
   store/tablecursor.h store/tablecursor.cpp
   store/query.h store/query.cpp
   store/store.h store/store.cpp
@@ -13,6 +14,11 @@ add_library(terral_store STATIC
   store/plantingtables.h store/plantingtables.cpp
   store/seasonrequests.h store/seasonrequests.cpp
   store/rowwriter.h store/rowwriter.cpp
+  # The SQLite engine: the only code that includes sqlite3.h.
+  store/sqlite/sqlitevalue.h
+  store/sqlite/sqliteengine.h store/sqlite/sqliteengine.cpp
+  store/sqlite/database.cpp
+  store/sqlite/databasefile.cpp
 )
 target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3)
 terral_layer_headers(terral_store store)

@@ -1,8 +1,8 @@
 #include "store/tablecursor.h"
 #include "store/database.h"
+#include "store/rowwriter.h"
 #include "core/error.h"
 #include "core/messages.h"
-#include <sqlite3.h>
 #include "store/dialect.h"
 #include <algorithm>
 #include <numeric>
@@ -33,56 +33,10 @@ TableCursor::TableCursor(Database &db, const Table &table, QObject *parent)
 
 int TableCursor::width(int col) const { return m_db.width(m_table, col); }
 
-// Only the rowids: the planner reads them from the smallest index that holds them, far fewer
-// pages than the rows, in that index's order. Rowids of a table are mostly dense: they are put in
-// order by marking each in a bitmap of their range, a pass instead of a sort.
 std::vector<qint64> TableCursor::readOrder() const
 {
-    // A table whose rowids run without a gap, as a table only ever added to has them, is known by
-    // its count and its two ends, each read without visiting the rows.
-    const auto single = [&](const char *what) {
-        Statement st(m_db, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), name()));
-        return st.step() && sqlite3_column_type(st.handle(), 0) != SQLITE_NULL
-                   ? std::optional<qint64>(sqlite3_column_int64(st.handle(), 0))
-                   : std::nullopt;
-    };
     ReadTransaction snapshot(m_db);
-    const auto count = single("count(*)");
-    if (!count || *count == 0)
-        return {};
-    const auto first = single("min(rowid)"), last = single("max(rowid)");
-    if (first && last && quint64(*last) - quint64(*first) + 1 == quint64(*count)) {
-        std::vector<qint64> order(static_cast<size_t>(*count));
-        std::iota(order.begin(), order.end(), *first);
-        return order;
-    }
-    const QString sql = QStringLiteral("SELECT rowid FROM %1").arg(name());
-    Statement st(m_db, sql);
-    std::vector<qint64> order;
-    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
-    while (st.step()) {
-        const qint64 id = sqlite3_column_int64(st.handle(), 0);
-        low = std::min(low, id);
-        high = std::max(high, id);
-        order.push_back(id);
-    }
-    if (order.empty() || std::is_sorted(order.begin(), order.end()))
-        return order;
-    const quint64 span = quint64(high) - quint64(low) + 1;
-    if (span / 64 > order.size()) {
-        std::sort(order.begin(), order.end());
-        return order;
-    }
-    std::vector<quint64> marks(size_t((span + 63) / 64));
-    for (qint64 id : order) {
-        const quint64 at = quint64(id) - quint64(low);
-        marks[size_t(at / 64)] |= quint64(1) << (at % 64);
-    }
-    size_t n = 0;
-    for (size_t word = 0; word < marks.size(); ++word)
-        for (quint64 bits = marks[word]; bits; bits &= bits - 1)
-            order[n++] = qint64(quint64(low) + word * 64 + quint64(__builtin_ctzll(bits)));
-    return order;
+    return m_db.keysInOrder(name());
 }
 
 void TableCursor::forgetRows()
@@ -101,7 +55,8 @@ void TableCursor::open()
     // The first rows are what every view shows first.
     if (!m_order.empty()) {
         const qint64 version = dataVersion();
-        keepRead(readRows(windowAround(0)), version);
+        const std::vector<qint64> ids = windowAround(0);
+        keepRead(readRows(ids), ids, version);
     }
     m_open = true;
     m_state = Browse;
@@ -116,48 +71,32 @@ void TableCursor::open()
     emit currentChanged();
 }
 
-void TableCursor::keep(qint64 rowid, std::vector<Value> values) const
-{
-    KeptRow &k = m_cache[rowid];
-    k.values = std::move(values);
-    k.used = ++m_uses;
-}
-
-std::vector<std::pair<qint64, std::vector<Value>>> TableCursor::readRows(const std::vector<qint64> &ids) const
+RowCache::Rows TableCursor::readRows(const std::vector<qint64> &ids) const
 {
     QStringList marks;
     for (int i = 0; i < windowRows; ++i)
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
                             .arg(columnList(m_table), name(), marks.join(QLatin1Char(',')));
-    std::vector<std::pair<qint64, std::vector<Value>>> rows;
+    RowCache::Rows rows;
     for (size_t from = 0; from < ids.size(); from += windowRows) {
         auto st = m_db.cached(sql);
         for (size_t i = from; i < std::min(ids.size(), from + windowRows); ++i)
-            sqlite3_bind_int64(st->handle(), int(i - from) + 1, ids[i]);
+            st->bindKey(int(i - from) + 1, ids[i]);
         while (st->step()) {
             std::vector<Value> values;
             values.reserve(size_t(columnCount()));
             for (int c = 0; c < columnCount(); ++c)
                 values.push_back(st->value(c + 1));
-            rows.emplace_back(sqlite3_column_int64(st->handle(), 0), std::move(values));
+            rows.emplace_back(st->key(0), std::move(values));
         }
     }
-    // Rows another program deleted read as empty until the next refresh.
-    std::vector<qint64> found;
-    for (const auto &r : rows)
-        found.push_back(r.first);
-    std::sort(found.begin(), found.end());
-    for (qint64 id : ids)
-        if (!std::binary_search(found.begin(), found.end(), id))
-            rows.emplace_back(id, emptyRow(columnCount()));
     return rows;
 }
 
 qint64 TableCursor::dataVersion() const
 {
-    auto version = m_db.cached(QStringLiteral("PRAGMA data_version"));
-    return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
+    return m_db.dataVersion();
 }
 
 std::vector<qint64> TableCursor::windowAround(int row) const
@@ -168,32 +107,20 @@ std::vector<qint64> TableCursor::windowAround(int row) const
     const int first = row - row % windowRows;
     const int last = std::min(first + windowRows, rowCount());
     for (int r = first; r < last; ++r)
-        if (m_order[size_t(r)] != unsavedRowid && !m_cache.count(m_order[size_t(r)]))
+        if (m_order[size_t(r)] != unsavedRowid && !m_cache.contains(m_order[size_t(r)]))
             ids.push_back(m_order[size_t(r)]);
     return ids;
 }
 
-void TableCursor::keepRead(std::vector<std::pair<qint64, std::vector<Value>>> rows, qint64 version) const
+void TableCursor::keepRead(RowCache::Rows rows, const std::vector<qint64> &ids, qint64 version) const
 {
     // Another connection wrote to the file since the kept rows were read: they may be stale.
     if (version != m_dataVersion) {
         m_cache.clear();
         m_dataVersion = version;
     }
-    // Room for the rows: the least recently used half goes.
-    if (m_cache.size() + rows.size() > size_t(keptRows)) {
-        std::vector<quint64> uses;
-        uses.reserve(m_cache.size());
-        for (const auto &k : m_cache)
-            uses.push_back(k.second.used);
-        auto middle = uses.begin() + ptrdiff_t(uses.size() / 2);
-        std::nth_element(uses.begin(), middle, uses.end());
-        const quint64 cut = *middle;
-        for (auto it = m_cache.begin(); it != m_cache.end();)
-            it = it->second.used < cut ? m_cache.erase(it) : std::next(it);
-    }
-    for (auto &r : rows)
-        keep(r.first, std::move(r.second));
+    // Rows another program deleted read as empty until the next refresh.
+    m_cache.keep(std::move(rows), ids, columnCount());
 }
 
 void TableCursor::readWindow(int row) const
@@ -202,25 +129,24 @@ void TableCursor::readWindow(int row) const
     if (ids.empty())
         return;
     const qint64 version = dataVersion();
-    keepRead(readRows(ids), version);
+    keepRead(readRows(ids), ids, version);
 }
 
 const std::vector<Value> &TableCursor::storedRow(int row) const
 {
     const qint64 id = m_order[size_t(row)];
-    auto it = m_cache.find(id);
-    if (it == m_cache.end()) {
+    const std::vector<Value> *values = m_cache.find(id);
+    if (!values) {
         readWindow(row);
-        it = m_cache.find(id);
+        values = m_cache.find(id);
     }
-    it->second.used = ++m_uses;
-    return it->second.values;
+    return *values;
 }
 
 std::vector<Value> TableCursor::readRow(qint64 rowid, bool *found) const
 {
     auto st = m_db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(m_table), name()));
-    sqlite3_bind_int64(st->handle(), 1, rowid);
+    st->bindKey(1, rowid);
     std::vector<Value> values;
     *found = st->step();
     if (*found)
@@ -431,7 +357,7 @@ int TableCursor::findRow(const std::vector<Condition> &conditions) const
     if (m_ascending) {
         // Matches come in rowid order, which is the cursor's: the first one held is the answer.
         while (st->step()) {
-            const qint64 id = sqlite3_column_int64(st->handle(), 0);
+            const qint64 id = st->key(0);
             if (id == pendingId)
                 continue;
             found = positionOf(id);
@@ -441,7 +367,7 @@ int TableCursor::findRow(const std::vector<Condition> &conditions) const
     } else {
         std::vector<qint64> matches;
         while (st->step()) {
-            const qint64 id = sqlite3_column_int64(st->handle(), 0);
+            const qint64 id = st->key(0);
             if (id != pendingId)
                 matches.push_back(id);
         }
@@ -498,10 +424,13 @@ void TableCursor::insert() { startNew(std::max(m_current, 0)); }
 void TableCursor::append() { startNew(rowCount()); }
 
 // A value its list already holds: the message names the list and the value as typed.
-void TableCursor::stepNamingDuplicates(Statement &st)
+qint64 TableCursor::stepNamingDuplicates(Statement &st, bool inserting)
 {
     try {
+        if (inserting)
+            return st.insert();
         st.step();
+        return 0;
     } catch (const terral::Error &e) {
         const int col = columnIndex(e.field());
         if (e.code() != terral::Error::Code::Duplicate || col < 0)
@@ -525,17 +454,11 @@ void TableCursor::post()
                         QString(), QLatin1String(column(c).name));
     qint64 id = m_order[size_t(m_current)];
     if (m_state == Insert) {
-        QStringList marks;
-        for (int c = 0; c < columnCount(); ++c)
-            marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(name(), columnList(m_table), marks.join(QStringLiteral(", ")));
         Transaction tx(m_db);
-        auto st = m_db.cached(sql);
+        auto st = m_db.cached(RowWriter::insertSql(m_table));
         for (int c = 0; c < columnCount(); ++c)
             st->bind(c + 1, m_pending[size_t(c)]);
-        stepNamingDuplicates(*st);
-        id = sqlite3_last_insert_rowid(m_db.handle());
+        id = stepNamingDuplicates(*st, true);
         tx.commit();
         m_order[size_t(m_current)] = id;
         if ((m_current > 0 && m_order[size_t(m_current) - 1] >= id)
@@ -559,11 +482,11 @@ void TableCursor::post()
             st.bind(i++, m_pending[size_t(c)]);
         st.bind(i, Value::integer(id));
         stepNamingDuplicates(st);
-        if (sqlite3_changes(m_db.handle()) == 0)
+        if (m_db.changedRows() == 0)
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
-    keep(id, std::move(m_pending));
+    m_cache.put(id, std::move(m_pending));
     m_pending.clear();
     m_original.clear();
     m_changed.clear();
@@ -623,7 +546,7 @@ void TableCursor::remove()
         Statement st(m_db, sql);
         st.bind(1, Value::integer(id));
         st.step();
-        if (sqlite3_changes(m_db.handle()) != 1)
+        if (m_db.changedRows() != 1)
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
@@ -650,7 +573,8 @@ void TableCursor::refresh()
     // Read into new storage: a read that fails leaves every row, the current record and the
     // views exactly as they were.
     std::vector<qint64> order;
-    std::vector<std::pair<qint64, std::vector<Value>>> rows;
+    std::vector<qint64> window;
+    RowCache::Rows rows;
     qint64 version = -1;
     int current = -1;
     try {
@@ -664,8 +588,8 @@ void TableCursor::refresh()
             }
             version = dataVersion();
             const int first = current - current % windowRows;
-            rows = readRows(std::vector<qint64>(order.begin() + first,
-                                                order.begin() + std::min(first + windowRows, int(order.size()))));
+            window.assign(order.begin() + first, order.begin() + std::min(first + windowRows, int(order.size())));
+            rows = readRows(window);
         }
     } catch (const terral::Error &e) {
         throw terral::Error(e.code(), terral::messages::tableNotReread(name(), e.message()), e.statement());
@@ -674,7 +598,7 @@ void TableCursor::refresh()
     m_order = std::move(order);
     m_ascending = true;
     forgetRows();
-    keepRead(std::move(rows), version);
+    keepRead(std::move(rows), window, version);
     m_current = current;
     m_bof = m_current <= 0;
     m_eof = isEmpty();

@@ -1,10 +1,10 @@
 #pragma once
+#include "store/rowcache.h"
 #include "store/schema.h"
 #include "store/value.h"
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -88,7 +88,7 @@ public:
     // pending record by its pending values); -1 when none does. Moves nothing.
     int findRow(const std::vector<Condition> &conditions) const;
     // Rows held in memory now (the bound of the row cache).
-    int keptRowCount() const { return int(m_cache.size()); }
+    int keptRowCount() const { return m_cache.size(); }
 
     void edit();
     void insert();
@@ -127,19 +127,15 @@ private:
     // The stored values of a row, read with its window when not kept.
     const std::vector<Value> &storedRow(int row) const;
     void readWindow(int row) const;
-    std::vector<std::pair<qint64, std::vector<Value>>> readRows(const std::vector<qint64> &ids) const;
+    RowCache::Rows readRows(const std::vector<qint64> &ids) const;
     std::vector<qint64> windowAround(int row) const;
-    void keepRead(std::vector<std::pair<qint64, std::vector<Value>>> rows, qint64 version) const;
+    void keepRead(RowCache::Rows rows, const std::vector<qint64> &ids, qint64 version) const;
     qint64 dataVersion() const;
-    void keep(qint64 rowid, std::vector<Value> values) const;
     int positionOf(qint64 rowid) const;
     std::vector<Value> readRow(qint64 rowid, bool *found) const;
-    void stepNamingDuplicates(Statement &st);
-
-    struct KeptRow {
-        std::vector<Value> values;
-        quint64 used = 0;
-    };
+    // Steps the statement, a duplicate named by the list and the value the person sees; an INSERT
+    // gives the key of the new row.
+    qint64 stepNamingDuplicates(Statement &st, bool inserting = false);
 
     Database &m_db;
     const Table &m_table;
@@ -148,8 +144,7 @@ private:
     std::vector<qint64> m_order;
     // Whether the rowids stand in ascending order, as read (an insert posted mid-table breaks it).
     bool m_ascending = true;
-    mutable std::unordered_map<qint64, KeptRow> m_cache;
-    mutable quint64 m_uses = 0;
+    mutable RowCache m_cache{keptRows};
     mutable qint64 m_dataVersion = -1;
     std::vector<Value> m_pending;  // the current record's values in Edit and Insert
     std::vector<Value> m_original; // in Edit, the stored values the edit began from

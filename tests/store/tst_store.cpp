@@ -1,6 +1,7 @@
 #include "store/dialect.h"
 #include "fixture.h"
 #include "store/store.h"
+#include "store/rowwriter.h"
 #include "core/error.h"
 #include <QFile>
 #include <QTest>
@@ -18,11 +19,15 @@ private slots:
     void init() { m_locale = std::make_unique<LocaleGuard>(testsupport::ptBR()); }
     void cleanup() { m_locale.reset(); }
     void translationOnTwoThreadsAtOnce();
+    void workerAndWindowConnectionsAtOnce();
 
     void openingFails_data();
     void openingFails();
     void fileIsNeverCreated();
     void safetySettings();
+    void keysInOrder_data();
+    void keysInOrder();
+    void insertGivesTheNewRowsKey();
     void translation_data();
     void translation();
     void searchByLike_data();
@@ -116,13 +121,118 @@ void TstStore::safetySettings()
     QVERIFY_THROWS_EXCEPTION(Error, s->database().exec(QStringLiteral("UPDATE sqlite_master SET sql='x' WHERE name='TRL080'")));
 }
 
+void TstStore::keysInOrder_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("empty") << "DELETE FROM TRL100";
+    QTest::newRow("dense") << "DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES (5, 'a'), (6, 'b'), (7, 'c')";
+    QTest::newRow("gaps") << "DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES (9, 'a'), (3, 'b'), (4, 'c'), "
+                             "(70, 'd'), (12, 'e')";
+    QTest::newRow("far apart") << "DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES "
+                                  "(9000000000, 'a'), (-4, 'b'), (2, 'c')";
+}
+
+void TstStore::keysInOrder()
+{
+    QFETCH(QString, setup);
+    WorkFolder w;
+    w.exec(setup);
+    auto s = Store::open();
+    std::vector<qint64> expected;
+    Statement st(s->database(), QStringLiteral("SELECT rowid FROM TRL100 ORDER BY rowid"));
+    while (st.step())
+        expected.push_back(st.key(0));
+    ReadTransaction snapshot(s->database());
+    QCOMPARE(s->database().keysInOrder(QStringLiteral("TRL100")), expected);
+}
+
+void TstStore::insertGivesTheNewRowsKey()
+{
+    WorkFolder w;
+    w.exec(QStringLiteral("DELETE FROM TRL100; INSERT INTO TRL100 (rowid, CODSFR) VALUES (40, 'antes')"));
+    auto s = Store::open();
+    const Table &t = *schema::table(QStringLiteral("TRL100"));
+    qint64 first = 0, second = 0;
+    {
+        Transaction tx(s->database());
+        RowWriter writer(s->database(), t);
+        first = writer.write({Value::text(QStringLiteral("um"))});
+        second = writer.write({Value::text(QStringLiteral("dois"))});
+        tx.commit();
+    }
+    QVERIFY(first != second);
+    for (const auto &[key, text] : {std::pair{first, QStringLiteral("um")}, std::pair{second, QStringLiteral("dois")}}) {
+        Statement st(s->database(), QStringLiteral("SELECT CODSFR FROM TRL100 WHERE rowid = ?"));
+        st.bindKey(1, key);
+        QVERIFY(st.step());
+        QCOMPARE(st.value(0).s, text);
+    }
+}
+
+// The economics page's worker reads on a connection of its own while the window browses on its
+// own, over one file: nothing either reaches may be shared unguarded.
+void TstStore::workerAndWindowConnectionsAtOnce()
+{
+    WorkFolder w;
+    QString rows = QStringLiteral("DELETE FROM TRL100; INSERT INTO TRL100 (CODSFR) VALUES ");
+    for (int i = 0; i < 300; ++i)
+        rows += QStringLiteral("%1('S%2')").arg(i ? QStringLiteral(", ") : QString()).arg(i, 3, 10, QLatin1Char('0'));
+    w.exec(rows);
+    auto window = Store::open();
+    auto forWorker = Store::openForQueries();
+    constexpr int rounds = 100;
+    QStringList workerFailures;
+    std::vector<int> workerCounts;
+    std::thread worker([&] {
+        try {
+            Query q(forWorker->database());
+            for (int r = 0; r < rounds; ++r) {
+                // A new text each round: each is translated afresh on this thread.
+                q.setSql({QStringLiteral("select * from TRL100"), QStringLiteral("where CODSFR like :P%1").arg(r),
+                          QStringLiteral("order by 1")});
+                q.setParameter(0, QStringLiteral("P"), QStringLiteral("S%1%").arg(r % 3));
+                q.open(r % 2 ? Query::Reading::OnDemand : Query::Reading::Whole);
+                workerCounts.push_back(q.rowCount());
+                (void)forWorker->database().dataVersion();
+            }
+        } catch (const Error &e) {
+            workerFailures << e.message();
+        }
+    });
+    QStringList windowFailures;
+    try {
+        TableCursor &cursor = window->table(QStringLiteral("TRL100"));
+        for (int r = 0; r < rounds; ++r) {
+            Query q(window->database());
+            q.setSql({QStringLiteral("select * from TRL100"), QStringLiteral("where CODSFR like :W%1").arg(r)});
+            q.setParameter(0, QStringLiteral("W"), QStringLiteral("S2%"));
+            q.open(Query::Reading::OnDemand);
+            if (q.rowCount() != 100 || q.text(99, 0) != QStringLiteral("S299"))
+                windowFailures << QStringLiteral("busca %1: %2 linhas").arg(r).arg(q.rowCount());
+            const int row = (r * 37) % cursor.rowCount();
+            cursor.moveTo(row);
+            if (cursor.text(0) != QStringLiteral("S%1").arg(row, 3, 10, QLatin1Char('0')))
+                windowFailures << QStringLiteral("linha %1: %2").arg(row).arg(cursor.text(0));
+            cursor.refresh();
+        }
+    } catch (const Error &e) {
+        windowFailures << e.message();
+    }
+    worker.join();
+    QVERIFY2(windowFailures.isEmpty(), qPrintable(windowFailures.join(QLatin1Char('\n'))));
+    QVERIFY2(workerFailures.isEmpty(), qPrintable(workerFailures.join(QLatin1Char('\n'))));
+    QCOMPARE(int(workerCounts.size()), rounds);
+    for (int n : workerCounts)
+        QCOMPARE(n, 100);
+}
+
 void TstStore::translation_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("sqlite");
     QTest::newRow("search") << QStringList{"select", " * FROM TRL080 ", " where LOCTAL Like :Param1", " order by 1,2"}
                             << "select rowid AS terral_rowid, * FROM TRL080 \n where terral_like(LOCTAL, 'T', ?)\n "
-                               "order by CODTAL COLLATE NOCASE, LOCTAL COLLATE NOCASE";
+                               "order by CODTAL COLLATE NOCASE, LOCTAL COLLATE NOCASE, rowid";
     QTest::newRow("result variant detail")
         << QStringList{"SELECT * FROM TRL150 ", " WHERE CODSFR = :VCODSFR AND CODTAL = :VCODTAL AND DESCUL = :VDESCUL",
                        " and SITPLA <> \"Planejado\" "}
@@ -132,7 +242,7 @@ void TstStore::translation_data()
         << QStringList{"SELECT * FROM TRL140 ", " where DATINI > 01/01/1900", " and DATINI Like :PCODSFR", " order by 1,2,3,4"}
         << "SELECT rowid AS terral_rowid, * FROM TRL140 \n where (DATINI IS NOT NULL AND DATINI <> '')\n and "
            "terral_like(DATINI, 'D', ?)\n order by CODSFR COLLATE NOCASE, julianday(DATINI), CASE WHEN "
-           "julianday(DATINI) IS NULL THEN DATINI END COLLATE NOCASE, CODTAL COLLATE NOCASE, DESCUL COLLATE NOCASE";
+           "julianday(DATINI) IS NULL THEN DATINI END COLLATE NOCASE, CODTAL COLLATE NOCASE, DESCUL COLLATE NOCASE, rowid";
 }
 
 void TstStore::translation()

@@ -11,7 +11,8 @@ mkdir -p "$tree"/src/{core,store,ui,documents,pages,search,reports,economics,app
 printf '#include "core/error.h"\n#include "store/store.h"\n#include "ui/look.h"\n#include "pages/x.h"\n#include <QString>\n' >"$tree/src/pages/fine.cpp"
 printf '#include "core/error.h"\n#include "pages/a.h"\n#include "reports/b.h"\n#include "search/c.h"\n' >"$tree/src/app/fine.cpp"
 printf '#include "documents/printframe.h"\n#include <store/query.h>\n' >"$tree/src/economics/fine.hpp"
-printf '#include <sqlite3.h>\n' >"$tree/src/store/engine.cpp"
+mkdir -p "$tree/src/store/sqlite"
+printf '#include <sqlite3.h>\n' >"$tree/src/store/sqlite/engine.cpp"
 printf '#include "tool.h"\n#include "reports/reportkinds.h"\n#include "store/store.h"\n' >"$tree/tools/terral-x/main.cpp"
 printf 'add_library(terral_store STATIC store/a.cpp)\ntarget_link_libraries(terral_store PUBLIC terral_core\n  PRIVATE SQLite::SQLite3)\n' >"$tree/src/store/store.cmake"
 printf 'add_library(terral_core STATIC core/a.cpp)\n' >"$tree/src/core/core.cmake"
@@ -42,6 +43,7 @@ expect_refused src/search/view.hpp '#include "economics/seasoneconomics.h"' "a .
 expect_refused src/search/raw.cpp '#include <sqlite3.h>' "SQLite's header in a feature" src/search/raw.cpp:1:
 expect_refused src/reports/economy.cpp '#include "economics/seasoneconomics.h"' "a report including an economics header" src/reports/economy.cpp:1:
 expect_refused src/economics/report.cpp '#include "reports/reportkinds.h"' "economics including a report header" src/economics/report.cpp:1:
+expect_refused src/store/tablecursor.cpp '#include "sqlite3.h"' "SQLite's header in the store outside its engine" src/store/tablecursor.cpp:1:
 expect_refused src/documents/frame.cpp '#include "ui/look.h"' "the documents layer including the look" src/documents/frame.cpp:1:
 expect_refused tools/terral-x/window.cpp '#include "pages/recordpage.h"' "a tool including a page" tools/terral-x/window.cpp:1:
 expect_refused tools/terral-x/app.cpp '#include <app/mainwindow.h>' "a tool including the window" tools/terral-x/app.cpp:1:

@@ -1,6 +1,7 @@
 #include "store/databasefile.h"
 #include "core/messages.h"
 #include "store/database.h"
+#include "store/sqlite/sqliteengine.h"
 #include "store/schema.h"
 #include "core/error.h"
 #include <QDir>
@@ -143,7 +144,7 @@ int waitForGap(void *timer, int tries)
 // posts without pause must find a gap between its commits.
 void applySafeSettings(sqlite3 *db, QElapsedTimer *started)
 {
-    Database::applySafetySettings(db);
+    sqlite::applySafetySettings(db);
     sqlite3_busy_handler(db, waitForGap, started);
 }
 
@@ -151,7 +152,7 @@ QString reason(int code, const QString &file)
 {
     if ((code & 0xff) == SQLITE_CANTOPEN)
         return msg::cannotCreateIn(QFileInfo(file).absolutePath());
-    return engineError(code, QString::fromUtf8(sqlite3_errstr(code)), file).message();
+    return sqlite::engineError(code, QString::fromUtf8(sqlite3_errstr(code)), file).message();
 }
 
 class Connection
