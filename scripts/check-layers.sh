@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a header is included across the layers' rules: core stands alone; store and ui use
 # core; the features (pages, search, reports) use store, core and ui, never each other; app uses
-# everything. Every header of ours is named from src/ ("core/services.h").
+# everything; oldfile (the earlier version's Access file, read once) uses store and core. Every
+# header of ours is named from src/ ("core/services.h").
 # Usage: scripts/check-layers.sh [src folder]
 set -uo pipefail
 src="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}"
@@ -10,6 +11,7 @@ allowed() {
   case "$1" in
     core) echo "core" ;;
     store) echo "core store" ;;
+    oldfile) echo "core store oldfile" ;;
     ui) echo "core ui" ;;
     pages|search|reports) echo "core store ui $1" ;;
     app) echo "*" ;;

@@ -11,5 +11,6 @@ add_library(terral_store STATIC
   store/store.h store/store.cpp
   store/seasonuse.h store/seasonuse.cpp
   store/rowwriter.h store/rowwriter.cpp
+  store/tablecount.h store/tablecount.cpp
 )
 target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3)
