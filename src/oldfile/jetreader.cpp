@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -120,6 +121,44 @@ QString jetDateToIso(double days)
 
 struct JetReader::Handle {
     MdbHandle *mdb = nullptr;
+    qint64 pages = 0;
+    quint32 catalogRows = 0;
+    // The catalog's definition is page 2, read by the library before anything can be checked
+    // through it: its usage map is looked at here first, and its row count kept to compare.
+    bool catalogWithinFile()
+    {
+        if (mdb_read_pg(mdb, 2) != mdb->fmt->pg_size || mdb->pg_buf[0] != 0x02)
+            return false;
+        catalogRows = get32(mdb->pg_buf + mdb->fmt->tab_num_rows_offset);
+        const quint32 map = get32(mdb->pg_buf + mdb->fmt->tab_usage_map_offset);
+        if (qint64(map >> 8) >= pages)
+            return false;
+        void *buffer = nullptr;
+        int start = 0;
+        size_t length = 0;
+        if (mdb_find_pg_row(mdb, int(map), &buffer, &start, &length) || length < 1
+            || start + qint64(length) > mdb->fmt->pg_size)
+            return false;
+        const auto *bytes = static_cast<const unsigned char *>(buffer) + start;
+        if (bytes[0] == 1)
+            for (size_t at = 1; at + 4 <= length; at += 4)
+                if (get32(bytes + at) >= pages)
+                    return false;
+        return true;
+    }
+    // The library ends the process on a usage map that points past the end of the file, as a
+    // truncated file has; such a table is refused before it is read.
+    bool mapsWithinFile(const MdbTableDef &t) const
+    {
+        if (!t.usage_map || t.map_sz < 1)
+            return false;
+        if (t.usage_map[0] == 1) {
+            for (size_t at = 1; at + 4 <= t.map_sz; at += 4)
+                if (get32(t.usage_map + at) >= pages)
+                    return false;
+        }
+        return qint64(t.entry->table_pg) < pages;
+    }
     ~Handle()
     {
         if (mdb)
@@ -129,7 +168,7 @@ struct JetReader::Handle {
     {
         QByteArray name = table.toUtf8();
         MdbTableDef *t = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
-        if (t && !mdb_read_columns(t)) {
+        if (t && (!mapsWithinFile(*t) || !mdb_read_columns(t))) {
             mdb_free_tabledef(t);
             return nullptr;
         }
@@ -141,10 +180,14 @@ JetReader::JetReader(const QString &path) : m_handle(new Handle), m_path(path)
 {
     const QByteArray local = QFile::encodeName(path);
     m_handle->mdb = mdb_open(local.constData(), MDB_NOFLAGS);
-    if (!m_handle->mdb)
+    if (m_handle->mdb)
+        m_handle->pages = QFileInfo(path).size() / m_handle->mdb->fmt->pg_size;
+    if (!m_handle->mdb || m_handle->pages < 3)
+        throw terral::Error(terral::Error::Code::Damaged, msg::oldFileCannotRead(path));
+    if (!m_handle->catalogWithinFile())
         throw terral::Error(terral::Error::Code::Damaged, msg::oldFileCannotRead(path));
     GPtrArray *catalog = mdb_read_catalog(m_handle->mdb, MDB_ANY);
-    if (!catalog)
+    if (!catalog || catalog->len != m_handle->catalogRows)
         throw terral::Error(terral::Error::Code::Damaged, msg::oldFileCannotRead(path));
     for (guint i = 0; i < catalog->len; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));

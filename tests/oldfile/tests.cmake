@@ -1,0 +1,8 @@
+# The earlier version's Access files: written by the fixture writer, read back by mdb-export too.
+add_library(terral_jetwriter STATIC support/jetwriter.h support/jetwriter.cpp)
+target_include_directories(terral_jetwriter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(terral_jetwriter PUBLIC Qt6::Core)
+
+terral_test(tst_oldfile oldfile/tst_oldfile.cpp LIBS terral_oldfile terral_jetwriter SQLite::SQLite3)
+target_compile_definitions(tst_oldfile PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
+add_dependencies(tst_oldfile terral-db)
