@@ -4,5 +4,6 @@ target_include_directories(terral_jetwriter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/s
 target_link_libraries(terral_jetwriter PUBLIC Qt6::Core)
 
 terral_test(tst_oldfile oldfile/tst_oldfile.cpp LIBS terral_oldfile terral_jetwriter SQLite::SQLite3)
-target_compile_definitions(tst_oldfile PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
-add_dependencies(tst_oldfile terral-db)
+target_compile_definitions(tst_oldfile PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>"
+                                               TERRAL_CLI_TOOL="$<TARGET_FILE:terral-cli>")
+add_dependencies(tst_oldfile terral-db terral-cli)

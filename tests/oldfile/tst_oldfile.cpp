@@ -482,6 +482,21 @@ void TestOldFile::terralDbConverts()
     QVERIFY2(out.contains(QLatin1String("TRL090")) && out.contains(QLatin1String("TERRAL-anterior.mdb")), qPrintable(out));
     QVERIFY2(err.contains(QLatin1String("Convertendo TRL090: 1 linha(s)")), qPrintable(err));
     QCOMPARE(run({QStringLiteral("verificar")}, &out, &err), 0);
+    // terral-cli names the earlier version's file too and changes nothing.
+    QFile::rename(dir.filePath(QStringLiteral("TERRAL.mdb")), dir.filePath(QStringLiteral("convertido.mdb")));
+    QFile::rename(dir.filePath(QStringLiteral("TERRAL-anterior.mdb")), jet);
+    const QByteArray jetBytes = contents(jet);
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.start(QStringLiteral(TERRAL_CLI_TOOL), {QStringLiteral("pesquisa"), QStringLiteral("talhoes"), QStringLiteral("--formato"), QStringLiteral("csv")});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 1);
+    const QString cliErr = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(cliErr.contains(QStringLiteral("versão anterior")) && cliErr.contains(QLatin1String("terral-db converter")),
+             qPrintable(cliErr));
+    QCOMPARE(contents(jet), jetBytes);
+    QFile::remove(jet);
+    QFile::rename(dir.filePath(QStringLiteral("convertido.mdb")), jet);
     // Converting our own file is refused.
     QCOMPARE(run({QStringLiteral("converter")}, &out, &err), 1);
 }
