@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <cmath>
 
 using namespace jetfixture;
 Q_DECLARE_METATYPE(jetfixture::Type)
@@ -120,6 +121,7 @@ private slots:
     void truncatedFileRefused_data();
     void truncatedFileRefused();
     void terralDbConverts();
+    void demoFarmComesBackWhole();
 };
 
 void TestOldFile::recognisesHeaders_data()
@@ -499,6 +501,85 @@ void TestOldFile::terralDbConverts()
     QFile::rename(dir.filePath(QStringLiteral("convertido.mdb")), jet);
     // Converting our own file is refused.
     QCOMPARE(run({QStringLiteral("converter")}, &out, &err), 1);
+}
+
+// Every table of the demonstration farm written as the earlier version kept it, then converted:
+// the converted file holds the same values in the same order as the farm stored directly, so
+// every page, search and document shows the same.
+void TestOldFile::demoFarmComesBackWhole()
+{
+    QTemporaryDir dir;
+    QProcess demo;
+    demo.setWorkingDirectory(dir.path());
+    demo.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("demo")});
+    QVERIFY(demo.waitForFinished(120000));
+    QCOMPARE(demo.exitCode(), 0);
+    const QString direct = dir.filePath(QStringLiteral("TERRAL.mdb"));
+    const QString jet = dir.filePath(QStringLiteral("antigo.mdb"));
+
+    const auto everyRow = [](const QString &file, const store::Table &t) {
+        QStringList quoted;
+        for (const store::Column &c : t.columns)
+            quoted << QStringLiteral("quote(%1)").arg(QLatin1String(c.name));
+        return stored(file, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                .arg(quoted.join(QStringLiteral(" || '|' || ")), QLatin1String(t.name)));
+    };
+    int rows = 0;
+    {
+        JetWriter w(jet);
+        for (const store::Table &t : store::schema::tables()) {
+            const int table = w.addTable(QLatin1String(t.name), jetColumns(t));
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(direct).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            sqlite3_stmt *st = nullptr;
+            const QByteArray sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(t.name)).toUtf8();
+            QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::vector<Cell> cells;
+                for (size_t i = 0; i < t.columns.size(); ++i) {
+                    const int c = int(i);
+                    if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+                        cells.emplace_back();
+                        continue;
+                    }
+                    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+                    switch (t.columns[i].kind) {
+                    case store::Kind::Date: {
+                        const QDateTime when = QDateTime::fromString(text, text.size() > 10 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                                                            : QStringLiteral("yyyy-MM-dd"));
+                        QVERIFY2(when.isValid(), qPrintable(text));
+                        cells.emplace_back(JetWriter::days(when.date().year(), when.date().month(), when.date().day(),
+                                                           when.time().hour(), when.time().minute(), when.time().second()));
+                        break;
+                    }
+                    case store::Kind::Number:
+                    case store::Kind::Quantity:
+                        // Costs were Currency there: ten-thousandths, exact.
+                        if (jetColumn(t.columns[i]).type == Type::Money)
+                            cells.emplace_back(qint64(std::llround(sqlite3_column_double(st, c) * 10000)));
+                        else
+                            cells.emplace_back(sqlite3_column_double(st, c));
+                        break;
+                    case store::Kind::Count: cells.emplace_back(qint64(sqlite3_column_int64(st, c))); break;
+                    default: cells.emplace_back(text); break;
+                    }
+                }
+                w.addRow(table, cells);
+                ++rows;
+            }
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+        w.finish();
+    }
+    QVERIFY(rows > 100);
+    const QString converted = dir.filePath(QStringLiteral("convertido.mdb"));
+    oldfile::convertTo(jet, converted);
+    for (const store::Table &t : store::schema::tables()) {
+        const QStringList want = everyRow(direct, t);
+        QCOMPARE(everyRow(converted, t), want);
+        QCOMPARE(::mdbExport(jet, QLatin1String(t.name)).size(), want.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOldFile)
