@@ -4,6 +4,8 @@
 #include "ui/look.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
+#include "app/session.h"
+#include "store/database.h"
 #include <QIcon>
 
 namespace terral {
@@ -30,6 +32,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 int runProgram()
 {
+    if (!convertOldFileAtStart(QString::fromLatin1(store::Database::fileName)))
+        return 1;
     std::unique_ptr<store::Store> store;
     if (!guarded([&] { store = store::Store::open(); }))
         return 1;

@@ -624,6 +624,16 @@ QString oldFileNotJet(const QString &file)
     return QStringLiteral("O arquivo \"%1\" não é um banco de dados do Access; não há o que converter.").arg(file);
 }
 
+QString oldFileConvertQuestion(const QString &file, const QString &what)
+{
+    return QStringLiteral("O arquivo \"%1\" é o banco de dados da versão anterior do TERRAL (%2). Deseja "
+                          "convertê-lo agora? O original fica guardado como \"TERRAL-anterior.mdb\" e não é "
+                          "alterado. Não fecha o programa sem mudar nada.")
+        .arg(file, what);
+}
+
+QString oldFileConverting() { return QStringLiteral("Convertendo o banco de dados da versão anterior..."); }
+
 QString oldFileProgress(const QString &table, qint64 rows)
 {
     return QStringLiteral("Convertendo %1: %2 linha(s)").arg(table).arg(rows);

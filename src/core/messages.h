@@ -54,6 +54,9 @@ QString oldFileUnreadableValue();
 QString oldFileCountDiffers(const QString &table, qint64 read, qint64 written);
 QString oldFileCheckFailed(const QString &file, const QString &problem);
 QString oldFileNotJet(const QString &file);
+// The window's question at start, and its progress window's title line.
+QString oldFileConvertQuestion(const QString &file, const QString &what);
+QString oldFileConverting();
 // Progress and summary
 QString oldFileProgress(const QString &table, qint64 rows);
 QString oldFileConverted(const QString &source, const QString &destination);

@@ -7,3 +7,5 @@ terral_test(tst_oldfile oldfile/tst_oldfile.cpp LIBS terral_oldfile terral_jetwr
 target_compile_definitions(tst_oldfile PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>"
                                                TERRAL_CLI_TOOL="$<TARGET_FILE:terral-cli>")
 add_dependencies(tst_oldfile terral-db terral-cli)
+
+terral_test(tst_oldfile_start oldfile/tst_oldfile_start.cpp LIBS terral_app terral_jetwriter)
