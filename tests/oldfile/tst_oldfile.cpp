@@ -122,6 +122,7 @@ private slots:
     void truncatedFileRefused();
     void terralDbConverts();
     void demoFarmComesBackWhole();
+    void killedAnywhereLeavesOneWholeFile();
 };
 
 void TestOldFile::recognisesHeaders_data()
@@ -580,6 +581,58 @@ void TestOldFile::demoFarmComesBackWhole()
         QCOMPARE(everyRow(converted, t), want);
         QCOMPARE(::mdbExport(jet, QLatin1String(t.name)).size(), want.size());
     }
+}
+
+// Killed at any write or sync of the conversion, the folder holds the original under its name,
+// or the whole converted file with the original kept; never neither, never a part of one. Run
+// again, the conversion finishes from either state.
+void TestOldFile::killedAnywhereLeavesOneWholeFile()
+{
+    const auto writeFarm = [](const QString &file) {
+        JetWriter w(file);
+        const int t = w.addTable(QStringLiteral("TRL084"), {{QStringLiteral("OCOTAL"), Type::Text, 50}});
+        for (int i = 0; i < 3000; ++i)
+            w.addRow(t, {Cell(QStringLiteral("Ocorrência número %1").arg(i))});
+        w.finish();
+    };
+    const auto drive = [](const QString &folder, const QStringList &extra, QString *out = nullptr) {
+        QProcess driver;
+        driver.start(QStringLiteral(TERRAL_KILL_DRIVER), QStringList{folder} + extra);
+        driver.waitForFinished(60000);
+        if (out)
+            *out = QString::fromUtf8(driver.readAllStandardOutput());
+        return driver.exitStatus() == QProcess::CrashExit ? -1 : driver.exitCode();
+    };
+    QTemporaryDir counting;
+    writeFarm(counting.filePath(QStringLiteral("TERRAL.mdb")));
+    QString out;
+    QCOMPARE(drive(counting.path(), {}, &out), 0);
+    const int total = out.section(QLatin1Char(' '), 1).trimmed().toInt();
+    QVERIFY2(total > 10, qPrintable(out));
+
+    int killedBefore = 0, killedAfter = 0;
+    for (int point = 0; point < total; point += qMax(1, total / 25)) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("TERRAL.mdb"));
+        writeFarm(file);
+        const QByteArray original = contents(file);
+        QCOMPARE(drive(dir.path(), {QString::number(point)}), -1);
+        if (oldfile::jetKind(file) == oldfile::JetKind::Jet4) {
+            QCOMPARE(contents(file), original);
+            QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("TERRAL-anterior.mdb"))));
+            ++killedBefore;
+        } else {
+            QCOMPARE(contents(dir.filePath(QStringLiteral("TERRAL-anterior.mdb"))), original);
+            QCOMPARE(stored(file, QStringLiteral("SELECT COUNT(*) FROM TRL084")), QStringList{QStringLiteral("3000")});
+            ++killedAfter;
+        }
+        // Run again: a killed conversion's leftovers go, and the result is whole.
+        QCOMPARE(drive(dir.path(), {}), oldfile::jetKind(file) == oldfile::JetKind::None ? 1 : 0);
+        QCOMPARE(stored(file, QStringLiteral("SELECT COUNT(*) FROM TRL084")), QStringList{QStringLiteral("3000")});
+        QVERIFY2(!folderEntries(dir.path()).join(QLatin1Char(' ')).contains(QLatin1String("convertendo")),
+                 qPrintable(folderEntries(dir.path()).join(QLatin1Char(' '))));
+    }
+    QVERIFY(killedBefore > 10);
 }
 
 QTEST_GUILESS_MAIN(TestOldFile)
