@@ -8,7 +8,7 @@ add_library(terral_app STATIC
   app/logindialog.h app/logindialog.cpp
   app/mainwindow.h app/mainwindow.cpp
 )
-target_link_libraries(terral_app PUBLIC terral_pages terral_searchpage terral_reportpage terral_economicspage Qt6::Widgets Qt6::Svg)
+target_link_libraries(terral_app PUBLIC terral_oldfile terral_pages terral_searchpage terral_reportpage terral_economicspage Qt6::Widgets Qt6::Svg)
 terral_layer_headers(terral_app app)
 
 # The program.

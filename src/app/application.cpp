@@ -5,6 +5,8 @@
 #include "ui/look.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
+#include "app/session.h"
+#include "store/database.h"
 #include <QIcon>
 
 namespace terral {
@@ -31,6 +33,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 int runProgram()
 {
+    if (!convertOldFileAtStart(QString::fromLatin1(store::Database::fileName)))
+        return 1;
     std::unique_ptr<store::Store> store;
     if (!guarded([&] { store = store::Store::open(); }))
         return 1;

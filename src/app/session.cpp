@@ -2,6 +2,15 @@
 #include "app/application.h"
 #include "core/services.h"
 #include "store/store.h"
+#include "core/messages.h"
+#include "oldfile/conversion.h"
+#include "oldfile/jetfile.h"
+#include "store/schema.h"
+#include "ui/errorview.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
 
 namespace terral {
 
@@ -60,6 +69,39 @@ bool settleUnsavedChanges(store::Store &store)
         break;
     }
     return false;
+}
+
+bool convertOldFileAtStart(const QString &path)
+{
+    const oldfile::JetKind kind = oldfile::jetKind(path);
+    if (kind == oldfile::JetKind::None)
+        return true;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (services().messages->ask(messages::oldFileConvertQuestion(shown, oldfile::describe(kind))) != Messages::Yes)
+        return false;
+
+    QProgressDialog progress(messages::oldFileConverting(), QString(), 0, int(store::schema::tables().size()));
+    progress.setWindowTitle(QLatin1String(applicationTitle));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    QString lastTable;
+    int tablesDone = 0;
+    const oldfile::Progress step = [&](const QString &table, qint64 rows) {
+        if (table != lastTable) {
+            if (!lastTable.isEmpty())
+                ++tablesDone;
+            lastTable = table;
+        }
+        progress.setValue(tablesDone);
+        progress.setLabelText(messages::oldFileProgress(table, rows));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    oldfile::ConversionSummary summary;
+    if (!guarded([&] { summary = oldfile::convertInPlace(path, step); }))
+        return false;
+    progress.setValue(progress.maximum());
+    services().messages->inform(summary.lines(path).join(QLatin1Char('\n')));
+    return true;
 }
 
 } // namespace terral

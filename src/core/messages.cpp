@@ -560,6 +560,124 @@ QString copyDone(const QString &source, const QString &destination)
     return QStringLiteral("Cópia de \"%1\" gravada em \"%2\".").arg(source, destination);
 }
 
+// ---- The earlier version's Access file, converted (oldfile)
+
+QString oldFileFound(const QString &file, const QString &what)
+{
+    return QStringLiteral("O arquivo \"%1\" é o banco de dados da versão anterior do TERRAL (%2). Para usá-lo, "
+                          "converta-o com \"terral-db converter\"; o original fica guardado como "
+                          "\"TERRAL-anterior.mdb\".")
+        .arg(file, what);
+}
+
+QString oldFileCannotRead(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" não pôde ser lido como banco de dados do Access: está danificado "
+                          "ou incompleto. Nada foi convertido.")
+        .arg(file);
+}
+
+QString oldFileTableUnreadable(const QString &file, const QString &table)
+{
+    return QStringLiteral("A tabela %2 do arquivo \"%1\" não pôde ser lida: o arquivo está danificado ou "
+                          "incompleto. Nada foi convertido.")
+        .arg(file, table);
+}
+
+QString oldFileRowUnreadable(const QString &table, qint64 row)
+{
+    return QStringLiteral("A conversão parou na tabela %1, linha %2: a linha não pôde ser lida (o arquivo está "
+                          "danificado). Nada foi gravado.")
+        .arg(table)
+        .arg(row);
+}
+
+QString oldFileValueRefused(const QString &table, const QString &column, qint64 row, const QString &reason)
+{
+    return QStringLiteral("A conversão parou na tabela %1, coluna %2, linha %3: %4. Nada foi gravado.")
+        .arg(table, column)
+        .arg(row)
+        .arg(reason);
+}
+
+QString oldFileColumnRefused(const QString &table, const QString &column, const QString &reason)
+{
+    return QStringLiteral("A conversão parou na tabela %1, coluna %2: %3. Nada foi gravado.").arg(table, column, reason);
+}
+
+QString oldFileTypeCannotHold(const QString &type, const QString &kind)
+{
+    return QStringLiteral("a coluna é do tipo %1, que não cabe numa coluna de %2").arg(type, kind);
+}
+
+QString oldFileTextTooWide(int length, int width)
+{
+    return QStringLiteral("o texto tem %1 caracteres e a coluna aceita %2").arg(length).arg(width);
+}
+
+QString oldFileUnreadableValue() { return QStringLiteral("o valor não pôde ser lido (o arquivo está danificado)"); }
+
+QString oldFileCountDiffers(const QString &table, qint64 read, qint64 written)
+{
+    return QStringLiteral("A conversão não foi concluída: a tabela %1 tem %2 linha(s) no arquivo anterior e "
+                          "%3 no arquivo convertido. O original não foi alterado.")
+        .arg(table)
+        .arg(read)
+        .arg(written);
+}
+
+QString oldFileCheckFailed(const QString &file, const QString &problem)
+{
+    return QStringLiteral("A conversão não foi concluída: o arquivo convertido \"%1\" não passou na "
+                          "verificação (%2). O original não foi alterado.")
+        .arg(file, problem);
+}
+
+QString oldFileNotJet(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" não é um banco de dados do Access; não há o que converter.").arg(file);
+}
+
+QString oldFileConvertQuestion(const QString &file, const QString &what)
+{
+    return QStringLiteral("O arquivo \"%1\" é o banco de dados da versão anterior do TERRAL (%2). Deseja "
+                          "convertê-lo agora? O original fica guardado como \"TERRAL-anterior.mdb\" e não é "
+                          "alterado. Não fecha o programa sem mudar nada.")
+        .arg(file, what);
+}
+
+QString oldFileConverting() { return QStringLiteral("Convertendo o banco de dados da versão anterior..."); }
+
+QString oldFileProgress(const QString &table, qint64 rows)
+{
+    return QStringLiteral("Convertendo %1: %2 linha(s)").arg(table).arg(rows);
+}
+
+QString oldFileConverted(const QString &source, const QString &destination)
+{
+    return QStringLiteral("\"%1\" convertido para \"%2\":").arg(source, destination);
+}
+
+QString oldFileKeptAs(const QString &kept)
+{
+    return QStringLiteral("O arquivo original foi guardado como \"%1\".").arg(kept);
+}
+
+QString oldFileTableRows(const QString &table, qint64 rows)
+{
+    return QStringLiteral("  %1 %2 linha(s)").arg(table).arg(rows, 8);
+}
+
+QString oldFileCreatedEmpty(const QStringList &items)
+{
+    return QStringLiteral("Criado vazio (não existia no arquivo anterior): %1").arg(items.join(QStringLiteral(", ")));
+}
+
+QString oldFileNotConverted(const QStringList &items)
+{
+    return QStringLiteral("não convertido: %1").arg(items.join(QStringLiteral(", ")));
+}
+
 // ---- Pages
 
 QString pickerDateRefused(const QString &text) { return QStringLiteral("'%1' is not a valid date").arg(text); }

@@ -43,6 +43,32 @@ QString recoveryNeedsWriting(const QString &file, const QString &journal);
 QString databaseExists(const QString &file);
 QString databaseCannotCreate(const QString &file, const QString &why);
 
+// ---- The earlier version's Access file, converted (oldfile)
+// A Jet file where TERRAL's own is expected: what it is and how to bring it over.
+QString oldFileFound(const QString &file, const QString &what);
+QString oldFileCannotRead(const QString &file);
+QString oldFileTableUnreadable(const QString &file, const QString &table);
+QString oldFileRowUnreadable(const QString &table, qint64 row);
+// The one message a stopped conversion gives: where, and why (one of the reasons below).
+QString oldFileValueRefused(const QString &table, const QString &column, qint64 row, const QString &reason);
+QString oldFileColumnRefused(const QString &table, const QString &column, const QString &reason);
+QString oldFileTypeCannotHold(const QString &type, const QString &kind);
+QString oldFileTextTooWide(int length, int width);
+QString oldFileUnreadableValue();
+QString oldFileCountDiffers(const QString &table, qint64 read, qint64 written);
+QString oldFileCheckFailed(const QString &file, const QString &problem);
+QString oldFileNotJet(const QString &file);
+// The window's question at start, and its progress window's title line.
+QString oldFileConvertQuestion(const QString &file, const QString &what);
+QString oldFileConverting();
+// Progress and summary
+QString oldFileProgress(const QString &table, qint64 rows);
+QString oldFileConverted(const QString &source, const QString &destination);
+QString oldFileKeptAs(const QString &kept);
+QString oldFileTableRows(const QString &table, qint64 rows);
+QString oldFileCreatedEmpty(const QStringList &items);
+QString oldFileNotConverted(const QStringList &items);
+
 // ---- Record machinery (fixed English texts)
 QString deleteRecordQuestion();  // "Delete record?"
 QString confirmTitle();          // "Confirm"

@@ -2,6 +2,10 @@
 #include "core/messages.h"
 #include "core/translations.h"
 #include "core/version.h"
+#include "oldfile/jetfile.h"
+#include "store/database.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -67,6 +71,15 @@ int main(int argc, char **argv)
         return 0;
     }
     const QStringList rest = args.mid(1);
+    // The earlier version's file is converted first, never read as it stands.
+    const bool known = args[1] == QLatin1String("pesquisa") || args[1] == QLatin1String("relatorio")
+                       || args[1] == QLatin1String("economia");
+    const QString database = QString::fromLatin1(store::Database::fileName);
+    if (const oldfile::JetKind jet = oldfile::jetKind(database); known && jet != oldfile::JetKind::None) {
+        const QString shown = QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::oldFileFound(shown, oldfile::describe(jet))));
+        return 1;
+    }
     if (args[1] == QLatin1String("pesquisa"))
         return runPesquisa(rest);
     if (args[1] == QLatin1String("relatorio"))

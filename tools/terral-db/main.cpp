@@ -4,6 +4,8 @@
 #include "core/version.h"
 #include "store/database.h"
 #include "store/databasefile.h"
+#include "oldfile/conversion.h"
+#include "oldfile/jetfile.h"
 #include "demofarm.h"
 #include "economics/seasoncopy.h"
 #include "core/error.h"
@@ -48,6 +50,15 @@ QString usage()
                "                     aberto. A cópia é gravada com um nome temporário na pasta de\n"
                "                     DESTINO e só recebe o nome DESTINO quando está completa. Se\n"
                "                     DESTINO é uma pasta, a cópia se chama TERRAL-AAAA-MM-DD.mdb.\n"
+               "  converter [ARQUIVO] [--destino ARQUIVO]\n"
+               "                     Converte o banco de dados da versão anterior do TERRAL (um\n"
+               "                     arquivo do Access, \"TERRAL.mdb\" ou ARQUIVO) para o formato\n"
+               "                     atual, lendo-o uma vez. Sem --destino, o original é guardado\n"
+               "                     como \"TERRAL-anterior.mdb\" (ou com um número, se esse nome\n"
+               "                     já existe) e o arquivo convertido fica com o nome do original.\n"
+               "                     Com --destino, o original não muda e o convertido é gravado\n"
+               "                     em DESTINO, que não pode existir. Mostra as linhas de cada\n"
+               "                     tabela e o que não foi convertido.\n"
                "  copiar-safra ORIGEM DESTINO [--anos N] [--talhao T] [--cultura T]\n"
                "                     [--com-cancelados]\n"
                "                     Planeja a safra DESTINO a partir da safra ORIGEM: copia as\n"
@@ -79,6 +90,7 @@ QString usage()
                "                     por cópia (T01, T01-0002, ...). Cada cópia tem %1 linhas na\n"
                "                     maior tabela (TRL170, defensivos): --escala %2 dá %3 linhas.\n"
                "                     N vai de 1 a %4; sem a opção, 1.\n"
+               "  --destino ARQUIVO  Com converter: grava o arquivo convertido em ARQUIVO.\n"
                "  -h, --help         Mostra esta ajuda.\n"
                "  -v, --version      Mostra a versão.\n"
                "\n"
@@ -138,6 +150,11 @@ int demo(int scale)
 
 int verificar(const QString &path)
 {
+    const oldfile::JetKind jet = oldfile::jetKind(path);
+    if (jet != oldfile::JetKind::None) {
+        say(stderr, terral::messages::oldFileFound(shown(path), oldfile::describe(jet)));
+        return Failure;
+    }
     const store::databasefile::Inspection found = store::databasefile::inspect(path);
     if (!found.interrupted.isEmpty())
         say(found.problems.isEmpty() ? stdout : stderr,
@@ -169,6 +186,26 @@ int desfazerCopia(const QString &target)
     auto db = store::Database::open(databaseFile());
     const terral::seasoncopy::Undone done = terral::seasoncopy::undo(*db, target);
     say(stdout, terral::messages::seasonUndoDone(done.plantings, done.inputs, target.trimmed(), done.source));
+    return Success;
+}
+
+int converter(const QString &source, const QString &destination)
+{
+    if (oldfile::jetKind(source) == oldfile::JetKind::None) {
+        say(stderr, terral::messages::oldFileNotJet(shown(source)));
+        return Failure;
+    }
+    QString last;
+    const oldfile::Progress progress = [&](const QString &table, qint64 rows) {
+        last = terral::messages::oldFileProgress(table, rows);
+        std::fputs(qPrintable(QLatin1Char('\r') + last), stderr);
+    };
+    const oldfile::ConversionSummary summary = destination.isEmpty() ? oldfile::convertInPlace(source, progress)
+                                                                     : oldfile::convertTo(source, destination, progress);
+    if (!last.isEmpty())
+        std::fputs("\n", stderr);
+    for (const QString &line : summary.lines(source))
+        say(stdout, line);
     return Success;
 }
 
@@ -205,7 +242,10 @@ int main(int argc, char **argv)
                                         QStringLiteral("T"));
     const QCommandLineOption cancelledOption(QStringLiteral("com-cancelados"),
                                              QStringLiteral("Copia também os insumos cancelados."));
-    parser.addOptions({help, version, scaleOption, yearsOption, plotOption, cropOption, cancelledOption});
+    const QCommandLineOption destinationOption(QStringLiteral("destino"), QStringLiteral("Arquivo convertido."),
+                                               QStringLiteral("ARQUIVO"));
+    parser.addOptions({help, version, scaleOption, yearsOption, plotOption, cropOption, cancelledOption,
+                       destinationOption});
     if (!parser.parse(app.arguments()))
         return wrongUsage(parser.errorText());
     if (parser.isSet(help)) {
@@ -226,7 +266,8 @@ int main(int argc, char **argv)
     const QStringList rest = args.mid(1);
     const bool known = command == QLatin1String("criar") || command == QLatin1String("demo")
                        || command == QLatin1String("verificar") || command == QLatin1String("copia")
-                       || command == QLatin1String("copiar-safra") || command == QLatin1String("desfazer-copia");
+                       || command == QLatin1String("copiar-safra") || command == QLatin1String("desfazer-copia")
+                       || command == QLatin1String("converter");
     if (!known)
         return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
     if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
@@ -235,6 +276,10 @@ int main(int argc, char **argv)
         for (const QCommandLineOption *o : {&yearsOption, &plotOption, &cropOption, &cancelledOption})
             if (parser.isSet(*o))
                 return wrongUsage(QStringLiteral("A opção --%1 vale só para o comando copiar-safra.").arg(o->names().first()));
+    if (parser.isSet(destinationOption) && command != QLatin1String("converter"))
+        return wrongUsage(QStringLiteral("A opção --destino vale só para o comando converter."));
+    if (parser.isSet(destinationOption) && parser.value(destinationOption).isEmpty())
+        return wrongUsage(QStringLiteral("Informe o arquivo convertido: --destino ARQUIVO."));
     if (command == QLatin1String("copia") && (rest.isEmpty() || rest.first().isEmpty()))
         return wrongUsage(terral::messages::copyDestinationMissing());
     if (command == QLatin1String("copiar-safra") && rest.size() < 2)
@@ -281,6 +326,8 @@ int main(int argc, char **argv)
             return criar();
         if (command == QLatin1String("demo"))
             return demo(scale);
+        if (command == QLatin1String("converter"))
+            return converter(rest.isEmpty() ? databaseFile() : rest.first(), parser.value(destinationOption));
         if (command == QLatin1String("verificar"))
             return verificar(rest.isEmpty() ? databaseFile() : rest.first());
         return copia(rest.first());
