@@ -1,10 +1,14 @@
 #include "oldfile/jetfile.h"
 #include <QFile>
+#include <QFileInfo>
 
 namespace oldfile {
 
 JetKind jetKind(const QString &path)
 {
+    // Only a regular file is read: opening a FIFO or a device would wait or take what is not ours.
+    if (!QFileInfo(path).isFile())
+        return JetKind::None;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return JetKind::None;

@@ -133,7 +133,7 @@ void TstHostile::hostileFile_data()
     QTest::newRow("truncated") << "truncated" << QStringList{"tem problemas"} << QStringLiteral("danificado") << false;
     QTest::newRow("empty") << "empty" << QStringList{"não é um banco de dados SQLite 3"} << QString() << false;
     QTest::newRow("foreign SQLite") << "foreign" << QStringList{"A tabela TRL080 não existe"} << QStringLiteral("não existe") << false;
-    QTest::newRow("Access file") << "access" << QStringList{"Microsoft Access"} << QString() << false;
+    QTest::newRow("Access file") << "access" << QStringList{"Access", "terral-db converter"} << QString() << false;
     QTest::newRow("FIFO") << "fifo" << QStringList{"não é um arquivo comum"} << QString() << false;
     QTest::newRow("folder") << "folder" << QStringList{"não é um arquivo comum"} << QString() << false;
     QTest::newRow("trigger") << "trigger" << QStringList{"gatilho", "apaga_talhoes"} << QStringLiteral("apaga_talhoes") << false;
