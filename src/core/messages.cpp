@@ -642,7 +642,7 @@ QString oldFileConvertQuestion(const QString &file, const QString &what)
 {
     return QStringLiteral("O arquivo \"%1\" é o banco de dados da versão anterior do TERRAL (%2). Deseja "
                           "convertê-lo agora? O original fica guardado como \"TERRAL-anterior.mdb\" e não é "
-                          "alterado. Não fecha o programa sem mudar nada.")
+                          "alterado. Com \"Não\", o programa fecha sem mudar nada.")
         .arg(file, what);
 }
 
