@@ -663,6 +663,12 @@ QString oldFileKeptAs(const QString &kept)
     return QStringLiteral("O arquivo original foi guardado como \"%1\".").arg(kept);
 }
 
+QString oldFileFolderReadOnly(const QString &folder)
+{
+    return QStringLiteral("A pasta \"%1\" não permite gravação: a conversão não começou e o arquivo original "
+                          "ficou como estava.").arg(folder);
+}
+
 QString oldFileTableRows(const QString &table, qint64 rows)
 {
     return QStringLiteral("  %1 %2 linha(s)").arg(table).arg(rows, 8);

@@ -65,6 +65,7 @@ QString oldFileConverting();
 QString oldFileProgress(const QString &table, qint64 rows);
 QString oldFileConverted(const QString &source, const QString &destination);
 QString oldFileKeptAs(const QString &kept);
+QString oldFileFolderReadOnly(const QString &folder);
 QString oldFileTableRows(const QString &table, qint64 rows);
 QString oldFileCreatedEmpty(const QStringList &items);
 QString oldFileNotConverted(const QStringList &items);

@@ -140,6 +140,14 @@ ConversionSummary writeConverted(const QString &jetFile, const QString &path, co
 
 ConversionSummary writeTemporary(const QString &jetFile, const QString &temporary, const Progress &progress)
 {
+    // A disk mounted read-only refuses even root; said before anything is read, in the folder's words.
+    const QString folder = QFileInfo(temporary).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+        const int error = errno;
+        if (error == EROFS || error == EACCES || error == EPERM)
+            throw terral::Error(terral::Error::Code::ReadOnly, msg::oldFileFolderReadOnly(shown(folder)));
+        throw systemError(folder, error);
+    }
     removeWithCompanions(temporary); // what a conversion that was killed left
     try {
         return writeConverted(jetFile, temporary, progress);

@@ -101,6 +101,32 @@ QStringList folderEntries(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A folder on a memory file system of a given size, taken away when the test ends: a full disk
+// and a read-only disk as the kernel reports them, which permissions cannot fake for root.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, qint64 bytes) : m_folder(folder)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                             QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder}) == 0;
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestOldFile : public QObject
@@ -123,6 +149,8 @@ private slots:
     void terralDbConverts();
     void demoFarmComesBackWhole();
     void killedAnywhereLeavesOneWholeFile();
+    void stopsWhereItCannotWrite_data();
+    void stopsWhereItCannotWrite();
 };
 
 void TestOldFile::recognisesHeaders_data()
@@ -633,6 +661,60 @@ void TestOldFile::killedAnywhereLeavesOneWholeFile()
                  qPrintable(folderEntries(dir.path()).join(QLatin1Char(' '))));
     }
     QVERIFY(killedBefore > 10);
+}
+
+void TestOldFile::stopsWhereItCannotWrite_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("disco cheio") << false << QStringLiteral("está cheio");
+    QTest::newRow("disco só de leitura") << true << QStringLiteral("não permite gravação");
+}
+
+// A disk that fills up or refuses writes stops the conversion with its message; the folder holds
+// the original alone, byte for byte, with no half-written file beside it.
+void TestOldFile::stopsWhereItCannotWrite()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, says);
+    const auto writeFarm = [](const QString &file) {
+        JetWriter w(file);
+        const int t = w.addTable(QStringLiteral("TRL084"), {{QStringLiteral("OCOTAL"), Type::Text, 50}});
+        for (int i = 0; i < 4000; ++i)
+            w.addRow(t, {Cell(QStringLiteral("Ocorrência anotada número %1").arg(i))});
+        w.finish();
+    };
+    const auto convert = [](const QString &folder, QString *err) {
+        QProcess tool;
+        tool.setWorkingDirectory(folder);
+        tool.start(QStringLiteral(TERRAL_DB_TOOL), {QStringLiteral("converter")});
+        tool.waitForFinished(60000);
+        *err = QString::fromUtf8(tool.readAllStandardError());
+        return tool.exitStatus() == QProcess::CrashExit ? -1 : tool.exitCode();
+    };
+    // The converted file's size on a roomy disk, so that the small one can hold the original only.
+    QTemporaryDir roomy;
+    writeFarm(roomy.filePath(QStringLiteral("TERRAL.mdb")));
+    const qint64 originalSize = QFileInfo(roomy.filePath(QStringLiteral("TERRAL.mdb"))).size();
+    QString err;
+    QCOMPARE(convert(roomy.path(), &err), 0);
+    const qint64 convertedSize = QFileInfo(roomy.filePath(QStringLiteral("TERRAL.mdb"))).size();
+    QVERIFY2(convertedSize > 64 * 1024, qPrintable(QString::number(convertedSize)));
+
+    QTemporaryDir dir;
+    SmallDisk disk(dir.path(), originalSize + convertedSize / 2);
+    QVERIFY2(disk.mounted(), "tmpfs could not be mounted");
+    const QString file = dir.filePath(QStringLiteral("TERRAL.mdb"));
+    writeFarm(file);
+    const QByteArray original = contents(file);
+    if (readOnly)
+        QVERIFY(disk.makeReadOnly());
+
+    QCOMPARE(convert(dir.path(), &err), 1);
+    QVERIFY2(err.contains(says), qPrintable(err));
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("TERRAL.mdb")});
+    QCOMPARE(contents(file), original);
+    QCOMPARE(oldfile::jetKind(file), oldfile::JetKind::Jet4);
 }
 
 QTEST_GUILESS_MAIN(TestOldFile)
