@@ -1,7 +1,7 @@
 # The earlier version's Access files: written by the fixture writer, read back by mdb-export too.
-add_library(terral_jetwriter STATIC support/jetwriter.h support/jetwriter.cpp)
+add_library(terral_jetwriter STATIC support/jetwriter.h support/jetwriter.cpp support/jetfarm.h support/jetfarm.cpp)
 target_include_directories(terral_jetwriter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
-target_link_libraries(terral_jetwriter PUBLIC Qt6::Core)
+target_link_libraries(terral_jetwriter PUBLIC terral_store Qt6::Core PRIVATE SQLite::SQLite3)
 
 terral_test(tst_oldfile oldfile/tst_oldfile.cpp LIBS terral_oldfile terral_jetwriter SQLite::SQLite3)
 # Kills the conversion at a chosen write or sync of the new file, as a power cut would.

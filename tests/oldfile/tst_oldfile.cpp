@@ -5,7 +5,9 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "fixture.h"
+#include "jetfarm.h"
 #include "jetwriter.h"
+#include "randomfarm.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,29 +24,6 @@ Q_DECLARE_METATYPE(jetfixture::Cell)
 namespace {
 
 const QString nullMark = QStringLiteral("NULO");
-
-// The column kinds the earlier version's tables had for each of ours.
-Column jetColumn(const store::Column &c)
-{
-    const QString name = QLatin1String(c.name);
-    switch (c.kind) {
-    case store::Kind::Text: return {name, Type::Text, c.width};
-    case store::Kind::LongText: return {name, Type::Memo};
-    case store::Kind::Date: return {name, Type::DateTime};
-    case store::Kind::Number: return {name, name.startsWith(QLatin1String("CUS")) ? Type::Money : Type::Double};
-    case store::Kind::Quantity: return {name, Type::Double};
-    case store::Kind::Count: return {name, Type::Long};
-    }
-    return {name, Type::Text, 50};
-}
-
-std::vector<Column> jetColumns(const store::Table &t)
-{
-    std::vector<Column> out;
-    for (const store::Column &c : t.columns)
-        out.push_back(jetColumn(c));
-    return out;
-}
 
 // What Debian's mdb-export, a reader that shares nothing with ours, finds in a table: one list of
 // texts per row, NULL (and, for it, the empty text) as nullMark.
@@ -78,6 +57,16 @@ QStringList stored(const QString &file, const QString &sql)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+// Every row of a table in the file's order, each value quoted by SQLite: NULL, '' and 0 differ.
+QStringList everyRow(const QString &file, const store::Table &t)
+{
+    QStringList quoted;
+    for (const store::Column &c : t.columns)
+        quoted << QStringLiteral("quote(%1)").arg(QLatin1String(c.name));
+    return stored(file, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                            .arg(quoted.join(QStringLiteral(" || '|' || ")), QLatin1String(t.name)));
 }
 
 QString mixedText(int length)
@@ -149,6 +138,8 @@ private slots:
     void terralDbConverts();
     void demoFarmComesBackWhole();
     void killedAnywhereLeavesOneWholeFile();
+    void randomFarmsGiveTheSameDocuments_data();
+    void randomFarmsGiveTheSameDocuments();
     void stopsWhereItCannotWrite_data();
     void stopsWhereItCannotWrite();
 };
@@ -546,61 +537,7 @@ void TestOldFile::demoFarmComesBackWhole()
     const QString direct = dir.filePath(QStringLiteral("TERRAL.mdb"));
     const QString jet = dir.filePath(QStringLiteral("antigo.mdb"));
 
-    const auto everyRow = [](const QString &file, const store::Table &t) {
-        QStringList quoted;
-        for (const store::Column &c : t.columns)
-            quoted << QStringLiteral("quote(%1)").arg(QLatin1String(c.name));
-        return stored(file, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                .arg(quoted.join(QStringLiteral(" || '|' || ")), QLatin1String(t.name)));
-    };
-    int rows = 0;
-    {
-        JetWriter w(jet);
-        for (const store::Table &t : store::schema::tables()) {
-            const int table = w.addTable(QLatin1String(t.name), jetColumns(t));
-            sqlite3 *db = nullptr;
-            QCOMPARE(sqlite3_open_v2(QFile::encodeName(direct).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-            sqlite3_stmt *st = nullptr;
-            const QByteArray sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(t.name)).toUtf8();
-            QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                std::vector<Cell> cells;
-                for (size_t i = 0; i < t.columns.size(); ++i) {
-                    const int c = int(i);
-                    if (sqlite3_column_type(st, c) == SQLITE_NULL) {
-                        cells.emplace_back();
-                        continue;
-                    }
-                    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-                    switch (t.columns[i].kind) {
-                    case store::Kind::Date: {
-                        const QDateTime when = QDateTime::fromString(text, text.size() > 10 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                                                            : QStringLiteral("yyyy-MM-dd"));
-                        QVERIFY2(when.isValid(), qPrintable(text));
-                        cells.emplace_back(JetWriter::days(when.date().year(), when.date().month(), when.date().day(),
-                                                           when.time().hour(), when.time().minute(), when.time().second()));
-                        break;
-                    }
-                    case store::Kind::Number:
-                    case store::Kind::Quantity:
-                        // Costs were Currency there: ten-thousandths, exact.
-                        if (jetColumn(t.columns[i]).type == Type::Money)
-                            cells.emplace_back(qint64(std::llround(sqlite3_column_double(st, c) * 10000)));
-                        else
-                            cells.emplace_back(sqlite3_column_double(st, c));
-                        break;
-                    case store::Kind::Count: cells.emplace_back(qint64(sqlite3_column_int64(st, c))); break;
-                    default: cells.emplace_back(text); break;
-                    }
-                }
-                w.addRow(table, cells);
-                ++rows;
-            }
-            sqlite3_finalize(st);
-            sqlite3_close(db);
-        }
-        w.finish();
-    }
+    const int rows = writeFarmAsJet(direct, jet);
     QVERIFY(rows > 100);
     const QString converted = dir.filePath(QStringLiteral("convertido.mdb"));
     oldfile::convertTo(jet, converted);
@@ -661,6 +598,68 @@ void TestOldFile::killedAnywhereLeavesOneWholeFile()
                  qPrintable(folderEntries(dir.path()).join(QLatin1Char(' '))));
     }
     QVERIFY(killedBefore > 10);
+}
+
+void TestOldFile::randomFarmsGiveTheSameDocuments_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {11u, 12u, 13u, 14u})
+        QTest::newRow(qPrintable(QStringLiteral("fazenda %1").arg(seed))) << seed;
+}
+
+// Random farms written as the earlier version kept them and converted give every row back, and
+// every document terral-cli writes is the same, byte for byte, as from the farm stored directly.
+void TestOldFile::randomFarmsGiveTheSameDocuments()
+{
+    QFETCH(quint32, seed);
+    QTemporaryDir directDir, convertedDir;
+    const QString direct = directDir.filePath(QStringLiteral("TERRAL.mdb"));
+    farmfixture::fillRandomFarm(*store::Database::create(direct), seed, 60);
+    const QString jet = convertedDir.filePath(QStringLiteral("TERRAL.mdb"));
+    QVERIFY(writeFarmAsJet(direct, jet) > 200);
+    oldfile::convertInPlace(jet);
+    for (const store::Table &t : store::schema::tables())
+        QCOMPARE(everyRow(jet, t), everyRow(direct, t));
+
+    struct Document {
+        QStringList arguments;
+        QString file;
+    };
+    std::vector<Document> documents;
+    for (const char *kind : {"Planejamento da Safra", "Resultado da Safra", "Resultado da Lavoura", "Solicitação de Sementes",
+                             "Solicitação de Fertilizantes", "Solicitação de Defensivo",
+                             "Solicitação de Óleo e Outras Despesas"})
+        documents.push_back({{QStringLiteral("relatorio"), QStringLiteral("--tipo"), QString::fromUtf8(kind)},
+                             QStringLiteral("REL_HTML.HTML")});
+    for (const char *context : {"TTalhoes", "THistorico", "TLavoura", "TSemente", "TFertilizante", "TDefensivo", "TOleo",
+                                "TResultado"})
+        documents.push_back({{QStringLiteral("pesquisa"), QStringLiteral("--contexto"), QLatin1String(context),
+                              QStringLiteral("--formato"), QStringLiteral("csv")},
+                             QStringLiteral("REL_EXCEL.CSV")});
+    documents.push_back({{QStringLiteral("pesquisa"), QStringLiteral("--contexto"), QStringLiteral("TSemente"),
+                          QStringLiteral("--campo"), QStringLiteral("Data Inicio"), QStringLiteral("--texto"), QStringLiteral("/20"),
+                          QStringLiteral("--formato"), QStringLiteral("html")},
+                         QStringLiteral("REL_HTML.HTML")});
+    for (const char *format : {"csv", "html"})
+        documents.push_back({{QStringLiteral("economia"), QStringLiteral("--formato"), QLatin1String(format)},
+                             QStringLiteral("REL_ECONOMIA.") + QString::fromLatin1(format).toUpper()});
+
+    const auto write = [](const QString &folder, const Document &d) {
+        QFile::remove(QDir(folder).filePath(d.file));
+        QProcess cli;
+        cli.setWorkingDirectory(folder);
+        cli.start(QStringLiteral(TERRAL_CLI_TOOL), d.arguments);
+        cli.waitForFinished(120000);
+        return std::make_tuple(cli.exitCode(), QString::fromUtf8(cli.readAllStandardError()),
+                               contents(QDir(folder).filePath(d.file)));
+    };
+    for (const Document &d : documents) {
+        const auto want = write(directDir.path(), d);
+        const auto got = write(convertedDir.path(), d);
+        QVERIFY2(std::get<0>(want) == 0 && std::get<2>(want).size() > 100,
+                 qPrintable(d.arguments.join(QLatin1Char(' ')) + QLatin1Char(' ') + std::get<1>(want)));
+        QVERIFY2(got == want, qPrintable(d.arguments.join(QLatin1Char(' '))));
+    }
 }
 
 void TestOldFile::stopsWhereItCannotWrite_data()
