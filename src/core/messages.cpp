@@ -577,6 +577,20 @@ QString oldFileCannotRead(const QString &file)
         .arg(file);
 }
 
+QString oldFileHasPassword(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" tem uma senha de banco de dados, que a versão anterior do TERRAL nunca "
+                          "definiu: não foi convertido e nada foi alterado. Abra-o no Access, remova a senha e "
+                          "converta de novo.").arg(file);
+}
+
+QString oldFileEncoded(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" está codificado (criptografado), o que a versão anterior do TERRAL nunca "
+                          "fez: não foi convertido e nada foi alterado. Abra-o no Access, desfaça a codificação e "
+                          "converta de novo.").arg(file);
+}
+
 QString oldFileTableUnreadable(const QString &file, const QString &table)
 {
     return QStringLiteral("A tabela %2 do arquivo \"%1\" não pôde ser lida: o arquivo está danificado ou "

@@ -47,6 +47,8 @@ QString databaseCannotCreate(const QString &file, const QString &why);
 // A Jet file where TERRAL's own is expected: what it is and how to bring it over.
 QString oldFileFound(const QString &file, const QString &what);
 QString oldFileCannotRead(const QString &file);
+QString oldFileHasPassword(const QString &file);
+QString oldFileEncoded(const QString &file);
 QString oldFileTableUnreadable(const QString &file, const QString &table);
 QString oldFileRowUnreadable(const QString &table, qint64 row);
 // The one message a stopped conversion gives: where, and why (one of the reasons below).

@@ -11,4 +11,9 @@ JetKind jetKind(const QString &path);
 // "Access 97 (Jet 3)" and the like, for messages.
 QString describe(JetKind kind);
 
+// A database password or an encoded file: Access keeps both in the first page. The earlier version
+// never set either, so a file with one is not its own and is not read.
+enum class JetLock { None, Password, Encoded };
+JetLock jetLock(const QString &path);
+
 } // namespace oldfile

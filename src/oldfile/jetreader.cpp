@@ -1,4 +1,5 @@
 #include "oldfile/jetreader.h"
+#include "oldfile/jetfile.h"
 #include "core/error.h"
 #include "core/messages.h"
 #include <QDate>
@@ -178,6 +179,11 @@ struct JetReader::Handle {
 
 JetReader::JetReader(const QString &path) : m_handle(new Handle), m_path(path)
 {
+    switch (jetLock(path)) {
+    case JetLock::Password: throw terral::Error(terral::Error::Code::NotOurs, msg::oldFileHasPassword(path));
+    case JetLock::Encoded: throw terral::Error(terral::Error::Code::NotOurs, msg::oldFileEncoded(path));
+    case JetLock::None: break;
+    }
     const QByteArray local = QFile::encodeName(path);
     m_handle->mdb = mdb_open(local.constData(), MDB_NOFLAGS);
     if (m_handle->mdb)

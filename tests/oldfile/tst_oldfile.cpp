@@ -138,6 +138,8 @@ private slots:
     void terralDbConverts();
     void demoFarmComesBackWhole();
     void killedAnywhereLeavesOneWholeFile();
+    void lockedFileRefused_data();
+    void lockedFileRefused();
     void randomFarmsGiveTheSameDocuments_data();
     void randomFarmsGiveTheSameDocuments();
     void stopsWhereItCannotWrite_data();
@@ -598,6 +600,59 @@ void TestOldFile::killedAnywhereLeavesOneWholeFile()
                  qPrintable(folderEntries(dir.path()).join(QLatin1Char(' '))));
     }
     QVERIFY(killedBefore > 10);
+}
+
+void TestOldFile::lockedFileRefused_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<double>("created");
+    QTest::addColumn<quint32>("databaseKey");
+    QTest::addColumn<QString>("says"); // empty: converted
+    const double created = JetWriter::days(2004, 5, 3, 14, 20);
+    QTest::newRow("senha") << QStringLiteral("segredo") << created << 0u << QStringLiteral("senha de banco de dados");
+    QTest::newRow("senha de uma letra") << QStringLiteral("x") << 0.0 << 0u << QStringLiteral("senha de banco de dados");
+    QTest::newRow("senha de 19 letras") << QStringLiteral("Fazenda São João 19") << created << 0u << QStringLiteral("senha");
+    QTest::newRow("codificado") << QString() << created << 0x5a17c3e1u << QStringLiteral("codificado");
+    QTest::newRow("sem senha, com data") << QString() << created << 0u << QString();
+    QTest::newRow("sem senha nem data") << QString() << 0.0 << 0u << QString();
+}
+
+// A database password or an encoded file is refused with its reason before anything is written;
+// a file with neither converts, whatever its creation date.
+void TestOldFile::lockedFileRefused()
+{
+    QFETCH(QString, password);
+    QFETCH(double, created);
+    QFETCH(quint32, databaseKey);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString jet = dir.filePath(QStringLiteral("TERRAL.mdb"));
+    {
+        JetWriter w(jet);
+        w.setCreated(created);
+        w.setPassword(password);
+        w.setDatabaseKey(databaseKey);
+        const int t = w.addTable(QStringLiteral("TRL090"), {{QStringLiteral("DESCUL"), Type::Text, 30}});
+        w.addRow(t, {Cell(QStringLiteral("Sorgo"))});
+        w.finish();
+    }
+    const QByteArray original = contents(jet);
+    // Apart from its lock the file is whole: an independent reader finds the row.
+    if (databaseKey == 0)
+        QCOMPARE(::mdbExport(jet, QStringLiteral("TRL090")).size(), 1);
+    if (says.isEmpty()) {
+        oldfile::convertInPlace(jet);
+        QCOMPARE(stored(jet, QStringLiteral("SELECT DESCUL FROM TRL090")), QStringList{QStringLiteral("Sorgo")});
+        return;
+    }
+    try {
+        oldfile::convertInPlace(jet);
+        QFAIL("a locked file was converted");
+    } catch (const terral::Error &e) {
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+    }
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("TERRAL.mdb")});
+    QCOMPARE(contents(jet), original);
 }
 
 void TestOldFile::randomFarmsGiveTheSameDocuments_data()

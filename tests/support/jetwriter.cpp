@@ -486,6 +486,13 @@ void JetWriter::finish()
     QByteArray key(128, '\0');
     put16(key, 0x3c - 0x18, 1252);
     put16(key, 0x6e - 0x18, 0x409);
+    put32(key, 0x3e - 0x18, m_databaseKey);
+    std::memcpy(key.data() + (0x72 - 0x18), &m_created, sizeof m_created);
+    const quint32 mask = quint32(qint32(m_created));
+    for (int i = 0; i < m_password.size() && i < 20; ++i)
+        put16(key, 0x42 - 0x18 + 2 * i, quint16(m_password[i].unicode() ^ (i % 2 == 0 ? (mask & 0xffff) : (mask >> 16))));
+    for (int i = m_password.size(); i < 20; ++i) // an unset password is the mask itself
+        put16(key, 0x42 - 0x18 + 2 * i, quint16(i % 2 == 0 ? (mask & 0xffff) : (mask >> 16)));
     rc4(reinterpret_cast<unsigned char *>(key.data()), int(key.size()));
     header.replace(0x18, key.size(), key);
     writePage(0, header);

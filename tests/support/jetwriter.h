@@ -51,6 +51,11 @@ public:
     static constexpr quint16 deletedByAccess = 0xC000;
     static constexpr quint16 deletedDocumented = 0x8000;
     void addRow(int table, const std::vector<Cell> &cells, quint16 deletedFlags = 0);
+    // What Access keeps in the first page when a person sets a database password or encodes the
+    // file: the password masked with the creation date's whole days, and the page key.
+    void setCreated(double days) { m_created = days; }
+    void setPassword(const QString &password) { m_password = password; }
+    void setDatabaseKey(quint32 key) { m_databaseKey = key; }
     // Writes the catalog, the definitions and the maps. Throws std::runtime_error on a write failure.
     void finish();
     int pageCount() const { return m_nextPage; }
@@ -74,6 +79,9 @@ private:
     std::vector<Table *> m_tables;
     std::vector<std::pair<QString, int>> m_objects;
     bool m_finished = false;
+    double m_created = 0;
+    QString m_password;
+    quint32 m_databaseKey = 0;
 };
 
 } // namespace jetfixture
