@@ -20,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <ctime>
-#include <sys/resource.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -38,12 +37,6 @@ int g_visibleRows = 0; // rows the grid's viewport shows, whole or in part
 int g_pageRows = 0;    // rows one page-down moves
 QStringList g_refusals;
 
-double peakMemoryMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 double threadCpuMs()
 {
@@ -191,7 +184,7 @@ void reportCounters(benchmark::State &state, const Rig *rig = nullptr)
         state.counters["paints"] = benchmark::Counter(double(rig->paints->paints), benchmark::Counter::kAvgIterations);
         state.counters["viewports"] = benchmark::Counter(rig->paints->viewports, benchmark::Counter::kAvgIterations);
     }
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = bench::peakMemoryMiB();
 }
 
 // A model that knows its cells without looking anything up: the same rows and columns as the
@@ -514,7 +507,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
-    std::printf("TRL170: %d rows; store open, peak %.0f MiB\n", pesticides().rowCount(), peakMemoryMiB());
+    std::printf("TRL170: %d rows; store open, peak %.0f MiB\n", pesticides().rowCount(), bench::peakMemoryMiB());
 
     // The page fixes the grid's size, and so how many rows a page shows and a page-down moves.
     {

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -17,12 +16,6 @@ constexpr int scale = 800;
 QString g_jet;
 QString g_folder;
 
-double peakMemoryMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 // The floor: an independent reader of the same file writing every table as CSV, thrown away.
 void mdbExportFloor(benchmark::State &state)
@@ -55,7 +48,7 @@ void convert(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = bench::peakMemoryMiB();
 }
 
 // Wall clock: the floor's work is done by child processes, which the CPU time does not count.

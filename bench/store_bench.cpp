@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <map>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -17,12 +16,6 @@ namespace {
 constexpr int scale = 800;
 QString g_database;
 
-double peakMemoryMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 // The farm through the C API, read only; none, with the benchmark stopped, when it does not open.
 sqlite3 *openReadOnly(benchmark::State &state)
@@ -77,7 +70,7 @@ void rawScan(benchmark::State &state)
         sqlite3_close_v2(db);
     }
     state.counters["rows"] = double(rows);
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = bench::peakMemoryMiB();
 }
 
 // The floor of the open store: the rowids of every table, as the cursors hold them, read through
@@ -100,7 +93,7 @@ void rawRowids(benchmark::State &state)
         sqlite3_close_v2(db);
     }
     state.counters["rows"] = double(rows);
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = bench::peakMemoryMiB();
 }
 
 // The least an open store can do when rowids run without a gap, as in a demo farm: each table's
@@ -129,7 +122,7 @@ void rawCounts(benchmark::State &state)
         sqlite3_close_v2(db);
     }
     state.counters["rows"] = double(rows);
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = bench::peakMemoryMiB();
 }
 
 // What the program does at start: the connection, the thirteen table cursors and the two queries.
@@ -147,7 +140,7 @@ void storeOpen(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = bench::peakMemoryMiB();
 }
 
 // Runs in this order so that the store's peak memory is not hidden by the floor's.

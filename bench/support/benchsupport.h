@@ -7,10 +7,19 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace bench {
+
+// The process's peak resident memory so far.
+inline double peakMemoryMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
