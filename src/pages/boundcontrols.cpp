@@ -71,16 +71,16 @@ bool BoundControl::userChanged(QWidget *self)
         return true;
     // Entering Edit makes every control show the record again; this one keeps what was typed.
     m_entering = true;
-    try {
-        m_cursor.edit();
-    } catch (const terral::Error &e) {
-        m_entering = false;
-        showError(e, self);
-        showRecord();
-        return false;
-    }
+    const bool editing = editOnTyping(m_cursor, self);
     m_entering = false;
-    return true;
+    if (!editing)
+        showRecord();
+    return editing;
+}
+
+bool editOnTyping(store::TableCursor &cursor, QWidget *near)
+{
+    return cursor.state() != store::TableCursor::Browse || guarded([&cursor] { cursor.edit(); }, near);
 }
 
 bool BoundControl::writeTyped(QWidget *self)

@@ -18,6 +18,10 @@ bool focusLeaves(Qt::FocusReason reason);
 void noteRefusal(store::TableCursor &cursor, const terral::Error &error);
 bool holdsRefusedRecord(const store::TableCursor &cursor);
 
+// Typing in a field, a date or a grid cell of a table in Browse puts the table into Edit first.
+// False, with the refusal shown near `near`, when the table cannot be edited.
+bool editOnTyping(store::TableCursor &cursor, QWidget *near);
+
 // What every data-aware control answers: the table and column it shows and the text it shows now.
 class BoundControl : private store::PendingEditor
 {

@@ -340,15 +340,7 @@ DatePair::DatePair(DatePicker *picker, BoundEdit *hidden, QObject *parent)
     // The hidden edit cannot take the focus; a refusal naming the column sends it to the picker.
     picker->setProperty(boundTableProperty, hidden->property(boundTableProperty));
     picker->setProperty(boundColumnProperty, hidden->property(boundColumnProperty));
-    connect(picker, &DatePicker::typing, this, [this, &cursor] {
-        if (cursor.state() != store::TableCursor::Browse)
-            return;
-        try {
-            cursor.edit();
-        } catch (const terral::Error &e) {
-            showError(e, m_picker);
-        }
-    });
+    connect(picker, &DatePicker::typing, this, [this, &cursor] { editOnTyping(cursor, m_picker); });
     m_pendingRegistration =
         std::make_unique<store::PendingEditorRegistration>(cursor, static_cast<store::PendingEditor &>(*this));
     connect(picker, &QObject::destroyed, this, [this] { m_pendingRegistration.reset(); });

@@ -29,16 +29,7 @@ public:
         if (col >= 0 && cursor.column(col).kind == store::Kind::Text && cursor.width(col) > 0)
             editor->setMaxLength(cursor.width(col));
         // Typing in a cell puts the table into Edit, as typing in a field does.
-        QObject::connect(editor, &QLineEdit::textEdited, editor, [this] {
-            store::TableCursor &c = m_grid->cursor();
-            if (c.state() != store::TableCursor::Browse)
-                return;
-            try {
-                c.edit();
-            } catch (const terral::Error &e) {
-                showError(e, m_grid);
-            }
-        });
+        QObject::connect(editor, &QLineEdit::textEdited, editor, [this] { editOnTyping(m_grid->cursor(), m_grid); });
         m_open = editor;
         m_index = index;
         return editor;
