@@ -185,15 +185,15 @@ void SearchPage::prepareForContext()
     if (!c)
         return;
     m_origin.reset();
-    try {
-        SearchRun run(m_store);
-        run.setUp(*c);
-        m_origin = run.origin();
-    } catch (const terral::Error &e) {
-        showError(e, this);
-        return;
-    }
-    applyGrid(*c, false);
+    const bool ready = guarded(
+        [&] {
+            SearchRun run(m_store);
+            run.setUp(*c);
+            m_origin = run.origin();
+        },
+        this);
+    if (ready)
+        applyGrid(*c, false);
 }
 
 void SearchPage::runSearch()
@@ -202,19 +202,23 @@ void SearchPage::runSearch()
     if (!c)
         return;
     const QString choice = m_choice->currentText();
-    try {
-        SearchRun run(m_store);
-        const Result<void> searched = run.search(*c, choice, m_filter->text());
-        if (!searched) {
-            services().messages->inform(searched.error().message());
-            return;
-        }
-        m_origin = run.origin();
-    } catch (const terral::Error &e) {
+    bool refused = false;
+    const bool searched = guarded(
+        [&] {
+            SearchRun run(m_store);
+            const Result<void> result = run.search(*c, choice, m_filter->text());
+            if (!result) {
+                services().messages->inform(result.error().message());
+                refused = true;
+                return;
+            }
+            m_origin = run.origin();
+        },
+        this);
+    if (!searched)
         m_origin.reset();
-        showError(e, this);
+    if (!searched || refused)
         return;
-    }
     applyGrid(*c, true);
     m_filter->clear();
 }
@@ -225,11 +229,7 @@ void SearchPage::pickCurrentRow()
     if (!c)
         return;
     emit showPage(c->page);
-    try {
-        SearchRun(m_store).pick(*c);
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    guarded([&] { SearchRun(m_store).pick(*c); }, this);
 }
 
 void SearchPage::exportDocument(int (SearchExport::*write)(const SearchContext &), const char *fileName)
@@ -268,11 +268,7 @@ void SearchPage::deleteCurrentRow()
     if (!services().messages->confirm(messages::deleteRecordQuestion(), messages::confirmTitle()))
         return;
     m_removingRow = true;
-    try {
-        run.deleteCurrentRow();
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    guarded([&run] { run.deleteCurrentRow(); }, this);
     m_removingRow = false;
     syncGridToResult();
 }
