@@ -41,6 +41,52 @@ add_custom_command(
   VERBATIM)
 add_custom_target(terral_manual ALL DEPENDS ${TERRAL_MANUAL_PDF})
 
+# Manual pages in Portuguese, each from its program's own --help, and the Debian changelog;
+# compressed as Debian keeps them.
+set(man_pages)
+function(terral_man_page name summary)
+  cmake_parse_arguments(M "" "PROGRAM;DESCRIPTION" "SUBCOMMANDS" ${ARGN})
+  set(page ${PROJECT_BINARY_DIR}/man/man1/${name}.1)
+  set(program_arguments)
+  set(depends ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/manpage.cmake)
+  if(M_PROGRAM)
+    set(program_arguments -DPROGRAM=$<TARGET_FILE:${M_PROGRAM}>)
+    list(APPEND depends ${M_PROGRAM})
+  endif()
+  add_custom_command(
+    OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/man1
+    COMMAND ${CMAKE_COMMAND} ${program_arguments} -DNAME=${name} -DSUMMARY=${summary}
+            -DVERSION=${PROJECT_VERSION} -DOUTPUT=${page} "-DSUBCOMMANDS=${M_SUBCOMMANDS}"
+            "-DDESCRIPTION=${M_DESCRIPTION}" -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/manpage.cmake
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${depends}
+    COMMENT "Writing the manual page of ${name}"
+    VERBATIM)
+  set(man_pages ${man_pages} ${page}.gz PARENT_SCOPE)
+endfunction()
+terral_man_page(terral "planejamento e acompanhamento de safras agrícolas" PROGRAM terral)
+terral_man_page(terral-db "cria, verifica, copia e converte o banco de dados do TERRAL" PROGRAM terral-db)
+terral_man_page(terral-cli "relatórios, pesquisas e economia da safra do TERRAL pela linha de comando"
+                PROGRAM terral-cli SUBCOMMANDS pesquisa relatorio economia)
+terral_man_page(terral-iniciar "inicia o TERRAL na pasta de trabalho do usuário"
+                DESCRIPTION "O terral-iniciar é o que o menu da área de trabalho executa. Ele entra na pasta de \
+trabalho, ~/TERRAL (ou a pasta dada pela variável TERRAL_HOME), criando-a se preciso. No primeiro início \
+grava ali a fazenda de demonstração (terral-db demo), para que haja o que ver. Então inicia o terral \
+nessa pasta, passando-lhe os argumentos que recebeu. Os programas ao lado do terral-iniciar têm \
+preferência sobre os do PATH.")
+set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+  COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${CMAKE_CURRENT_LIST_DIR}/changelog ${changelog}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
+  COMMENT "Compressing the Debian changelog"
+  VERBATIM)
+add_custom_target(terral_man_pages ALL DEPENDS ${man_pages} ${changelog})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/terral)
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/br.agr.terral.Terral.metainfo.xml
                ${PROJECT_BINARY_DIR}/packaging/br.agr.terral.Terral.metainfo.xml @ONLY)
 
@@ -65,11 +111,13 @@ set(CPACK_PACKAGE_NAME terral)
 set(CPACK_PACKAGE_VENDOR "TERRAL")
 set(CPACK_PACKAGE_CONTACT "TERRAL <contato@terral.agr.br>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "planejamento e acompanhamento de safras agrícolas")
+# Debian wants the long description in lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "TERRAL helps farmers and agronomists plan and follow their crop seasons: plots, plantings,\n\
-planned seeds, fertilisers, pesticides and diesel with their costs and suppliers, and the\n\
-harvest results, with season reports, a search over every list and spreadsheet exports.\n\
-Its interface is in Brazilian Portuguese; the data is one SQLite file in the working folder.")
+    "TERRAL helps farmers and agronomists plan and follow their crop seasons:\n\
+plots, plantings, planned seeds, fertilisers, pesticides and diesel with their\n\
+costs and suppliers, and the harvest results, with season reports, season\n\
+economics, a search over every list and spreadsheet exports. Its interface is\n\
+in Brazilian Portuguese; the data is one SQLite file in the working folder.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.terral.agr.br")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

@@ -12,13 +12,13 @@ purpose="${1:-}"
 
 build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libgl-dev mdbtools-dev)
 # The tests read PDFs back with pdfinfo and pdftotext, and old Access files with mdb-export.
-test_packages=(poppler-utils mdbtools)
+test_packages=(poppler-utils mdbtools groff-base)
 run_packages=(qt6-image-formats-plugins qt6-translations-l10n xdg-utils libmdb3)
 case "$purpose" in
   run)      packages=("${build_packages[@]}" "${run_packages[@]}") ;;
   test)     packages=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;
   bench)    packages=("${build_packages[@]}" "${run_packages[@]}" libbenchmark-dev sqlite3) ;;
-  package)  packages=("${build_packages[@]}" "${run_packages[@]}" desktop-file-utils appstream dpkg-dev file) ;;
+  package)  packages=("${build_packages[@]}" "${run_packages[@]}" desktop-file-utils appstream dpkg-dev file lintian) ;;
   *) echo "Uso: scripts/setup.sh run|test|bench|package [opções do cmake]" >&2; exit 2 ;;
 esac
 
