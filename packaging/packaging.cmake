@@ -25,17 +25,30 @@ add_custom_command(
   VERBATIM)
 add_custom_target(terral_icons ALL DEPENDS ${icon_outputs})
 
-# The user manual, laid out from its Markdown text and the committed screenshots.
+# The user manual, laid out from its Markdown text with screenshots taken from the program as
+# built (terral-screens, on the demonstration farm), so the pictures never show an older window.
 set(TERRAL_MANUAL_NAME "TERRAL - Manual do Sistema.pdf")
 set(TERRAL_MANUAL_PDF "${PROJECT_BINARY_DIR}/${TERRAL_DATA_DIR}/${TERRAL_MANUAL_NAME}")
-file(GLOB manual_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/screenshots/*.png)
+set(manual_folder ${PROJECT_BINARY_DIR}/manual)
+set(manual_shots menu propriedade configuracoes talhoes historico lavoura sementes fertilizantes
+                 defensivos oleo resultado pesquisa relatorios economia)
+list(TRANSFORM manual_shots PREPEND ${manual_folder}/screenshots/)
+list(TRANSFORM manual_shots APPEND .png)
+add_custom_command(
+  OUTPUT ${manual_shots}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:terral-screens> $<TARGET_FILE:terral-db> ${manual_folder}/screenshots
+  DEPENDS terral-screens terral-db
+  COMMENT "Taking the manual's screenshots"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${TERRAL_MANUAL_PDF}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/${TERRAL_DATA_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/manual/manual.md ${manual_folder}/manual.md
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-          $<TARGET_FILE:terral-manual> ${PROJECT_SOURCE_DIR}/docs/manual/manual.md
+          $<TARGET_FILE:terral-manual> ${manual_folder}/manual.md
           ${PROJECT_SOURCE_DIR}/resources/terral.svg ${TERRAL_MANUAL_PDF}
-  DEPENDS terral-manual ${PROJECT_SOURCE_DIR}/docs/manual/manual.md ${manual_pictures}
+  DEPENDS terral-manual ${PROJECT_SOURCE_DIR}/docs/manual/manual.md ${manual_shots}
           ${PROJECT_SOURCE_DIR}/resources/terral.svg
   COMMENT "Laying out the user manual"
   VERBATIM)

@@ -14,3 +14,7 @@ terral_layer_headers(terral_app app)
 # The program.
 add_executable(terral app/main.cpp)
 target_link_libraries(terral PRIVATE terral_app)
+
+# Build-time helper: the user manual's screenshots, taken from the program as built.
+add_executable(terral-screens app/screenshots.cpp)
+target_link_libraries(terral-screens PRIVATE terral_app)
