@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/outputdocument.h"
 #include "store/database.h"
+#include "store/plantingtables.h"
 #include "store/rowwriter.h"
 #include <QDir>
 #include <QFileInfo>
@@ -564,9 +565,9 @@ void TableImport::judge(const QStringList &fields, ImportLine &line, Judge &judg
     }
     for (const auto &[c, list] : judge.unknownReferences(line.values)) {
         const int h = int(m_matching.indexOf(c));
-        line.warnings << msg::importUnknownReference(m_headings.value(h), line.values[size_t(c)].s,
-                                                     msg::listName(list).isEmpty() ? importnames::title(list)
-                                                                                   : msg::listName(list));
+        // The plots are no list of the settings page, but the farmer knows them as one.
+        const QString name = list == QLatin1String(planting::plotsTable) ? QStringLiteral("talhões") : msg::listName(list);
+        line.warnings << msg::importUnknownReference(m_headings.value(h), line.values[size_t(c)].s, name);
     }
 }
 
@@ -606,10 +607,11 @@ public:
             throw terral::Error(terral::Error::Code::Io,
                                 msg::cannotCreateFile(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
     }
-    bool used() const { return m_file.isOpen(); }
+    bool used() const { return m_used; }
     void commit()
     {
-        if (m_file.isOpen() && !m_file.commit())
+        m_used = m_file.isOpen();
+        if (m_used && !m_file.commit())
             throw terral::Error(terral::Error::Code::Io,
                                 msg::cannotCreateFile(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
     }
@@ -617,6 +619,7 @@ public:
 private:
     QSaveFile m_file;
     terral::csv::FileFormat m_format;
+    bool m_used = false;
 };
 } // namespace
 
