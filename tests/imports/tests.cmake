@@ -4,3 +4,4 @@ terral_test(tst_tableimport imports/tst_tableimport.cpp LIBS terral_search terra
 terral_test(tst_importarcli imports/tst_importarcli.cpp LIBS terral_store)
 target_compile_definitions(tst_importarcli PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
 add_dependencies(tst_importarcli terral-db)
+terral_test(tst_importdialog imports/tst_importdialog.cpp LIBS terral_pages)
