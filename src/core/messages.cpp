@@ -510,9 +510,9 @@ QString importKeyExists(const QStringList &key)
     return QStringLiteral("já existe um registro %1").arg(key.join(QStringLiteral(" / ")));
 }
 
-QString importKeyRepeats(const QStringList &key)
+QString importKeyRepeats(const QStringList &key, int line)
 {
-    return QStringLiteral("o registro %1 aparece numa linha anterior do arquivo").arg(key.join(QStringLiteral(" / ")));
+    return QStringLiteral("o registro %1 já está na linha %2 do arquivo").arg(key.join(QStringLiteral(" / "))).arg(line);
 }
 
 QString importTooManyFields(int fields, int headings)

@@ -145,7 +145,7 @@ QString importNotADate(const QString &heading, const QString &text);
 QString importTooLong(const QString &heading, int width, int length);
 QString importRequiredEmpty(const QString &heading);
 QString importKeyExists(const QStringList &key);
-QString importKeyRepeats(const QStringList &key);
+QString importKeyRepeats(const QStringList &key, int line);
 QString importTooManyFields(int fields, int headings);
 QString importRowRefused(const QString &why);
 // A warning, not a refusal: the pages take such a value too.

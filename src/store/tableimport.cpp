@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -329,45 +330,49 @@ public:
             if (list && qstrcmp(list, table.name) != 0)
                 m_lists.push_back({int(c), list, {}, nullptr});
         }
-        Statement last(db, QStringLiteral("SELECT MAX(%1) FROM %2").arg(Database::keyColumn(), QLatin1String(table.name)));
-        if (last.step() && !last.isNull(0))
-            m_lastStoredKey = last.key(0);
+        if (m_key.isEmpty())
+            return;
+        // The keys stored and those of the file's lines so far, each with the line that gave it
+        // (0: stored before), in a table of the connection's own that the transaction takes away:
+        // the key columns carry no index of their own, and memory is no place for a whole file.
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(keysTable)));
+        db.exec(QStringLiteral("CREATE TEMP TABLE %1 (k TEXT PRIMARY KEY, line INTEGER)").arg(QLatin1String(keysTable)));
+        QStringList columns;
+        for (const int c : std::as_const(m_key))
+            columns << QLatin1String(table.columns[size_t(c)].name);
+        m_findKey = std::make_unique<Statement>(
+            db, QStringLiteral("SELECT line FROM %1 WHERE k = ?").arg(QLatin1String(keysTable)));
+        m_addKey = std::make_unique<Statement>(
+            db, QStringLiteral("INSERT INTO %1 (k, line) VALUES (?, ?)").arg(QLatin1String(keysTable)));
+        Statement stored(db, QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(columns.join(QStringLiteral(", ")),
+                                                                              QLatin1String(table.name)));
+        std::vector<Value> values(table.columns.size());
+        while (stored.step()) {
+            for (int i = 0; i < m_key.size(); ++i)
+                values[size_t(m_key[i])] = stored.value(i);
+            add(keyText(values), 0);
+        }
     }
 
-    // The key's texts when a row with the same key is stored already; `own` tells whether it came
-    // from the file.
-    std::optional<QStringList> stored(const std::vector<Value> &values, bool &own)
+    // The key's texts and the line that gave it first (0: stored before) when a row with the same
+    // key is there already; otherwise the key is noted as this line's.
+    std::optional<std::pair<QStringList, int>> repeated(const std::vector<Value> &values, int line)
     {
         if (m_key.isEmpty())
             return std::nullopt;
-        int nulls = 0;
-        for (int i = 0; i < m_key.size(); ++i)
-            if (values[size_t(m_key[i])].isNull())
-                nulls |= 1 << i;
-        std::unique_ptr<Statement> &st = m_keyQueries[nulls];
-        if (!st) {
-            QStringList where;
-            for (int i = 0; i < m_key.size(); ++i)
-                where << QLatin1String(m_table.columns[size_t(m_key[i])].name)
-                             + (nulls & (1 << i) ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?"));
-            st = std::make_unique<Statement>(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
-                                                       .arg(Database::keyColumn(), QLatin1String(m_table.name),
-                                                            where.join(QStringLiteral(" AND "))));
-        }
-        int bound = 0;
-        for (int i = 0; i < m_key.size(); ++i)
-            if (!(nulls & (1 << i)))
-                st->bind(++bound, values[size_t(m_key[i])]);
-        const bool found = st->step();
-        const qint64 key = found ? st->key(0) : 0;
-        st->reset();
-        if (!found)
+        const QString key = keyText(values);
+        m_findKey->bindText(1, key);
+        const bool found = m_findKey->step();
+        const int first = found ? int(m_findKey->value(0).i) : 0;
+        m_findKey->reset();
+        if (!found) {
+            add(key, line);
             return std::nullopt;
-        own = key > m_lastStoredKey;
+        }
         QStringList texts;
-        for (const int c : m_key)
+        for (const int c : std::as_const(m_key))
             texts << valuetext::format(m_table.columns[size_t(c)].kind, values[size_t(c)]);
-        return texts;
+        return std::make_pair(texts, first);
     }
 
     // Values of referring columns that their lists do not hold: (column, list table).
@@ -378,8 +383,7 @@ public:
             const Value &v = values[size_t(r.column)];
             if (v.isNull() || v.type != Value::Text)
                 continue;
-            // Rows of a spreadsheet run plot after plot: the last value asked is mostly asked again.
-            if (v.s == r.lastKnown)
+            if (r.known.contains(v.s))
                 continue;
             if (!r.query)
                 r.query = std::make_unique<Statement>(
@@ -388,27 +392,66 @@ public:
             r.query->bind(1, v);
             const bool found = r.query->step();
             r.query->reset();
-            if (found)
-                r.lastKnown = v.s;
-            else
+            if (found && r.known.size() < 10000)
+                r.known.insert(v.s);
+            else if (!found)
                 unknown.push_back({r.column, QLatin1String(r.list)});
         }
         return unknown;
     }
 
+    ~Judge()
+    {
+        if (m_key.isEmpty())
+            return;
+        m_findKey.reset();
+        m_addKey.reset();
+        try {
+            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(keysTable)));
+        } catch (const terral::Error &) {
+            // Gone with the connection, or with the transaction that made it.
+        }
+    }
+
 private:
+    static constexpr const char *keysTable = "temp.terral_import_keys";
+    // Texts that hold apart what a key's values hold apart: a unit separator between them, a
+    // character of its own for a null.
+    QString keyText(const std::vector<Value> &values) const
+    {
+        QString key;
+        for (const int c : m_key) {
+            const Value &v = values[size_t(c)];
+            switch (v.type) {
+            case Value::Null: key += QChar(0x1); break;
+            case Value::Integer: key += QString::number(v.i); break;
+            case Value::Real: key += QString::number(v.d, 'g', 17); break;
+            case Value::Text: key += v.s; break;
+            }
+            key += QChar(0x1f);
+        }
+        return key;
+    }
+    void add(const QString &key, int line)
+    {
+        m_addKey->bindText(1, key);
+        m_addKey->bind(2, Value::integer(line));
+        m_addKey->step();
+        m_addKey->reset();
+    }
+
     struct Reference {
         int column;
         const char *list;
-        QString lastKnown;
+        QSet<QString> known; // a few thousand values at most: a farm's plots, crops, seasons
         std::unique_ptr<Statement> query;
     };
     Database &m_db;
     const Table &m_table;
     QList<int> m_key;
     std::vector<Reference> m_lists;
-    std::unordered_map<int, std::unique_ptr<Statement>> m_keyQueries;
-    qint64 m_lastStoredKey = 0;
+    std::unique_ptr<Statement> m_findKey;
+    std::unique_ptr<Statement> m_addKey;
 };
 
 TableImport::TableImport(Database &db, const Table &table, const QString &path)
@@ -558,9 +601,9 @@ void TableImport::judge(const QStringList &fields, ImportLine &line, Judge &judg
     }
     if (line.refused())
         return;
-    bool own = false;
-    if (const auto key = judge.stored(line.values, own)) {
-        line.refusals << (own ? msg::importKeyRepeats(*key) : msg::importKeyExists(*key));
+    if (const auto key = judge.repeated(line.values, line.line)) {
+        line.refusals << (key->second > 0 ? msg::importKeyRepeats(key->first, key->second)
+                                          : msg::importKeyExists(key->first));
         return;
     }
     for (const auto &[c, list] : judge.unknownReferences(line.values)) {

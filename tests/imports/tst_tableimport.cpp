@@ -261,7 +261,7 @@ void TstTableImport::verdicts()
         {5, {"Código do Talhão: o texto tem 22 caracteres; cabem 20"}},
         {6, {"Código do Talhão: campo obrigatório vazio"}},
         {7, {"já existe um registro 2024/2025 / 01/10/2024 / T01 / Soja"}},
-        {8, {"o registro 2024/2025 / 02/10/2024 / T01 / Soja aparece numa linha anterior do arquivo"}},
+        {8, {"o registro 2024/2025 / 02/10/2024 / T01 / Soja já está na linha 2 do arquivo"}},
         {10, {"a linha tem 7 campos e o cabeçalho 6 (um \";\" dentro de um valor sem aspas?)"}},
     };
     QCOMPARE(seen.refusals, refusals);
@@ -319,7 +319,7 @@ void TstTableImport::validOnlySavesTheRefusedBesideTheFile()
     const QByteArray expected = terral::document::toWindows1252(QStringLiteral(
         "Código do Talhão;Área;Localização;Motivo\r\n"
         "T02;doze;\"Baixada; perto do açude\";\"Área: \"\"doze\"\" não é um número\"\r\n"
-        "T01;1;Repetido;o registro T01 aparece numa linha anterior do arquivo\r\n"));
+        "T01;1;Repetido;o registro T01 já está na linha 2 do arquivo\r\n"));
     QCOMPARE(w.read("talhoes-recusadas.csv"), expected);
 }
 
