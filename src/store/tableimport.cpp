@@ -4,12 +4,12 @@
 #include "core/messages.h"
 #include "core/outputdocument.h"
 #include "store/database.h"
+#include "store/dialect.h"
 #include "store/plantingtables.h"
 #include "store/rowwriter.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
@@ -287,28 +287,69 @@ std::optional<double> number(const QString &text, QChar separator)
     return valuetext::parseNumber(trimmed);
 }
 
+namespace {
+// Digits from `at`, at least `least` and at most `most` of them; -1 when there are not.
+int digitsAt(QStringView t, qsizetype &at, int least, int most)
+{
+    int value = 0, n = 0;
+    while (at < t.size() && n < most && t[at] >= QLatin1Char('0') && t[at] <= QLatin1Char('9')) {
+        value = value * 10 + (t[at].unicode() - '0');
+        ++at;
+        ++n;
+    }
+    return n >= least ? value : -1;
+}
+bool skip(QStringView t, qsizetype &at, QChar c)
+{
+    if (at >= t.size() || t[at] != c)
+        return false;
+    ++at;
+    return true;
+}
+} // namespace
+
 std::optional<QString> date(const QString &text)
 {
-    static const QRegularExpression shape(QStringLiteral(
-        "^(?:(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{1,2})-(\\d{1,2}))(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    const QString t = text.trimmed();
-    const auto m = shape.match(t);
-    if (!m.hasMatch())
-        return valuetext::parseDateTimeToIso(t);
-    const bool iso = m.hasCaptured(4);
-    const QDate day(m.capturedView(iso ? 4 : 3).toInt(), m.capturedView(iso ? 5 : 2).toInt(),
-                    m.capturedView(iso ? 6 : 1).toInt());
-    if (!day.isValid())
-        return std::nullopt;
-    QString out = day.toString(Qt::ISODate);
-    if (m.hasCaptured(7)) {
-        const QTime time(m.capturedView(7).toInt(), m.capturedView(8).toInt(),
-                         m.hasCaptured(9) ? m.capturedView(9).toInt() : 0);
-        if (!time.isValid())
-            return std::nullopt;
-        if (time != QTime(0, 0))
-            out += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    // Read by hand: a date is in nearly every line of a planting's spreadsheet.
+    const QStringView t = QStringView(text).trimmed();
+    qsizetype at = 0;
+    int day = 0, month = 0, year = 0;
+    const int first = digitsAt(t, at, 1, 4);
+    if (first >= 0 && at == 4 && skip(t, at, QLatin1Char('-'))) {
+        year = first;
+        month = digitsAt(t, at, 1, 2);
+        day = skip(t, at, QLatin1Char('-')) ? digitsAt(t, at, 1, 2) : -1;
+    } else if (first >= 0 && at <= 2 && skip(t, at, QLatin1Char('/'))) {
+        day = first;
+        month = digitsAt(t, at, 1, 2);
+        const qsizetype yearAt = at + 1;
+        year = skip(t, at, QLatin1Char('/')) ? digitsAt(t, at, 4, 4) : -1;
+        if (at - yearAt != 4)
+            year = -1;
+    } else {
+        return valuetext::parseDateTimeToIso(t.toString());
     }
+    if (day < 0 || month < 0 || year < 0 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    QTime time(0, 0);
+    if (at < t.size()) {
+        if (t[at] != QLatin1Char(' ') && t[at] != QLatin1Char('T'))
+            return std::nullopt;
+        ++at;
+        const int h = digitsAt(t, at, 1, 2);
+        const int m = skip(t, at, QLatin1Char(':')) ? digitsAt(t, at, 2, 2) : -1;
+        const int sec = skip(t, at, QLatin1Char(':')) ? digitsAt(t, at, 2, 2) : 0;
+        if (h < 0 || m < 0 || sec < 0 || at != t.size() || !QTime::isValid(h, m, sec))
+            return std::nullopt;
+        time = QTime(h, m, sec);
+    }
+    const char16_t iso[10] = {char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+                              char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10), u'-',
+                              char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'-',
+                              char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    QString out(reinterpret_cast<const QChar *>(iso), 10);
+    if (time != QTime(0, 0))
+        out += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
     return out;
 }
 
@@ -336,14 +377,14 @@ public:
         // (0: stored before), in a table of the connection's own that the transaction takes away:
         // the key columns carry no index of their own, and memory is no place for a whole file.
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(keysTable)));
-        db.exec(QStringLiteral("CREATE TEMP TABLE %1 (k TEXT PRIMARY KEY, line INTEGER)").arg(QLatin1String(keysTable)));
+        db.exec(dialect::createKeysTable(QLatin1String(keysTable)));
         QStringList columns;
         for (const int c : std::as_const(m_key))
             columns << QLatin1String(table.columns[size_t(c)].name);
         m_findKey = std::make_unique<Statement>(
             db, QStringLiteral("SELECT line FROM %1 WHERE k = ?").arg(QLatin1String(keysTable)));
         m_addKey = std::make_unique<Statement>(
-            db, QStringLiteral("INSERT INTO %1 (k, line) VALUES (?, ?)").arg(QLatin1String(keysTable)));
+            db, QStringLiteral("INSERT INTO %1 (k, line) VALUES (?, ?) ON CONFLICT DO NOTHING").arg(QLatin1String(keysTable)));
         Statement stored(db, QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(columns.join(QStringLiteral(", ")),
                                                                               QLatin1String(table.name)));
         std::vector<Value> values(table.columns.size());
@@ -360,15 +401,13 @@ public:
     {
         if (m_key.isEmpty())
             return std::nullopt;
+        // Added at once: only a key that is there already costs a second look.
         const QString key = keyText(values);
-        m_findKey->bindText(1, key);
-        const bool found = m_findKey->step();
-        const int first = found ? int(m_findKey->value(0).i) : 0;
-        m_findKey->reset();
-        if (!found) {
-            add(key, line);
+        if (add(key, line))
             return std::nullopt;
-        }
+        m_findKey->bindText(1, key);
+        const int first = m_findKey->step() ? int(m_findKey->value(0).i) : 0;
+        m_findKey->reset();
         QStringList texts;
         for (const int c : std::as_const(m_key))
             texts << valuetext::format(m_table.columns[size_t(c)].kind, values[size_t(c)]);
@@ -383,7 +422,8 @@ public:
             const Value &v = values[size_t(r.column)];
             if (v.isNull() || v.type != Value::Text)
                 continue;
-            if (r.known.contains(v.s))
+            // Rows of a spreadsheet run plot after plot: the last value is mostly asked again.
+            if (v.s == r.last || r.known.contains(v.s))
                 continue;
             if (!r.query)
                 r.query = std::make_unique<Statement>(
@@ -392,6 +432,8 @@ public:
             r.query->bind(1, v);
             const bool found = r.query->step();
             r.query->reset();
+            if (found)
+                r.last = v.s;
             if (found && r.known.size() < 10000)
                 r.known.insert(v.s);
             else if (!found)
@@ -420,6 +462,7 @@ private:
     QString keyText(const std::vector<Value> &values) const
     {
         QString key;
+        key.reserve(96);
         for (const int c : m_key) {
             const Value &v = values[size_t(c)];
             switch (v.type) {
@@ -432,17 +475,20 @@ private:
         }
         return key;
     }
-    void add(const QString &key, int line)
+    // False when the key was there already.
+    bool add(const QString &key, int line)
     {
         m_addKey->bindText(1, key);
         m_addKey->bind(2, Value::integer(line));
         m_addKey->step();
         m_addKey->reset();
+        return m_db.changedRows() > 0;
     }
 
     struct Reference {
         int column;
         const char *list;
+        QString last;
         QSet<QString> known; // a few thousand values at most: a farm's plots, crops, seasons
         std::unique_ptr<Statement> query;
     };
@@ -462,6 +508,13 @@ TableImport::TableImport(Database &db, const Table &table, const QString &path)
         throw terral::Error(terral::Error::Code::InvalidValue, msg::importFileEmpty(QDir::toNativeSeparators(path)));
     for (const QString &h : first)
         m_headings << h.trimmed();
+    // Asked of every cell: read once.
+    const TableNames *names = namesOf(QLatin1String(table.name));
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        m_required << ((names && contains(names->required, table.columns[c].name)) || db.isRequired(table, int(c)));
+        const int declared = db.width(table, int(c));
+        m_widths << (declared > 0 ? declared : table.columns[c].width);
+    }
     // Each heading to the first column not yet taken that a person would head with it.
     QList<int> matching;
     QList<int> taken;
@@ -507,12 +560,7 @@ void TableImport::setMatching(const QList<int> &matching)
     }
 }
 
-bool TableImport::isRequired(int column) const
-{
-    const char *name = m_table.columns[size_t(column)].name;
-    const TableNames *names = namesOf(QLatin1String(m_table.name));
-    return (names && contains(names->required, name)) || m_db.isRequired(m_table, column);
-}
+bool TableImport::isRequired(int column) const { return m_required.value(column); }
 
 QString TableImport::matchingProblem() const
 {
@@ -559,8 +607,7 @@ void TableImport::judge(const QStringList &fields, ImportLine &line, Judge &judg
         case Kind::Text:
         case Kind::LongText: {
             const QString text = terral::csv::unguarded(raw);
-            const int declared = m_db.width(m_table, c);
-            const int width = declared > 0 ? declared : column.width;
+            const int width = m_widths[c];
             if (column.kind == Kind::Text && width > 0 && text.size() > width)
                 line.refusals << msg::importTooLong(heading, width, int(text.size()));
             else

@@ -116,6 +116,8 @@ private:
     std::unique_ptr<terral::csv::Reader> m_reader;
     QStringList m_headings;
     QList<int> m_matching;
+    QList<bool> m_required;
+    QList<int> m_widths;
 };
 
 } // namespace store
