@@ -369,7 +369,7 @@ public:
                 m_key << int(c);
             const char *list = listOf(QLatin1String(column));
             if (list && qstrcmp(list, table.name) != 0)
-                m_lists.push_back({int(c), list, {}, nullptr});
+                m_lists.push_back({int(c), list, {}, {}, nullptr});
         }
         if (m_key.isEmpty())
             return;
