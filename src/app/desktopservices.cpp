@@ -93,6 +93,12 @@ public:
             return QString();
         return dialog.selectedFiles().constFirst();
     }
+
+    QString chooseSpreadsheet(QWidget *parent) override
+    {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Importar planilha"), QString(),
+                                            QStringLiteral("Planilhas CSV (*.csv *.txt);;Todos os arquivos (*)"));
+    }
 };
 
 } // namespace

@@ -9,6 +9,7 @@ add_library(terral_core STATIC
   core/services.h core/services.cpp
   core/outputdocument.h core/outputdocument.cpp
   core/htmlcsv.h core/htmlcsv.cpp
+  core/csvreader.h core/csvreader.cpp
   core/translations.h core/translations.cpp
   core/manual.h core/manual.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/generated/core/version.h

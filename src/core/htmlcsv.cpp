@@ -112,6 +112,8 @@ bool isPlainNumber(const QString &v)
     return i == v.size();
 }
 
+} // namespace
+
 // What a spreadsheet may run: a formula sign first, TAB or CR first (spreadsheets drop them and
 // read on), or a formula sign behind a run of line breaks and tabs. A plain signed number is data.
 bool runsAsFormula(const QString &v)
@@ -128,7 +130,13 @@ bool runsAsFormula(const QString &v)
         ++i;
     return i > 0 && i < v.size() && startsFormula(v[i]);
 }
-} // namespace
+
+QString unguarded(const QString &field)
+{
+    if (field.size() > 1 && field.front() == QLatin1Char('\'') && runsAsFormula(field.mid(1)))
+        return field.mid(1);
+    return field;
+}
 
 bool needsQuotes(const QString &value)
 {

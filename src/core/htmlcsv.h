@@ -35,6 +35,10 @@ QString field(const QString &value);
 void appendField(QString &line, const QString &value);
 // The first `count` values as fields separated by ";" (missing ones empty) added to the line.
 void appendFields(QString &line, const QStringList &values, int count);
+// Whether a spreadsheet would run the value as a formula, so field() guards it.
+bool runsAsFormula(const QString &value);
+// A field read back: the apostrophe field() put before a formula dropped, anything else as it is.
+QString unguarded(const QString &field);
 } // namespace csv
 
 } // namespace terral

@@ -399,6 +399,170 @@ QString seasonDeleteQuestion(const QString &season, int plantings, int inputs, i
         .arg(plantings + inputs + harvests);
 }
 
+// ---- Spreadsheets imported into a table
+
+QString importFileMissing(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" não existe. Nada foi importado.").arg(file);
+}
+
+QString importFileIsFolder(const QString &file)
+{
+    return QStringLiteral("\"%1\" é uma pasta, não uma planilha. Escolha o arquivo CSV. Nada foi importado.").arg(file);
+}
+
+QString importFileNotPlain(const QString &file)
+{
+    return QStringLiteral("\"%1\" não é um arquivo comum (é um dispositivo, um canal ou um soquete). Nada foi "
+                          "importado.")
+        .arg(file);
+}
+
+QString importFileUnreadable(const QString &file, const QString &why)
+{
+    return QStringLiteral("Não foi possível ler o arquivo \"%1\": %2. Nada foi importado.").arg(file, why);
+}
+
+QString importFileTooBig(const QString &file, qint64 bytes, qint64 limit)
+{
+    return QStringLiteral("O arquivo \"%1\" tem %2 MB; uma planilha para importar pode ter até %3 MB. Divida-a em "
+                          "partes menores. Nada foi importado.")
+        .arg(file)
+        .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
+        .arg(limit / (1024 * 1024));
+}
+
+QString importFileNotText(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" não é uma planilha em texto CSV (parece uma pasta de trabalho do Excel "
+                          "ou outro arquivo binário). No Excel ou no LibreOffice, use \"Salvar como\" e escolha CSV. "
+                          "Nada foi importado.")
+        .arg(file);
+}
+
+QString importFileEmpty(const QString &file)
+{
+    return QStringLiteral("O arquivo \"%1\" está vazio: a primeira linha deve dar os nomes das colunas. Nada foi "
+                          "importado.")
+        .arg(file);
+}
+
+QString importQuoteNotClosed(int line)
+{
+    return QStringLiteral("A linha %1 abre aspas (\") que não se fecham. Corrija a planilha e importe de novo; nada "
+                          "foi importado.")
+        .arg(line);
+}
+
+QString importLineTooLong(int line, qint64 limit)
+{
+    return QStringLiteral("A linha %1 passa de %2 caracteres: não é uma linha de planilha. Nada foi importado.")
+        .arg(line)
+        .arg(limit);
+}
+
+QString importFileFormat(QChar separator, const QString &encoding)
+{
+    const QString name = separator == QLatin1Char(';')   ? QStringLiteral("ponto e vírgula (;)")
+                         : separator == QLatin1Char(',') ? QStringLiteral("vírgula (,)")
+                                                         : QStringLiteral("tabulação");
+    return QStringLiteral("Separador: %1. Codificação: %2.").arg(name, encoding);
+}
+
+QString importNothingMatched(const QString &table)
+{
+    return QStringLiteral("Nenhuma coluna do arquivo corresponde a um campo de %1. A primeira linha deve dar os "
+                          "nomes das colunas, como a página os mostra. Nada foi importado.")
+        .arg(table);
+}
+
+QString importRequiredUnmatched(const QStringList &columns)
+{
+    return QStringLiteral("Falta no arquivo a coluna obrigatória %1. Indique qual coluna do arquivo a preenche. "
+                          "Nada foi importado.")
+        .arg(columns.join(QStringLiteral(", ")));
+}
+
+QString importNotANumber(const QString &heading, const QString &text)
+{
+    return QStringLiteral("%1: \"%2\" não é um número").arg(heading, text);
+}
+
+QString importNotAWholeNumber(const QString &heading, const QString &text)
+{
+    return QStringLiteral("%1: \"%2\" não é um número inteiro").arg(heading, text);
+}
+
+QString importNotADate(const QString &heading, const QString &text)
+{
+    return QStringLiteral("%1: \"%2\" não é uma data (use dd/mm/aaaa)").arg(heading, text);
+}
+
+QString importTooLong(const QString &heading, int width, int length)
+{
+    return QStringLiteral("%1: o texto tem %2 caracteres; cabem %3").arg(heading).arg(length).arg(width);
+}
+
+QString importRequiredEmpty(const QString &heading) { return QStringLiteral("%1: campo obrigatório vazio").arg(heading); }
+
+QString importKeyExists(const QStringList &key)
+{
+    return QStringLiteral("já existe um registro %1").arg(key.join(QStringLiteral(" / ")));
+}
+
+QString importKeyRepeats(const QStringList &key, int line)
+{
+    return QStringLiteral("o registro %1 já está na linha %2 do arquivo").arg(key.join(QStringLiteral(" / "))).arg(line);
+}
+
+QString importTooManyFields(int fields, int headings)
+{
+    return QStringLiteral("a linha tem %1 campos e o cabeçalho %2 (um \";\" dentro de um valor sem aspas?)")
+        .arg(fields)
+        .arg(headings);
+}
+
+QString importRowRefused(const QString &why) { return QStringLiteral("o banco de dados recusou a linha: %1").arg(why); }
+
+QString importUnknownReference(const QString &heading, const QString &value, const QString &list)
+{
+    return QStringLiteral("aviso: %1 \"%2\" não está na lista de %3").arg(heading, value, list);
+}
+
+QString importLineFine() { return QStringLiteral("ok"); }
+
+QString importReasonHeading() { return QStringLiteral("Motivo"); }
+
+QString importStored(int stored, const QString &table)
+{
+    return QStringLiteral("%1 linha(s) gravada(s) em %2.").arg(stored).arg(table);
+}
+
+QString importNothingStored(int refused)
+{
+    return QStringLiteral("%1 linha(s) recusada(s); nada foi gravado. Corrija-as ou importe só as linhas válidas.")
+        .arg(refused);
+}
+
+QString importRefusedSaved(int refused, const QString &file)
+{
+    return QStringLiteral("%1 linha(s) recusada(s), com o motivo na última coluna, em \"%2\": corrija-as e importe "
+                          "esse arquivo.")
+        .arg(refused)
+        .arg(file);
+}
+
+QString importChecked(int lines, int fine, int refused, int warned)
+{
+    return QStringLiteral("%1 linha(s): %2 válida(s), %3 recusada(s), %4 com aviso.")
+        .arg(lines)
+        .arg(fine)
+        .arg(refused)
+        .arg(warned);
+}
+
+QString importCancelled() { return QStringLiteral("Importação cancelada; nada foi gravado."); }
+
 // ---- Command-line tools: terral-cli
 
 QString unknownCommand(const QString &command) { return QStringLiteral("Comando desconhecido: %1.").arg(command); }

@@ -127,6 +127,41 @@ QString seasonUndoDone(int plantings, int inputs, const QString &target, const Q
 // Deleting a season from the seasons list while other tables still use it.
 QString seasonDeleteQuestion(const QString &season, int plantings, int inputs, int harvests);
 
+// ---- Spreadsheets imported into a table (core reads the file, store judges the lines)
+QString importFileMissing(const QString &file);
+QString importFileIsFolder(const QString &file);
+QString importFileNotPlain(const QString &file);
+QString importFileUnreadable(const QString &file, const QString &why);
+QString importFileTooBig(const QString &file, qint64 bytes, qint64 limit);
+QString importFileNotText(const QString &file);
+QString importFileEmpty(const QString &file);
+QString importQuoteNotClosed(int line);
+QString importLineTooLong(int line, qint64 limit);
+// How the file was saved: its separator and encoding, as the dialog and terral-db show it.
+QString importFileFormat(QChar separator, const QString &encoding);
+QString importNothingMatched(const QString &table);
+QString importRequiredUnmatched(const QStringList &columns);
+// A line's reasons; `heading` is the column as the file heads it.
+QString importNotANumber(const QString &heading, const QString &text);
+QString importNotAWholeNumber(const QString &heading, const QString &text);
+QString importNotADate(const QString &heading, const QString &text);
+QString importTooLong(const QString &heading, int width, int length);
+QString importRequiredEmpty(const QString &heading);
+QString importKeyExists(const QStringList &key);
+QString importKeyRepeats(const QStringList &key, int line);
+QString importTooManyFields(int fields, int headings);
+QString importRowRefused(const QString &why);
+// A warning, not a refusal: the pages take such a value too.
+QString importUnknownReference(const QString &heading, const QString &value, const QString &list);
+QString importLineFine();
+QString importReasonHeading(); // the last column of the refused lines' file
+// Outcomes
+QString importStored(int stored, const QString &table);
+QString importNothingStored(int refused);
+QString importRefusedSaved(int refused, const QString &file);
+QString importChecked(int lines, int fine, int refused, int warned);
+QString importCancelled();
+
 // ---- Command-line tools
 // terral-db: checking a file
 QString leftoverJournal(const QString &journal);

@@ -36,6 +36,7 @@ class NoFiles : public FileChooser
 {
 public:
     QString choosePicture(QWidget *, const QString &) override { return QString(); }
+    QString chooseSpreadsheet(QWidget *) override { return QString(); }
 };
 
 int syncDescriptor(int fd)

@@ -48,6 +48,8 @@ public:
     virtual ~FileChooser() = default;
     // The full path of a confirmed picture file, or empty when the user cancelled.
     virtual QString choosePicture(QWidget *parent, const QString &filter) = 0;
+    // The full path of a spreadsheet (CSV) to import, or empty when the user cancelled.
+    virtual QString chooseSpreadsheet(QWidget *parent) = 0;
 };
 
 // A document on its way to the disk: written under a temporary name, it takes the place of the

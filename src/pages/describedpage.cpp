@@ -2,6 +2,7 @@
 #include "ui/errorview.h"
 #include "pages/boundcontrols.h"
 #include "pages/datepair.h"
+#include "pages/importdialog.h"
 #include "pages/recordgrid.h"
 #include "pages/recordnavigator.h"
 #include "core/messages.h"
@@ -15,6 +16,8 @@
 #include "ui/look.h"
 #include "ui/tile.h"
 #include <QLabel>
+#include <QPushButton>
+#include "store/tableimport.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,7 +64,11 @@ DescribedPage::DescribedPage(store::Store &store, const PageDescription &descrip
         if (g.table == QLatin1String("TRL100"))
             grid->setDeleteQuestion([&store, grid] { return seasonDeleteQuestion(store, grid->cursor()); });
         m_grids << grid;
+        if (m_description.table.isEmpty() && store::importnames::tables().contains(g.table))
+            m_gridImports.insert(grid, makeImportButton(g.table));
     }
+    if (store::importnames::tables().contains(m_description.table))
+        m_import = makeImportButton(m_description.table);
     if (!m_description.navigator.isEmpty()) {
         m_navigator = new RecordNavigator(*m_cursor, m_description.navigatorButtons, this);
         m_navigator->setObjectName(m_description.navigator);
@@ -112,6 +119,18 @@ QWidget *DescribedPage::makeField(const FieldDescription &f)
     }
     w->setObjectName(f.control);
     return w;
+}
+
+QPushButton *DescribedPage::makeImportButton(const QString &table)
+{
+    auto *button = new QPushButton(QStringLiteral("Importar planilha…"), this);
+    button->setObjectName(table == m_description.table ? QStringLiteral("importSpreadsheet")
+                                                       : QStringLiteral("importSpreadsheet_") + table);
+    button->setToolTip(QStringLiteral("Importa uma planilha CSV (Excel, LibreOffice) em %1")
+                           .arg(store::importnames::title(table)));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, table] { importSpreadsheet(table); });
+    return button;
 }
 
 Tile *DescribedPage::makeTile(const QString &name, const QString &picture, const QString &hint, int size)
@@ -183,8 +202,13 @@ void DescribedPage::buildLayout()
     } else if (!m_grids.isEmpty()) {
         // The settings lists, two by two.
         auto *grid = new QGridLayout;
-        for (int i = 0; i < m_grids.size(); ++i)
-            grid->addWidget(m_grids[i], i / 2, i % 2);
+        for (int i = 0; i < m_grids.size(); ++i) {
+            auto *cell = new QVBoxLayout;
+            cell->addWidget(m_grids[i], 1);
+            if (QPushButton *import = m_gridImports.value(m_grids[i]))
+                cell->addWidget(import, 0, Qt::AlignRight);
+            grid->addLayout(cell, i / 2, i % 2);
+        }
         root->addLayout(grid, 1);
     }
 
@@ -197,6 +221,8 @@ void DescribedPage::buildLayout()
     back->addWidget(backLabel);
     bottom->addLayout(back);
     bottom->addStretch();
+    if (m_import)
+        bottom->addWidget(m_import, 0, Qt::AlignTop);
     if (m_navigator)
         bottom->addWidget(m_navigator, 0, Qt::AlignTop);
     root->addLayout(bottom);
@@ -344,6 +370,26 @@ void DescribedPage::goBack()
 {
     if (leave())
         emit backRequested();
+}
+
+void DescribedPage::importSpreadsheet(const QString &table)
+{
+    // What is typed here is saved first: the table is read again once the rows are in.
+    if (!leave())
+        return;
+    const QString path = services().files->chooseSpreadsheet(this);
+    if (path.isEmpty())
+        return;
+    ImportDialog *dialog = nullptr;
+    try {
+        dialog = new ImportDialog(m_store, table, path, this);
+    } catch (const terral::Error &e) {
+        showError(e, this);
+        return;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    dialog->check();
 }
 
 void DescribedPage::openSearch()

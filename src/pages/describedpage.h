@@ -1,8 +1,10 @@
 #pragma once
 #include "pages/pagedescription.h"
 #include "pages/recordpage.h"
+#include <QHash>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace store {
@@ -36,6 +38,9 @@ public:
     void goBack(); // Image12Click
     // The search tile: the search page for this page's search context.
     void openSearch();
+    // "Importar planilha…": a spreadsheet chosen by the person read into `table`, the page's own or
+    // one of its grids'.
+    void importSpreadsheet(const QString &table);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,6 +65,7 @@ protected:
 private:
     QWidget *makeField(const FieldDescription &field);
     Tile *makeTile(const QString &name, const QString &picture, const QString &hint, int size);
+    QPushButton *makeImportButton(const QString &table);
     void buildLayout();
     void focusFirstControl();
     void setTabOrderFromDescription();
@@ -72,6 +78,8 @@ private:
     QWidget *m_navigator = nullptr;
     Tile *m_back = nullptr;
     Tile *m_search = nullptr;
+    QPushButton *m_import = nullptr;                // the page's own table
+    QHash<QWidget *, QPushButton *> m_gridImports;  // the settings page's lists
     QVBoxLayout *m_side = nullptr;
     QList<QWidget *> m_tabOrder;
 };

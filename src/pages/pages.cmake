@@ -10,6 +10,7 @@ add_library(terral_pages STATIC
   pages/describedpage.h pages/describedpage.cpp
   pages/plotspage.h pages/plotspage.cpp
   pages/maplink.h pages/maplink.cpp
+  pages/importdialog.h pages/importdialog.cpp
 )
 target_link_libraries(terral_pages PUBLIC terral_store terral_ui)
 terral_layer_headers(terral_pages pages)

@@ -176,5 +176,10 @@ bool like(const QString &text, const QString &pattern)
     return pi == p.size();
 }
 
+QString createKeysTable(const QString &name)
+{
+    return QStringLiteral("CREATE TEMP TABLE %1 (k TEXT PRIMARY KEY, line INTEGER) WITHOUT ROWID").arg(name);
+}
+
 } // namespace dialect
 } // namespace store

@@ -23,6 +23,9 @@ constexpr const char *matchFunction = "terral_match";
 constexpr const char *rowidName = "terral_rowid";
 // LIKE on texts: '%' any run, '_' one character, letter case ignored (accents too).
 bool like(const QString &text, const QString &pattern);
+// A temporary table of the connection keyed by a text column `k`, with an integer column `line`:
+// one tree, found and added to once per imported line.
+QString createKeysTable(const QString &name);
 }
 
 } // namespace store

@@ -14,6 +14,7 @@ add_library(terral_store STATIC
   store/plantingtables.h store/plantingtables.cpp
   store/seasonrequests.h store/seasonrequests.cpp
   store/rowwriter.h store/rowwriter.cpp
+  store/tableimport.h store/tableimport.cpp
   store/tablecount.h store/tablecount.cpp
   # The SQLite engine: the only code that includes sqlite3.h.
   store/sqlite/sqlitevalue.h

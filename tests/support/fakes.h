@@ -97,7 +97,8 @@ public:
     QDate date{2031, 7, 4};
 };
 
-// The open-picture dialog: answers with `path` (empty: cancelled) and notes the filters asked for.
+// The open-picture dialog: answers with `path` (empty: cancelled) and notes the filters asked for;
+// the spreadsheet to import, with `spreadsheet`.
 class FakeFiles : public terral::FileChooser
 {
 public:
@@ -106,8 +107,15 @@ public:
         filters << filter;
         return path;
     }
+    QString chooseSpreadsheet(QWidget *) override
+    {
+        ++spreadsheetsAsked;
+        return spreadsheet;
+    }
     QString path;
     QStringList filters;
+    QString spreadsheet;
+    int spreadsheetsAsked = 0;
 };
 
 // Installs fresh fakes for all the program asks of the desktop and of the person; the services

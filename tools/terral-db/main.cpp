@@ -7,6 +7,7 @@
 #include "oldfile/conversion.h"
 #include "oldfile/jetfile.h"
 #include "demofarm.h"
+#include "importar.h"
 #include "economics/seasoncopy.h"
 #include "core/error.h"
 #include <QCommandLineParser>
@@ -80,6 +81,9 @@ QString usage()
                "                     Se alguma linha foi alterada, incluída ou apagada depois, nada\n"
                "                     é apagado e a saída diz qual foi a primeira. DESTINO continua\n"
                "                     na lista de safras.\n"
+               "  importar TABELA ARQUIVO [--simular] [--so-validas]\n"
+               "                     Importa uma planilha CSV numa tabela; veja\n"
+               "                     \"terral-db importar --help\".\n"
                "\n"
                "criar, demo e copia nunca substituem um arquivo que já existe.\n"
                "\n"
@@ -228,6 +232,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("terral-db"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TERRAL_VERSION));
     terral::installPortugueseTranslations(app);
+    if (app.arguments().value(1) == QLatin1String("importar"))
+        return terraldb::importar(app.arguments().mid(2));
 
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda."));
