@@ -4,6 +4,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QMenu;
 
 namespace store { class Store; }
 
@@ -15,6 +16,7 @@ class EconomicsPage;
 class SearchPage;
 class LoginDialog;
 class Page;
+class DocumentStatusLine;
 
 // The main window: the page set of which exactly one page is visible, the main menu and the
 // navigation between pages.
@@ -57,6 +59,17 @@ public:
     const QList<QWidget *> &pages() const { return m_pages; }
     SearchPage *searchPage() const { return m_search; }
     ReportPage *reportPage() const { return m_report; }
+    DocumentStatusLine *statusLine() const { return m_statusLine; }
+
+    // The farm this window works on: its folder in the title, the farms remembered in the farm menu.
+    void setFarm(const QString &folder, const QStringList &recentFarms);
+    QString farmFolder() const { return m_farmFolder; }
+    QMenu *farmMenu() const { return m_farmMenu; }
+
+signals:
+    void openFarmRequested(); // "Abrir fazenda…"
+    void newFarmRequested();  // "Nova fazenda…"
+    void farmPicked(const QString &folder); // one of the farms remembered
 
 public slots:
     void hideAllPages(); // Limpatelas
@@ -82,6 +95,8 @@ public slots:
     void showMainMenu();               // Image12Click
     // Esc: what the visible page's back tile does; nothing on the main menu.
     void leaveVisiblePage();
+    // The farm tile: the farm menu under it.
+    void showFarmMenu();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -111,6 +126,9 @@ private:
     SearchPage *m_search = nullptr;
     ReportPage *m_report = nullptr;
     LoginDialog *m_loginDialog = nullptr;
+    DocumentStatusLine *m_statusLine = nullptr;
+    QMenu *m_farmMenu = nullptr;
+    QString m_farmFolder;
     bool m_showQueued = false;
     bool m_shownOnce = false;
     bool m_loginFailed = false;

@@ -102,6 +102,10 @@ QString reportValueNotANumber(const QString &text, const QString &table, const Q
 // The progress of a report's PDF: composed and paged first (the count not known yet), then painted.
 QString pdfComposing();
 QString pdfPageOf(int page, int pages);
+// Where a document went once it is written, and what to do when no program opens it.
+QString documentWrittenAt(const QString &path);
+QString noProgramOpens(const QString &path);
+QString folderNotOpened(const QString &folder);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);
@@ -162,5 +166,20 @@ QString unknownReportFormat(const QString &format);
 
 // ---- Help and installation
 QString manualMissing(const QString &file);
+
+// ---- Farms: working folders, each with its database
+QString farmWithoutDatabase(const QString &folder);
+QString farmStartWithDemo(const QString &folder);
+QString farmAlreadyThere(const QString &folder);
+QString farmFolderNotMade(const QString &folder);
+// Backups of a farm and putting one back
+QString backupDone(const QString &copy);
+QString backupDueQuestion(const QString &lastBackup);
+QString restoreQuestion(const QString &copy, const QString &kept);
+QString restoreRefused(const QString &copy, const QStringList &problems);
+QString restoreSameFile(const QString &copy);
+QString restoreJournalBeside(const QString &database);
+QString restoreFailed(const QString &copy, const QString &why);
+QString restoreDone(const QString &copy, const QString &kept);
 
 } // namespace terral::messages

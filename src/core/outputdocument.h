@@ -46,7 +46,8 @@ void save(const LineBuffer &buffer, const QString &fileName);
 // Throws the refusal naming what stands under a document's name when it is not a plain file (a
 // link, a FIFO, a socket, a device): every document is checked so before it is begun.
 void refuseForeignName(const QString &fileName);
-// Hands the bare file name to the desktop opener.
+// Hands the bare file name to the desktop opener and tells the status line where the document is;
+// when no program opens it, a message says so and names the folder.
 void open(const QString &fileName);
 } // namespace document
 

@@ -550,6 +550,8 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
     setFont(tahoma(11));
 
     auto *layout = new QVBoxLayout(this);
+    // Room below the buttons for the window's status line.
+    layout->setContentsMargins(layout->contentsMargins() + QMargins(0, 0, 0, 22));
     auto *top = new QHBoxLayout;
     auto *heading = new QLabel(QStringLiteral("Economia da Safra"), this);
     heading->setObjectName(QStringLiteral("Label_Economia"));

@@ -6,7 +6,7 @@
 #include "store/databasefile.h"
 #include "oldfile/conversion.h"
 #include "oldfile/jetfile.h"
-#include "demofarm.h"
+#include "farm/demofarm.h"
 #include "economics/seasoncopy.h"
 #include "core/error.h"
 #include <QCommandLineParser>
@@ -95,9 +95,9 @@ QString usage()
                "  -v, --version      Mostra a versão.\n"
                "\n"
                "Saída: 0 sucesso, 1 falha, 2 uso incorreto.\n")
-        .arg(terraldb::largestTableRows)
+        .arg(terral::farm::largestTableRows)
         .arg(benchmarkScale)
-        .arg(brazil.toString(benchmarkScale * terraldb::largestTableRows))
+        .arg(brazil.toString(benchmarkScale * terral::farm::largestTableRows))
         .arg(maxScale);
 }
 
@@ -132,9 +132,9 @@ int demo(int scale)
 {
     const QString path = databaseFile();
     auto db = store::Database::create(path); // refuses an existing file
-    terraldb::TableCounts counts;
+    terral::farm::TableCounts counts;
     try {
-        counts = terraldb::writeDemoFarm(*db, scale);
+        counts = terral::farm::writeDemoFarm(*db, scale);
     } catch (...) {
         db.reset();
         removeDatabaseFiles(path);

@@ -1,0 +1,141 @@
+#include "app/farmshell.h"
+#include "app/logindialog.h"
+#include "app/mainwindow.h"
+#include "app/session.h"
+#include "core/messages.h"
+#include "core/services.h"
+#include "farm/farmfolder.h"
+#include "store/store.h"
+#include "ui/errorview.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace terral {
+
+namespace {
+QString shown(const QString &folder) { return QDir::toNativeSeparators(folder); }
+} // namespace
+
+FarmShell::FarmShell(QSettings &settings, QObject *parent) : QObject(parent), m_settings(settings) {}
+
+FarmShell::~FarmShell()
+{
+    // The window before the store it shows.
+    delete m_window;
+}
+
+bool FarmShell::start(const QString &folder, bool named)
+{
+    if (named && !farm::hasDatabase(folder) && !QFileInfo(farm::databasePath(folder)).exists())
+        return offerNewFarm(folder);
+    return openFarm(folder);
+}
+
+QWidget *FarmShell::dialogParent() const { return m_window; }
+
+bool FarmShell::offerNewFarm(const QString &folder)
+{
+    const QString canonical = farm::canonicalFolder(folder);
+    if (services().messages->ask(messages::farmWithoutDatabase(shown(canonical))) != Messages::Yes)
+        return false;
+    return createIn(canonical);
+}
+
+bool FarmShell::createIn(const QString &folder)
+{
+    const QString canonical = farm::canonicalFolder(folder);
+    if (farm::hasDatabase(canonical)) {
+        services().messages->inform(messages::farmAlreadyThere(shown(canonical)));
+        return switchTo(canonical);
+    }
+    farm::Start start = farm::Start::Empty;
+    switch (services().messages->ask(messages::farmStartWithDemo(shown(canonical)))) {
+    case Messages::Yes:
+        start = farm::Start::Demo;
+        break;
+    case Messages::No:
+        break;
+    case Messages::Cancel:
+        return false;
+    }
+    // The current farm first: a page with unsaved typing may keep the program where it is.
+    if (m_store && !settleUnsavedChanges(*m_store))
+        return false;
+    if (!guarded([&] { farm::createFarm(canonical, start); }))
+        return false;
+    return openFarm(canonical);
+}
+
+void FarmShell::chooseAndOpen()
+{
+    const QString folder = services().files->chooseFolder(dialogParent(), QStringLiteral("Abrir fazenda"), m_folder);
+    if (!folder.isEmpty())
+        switchTo(folder);
+}
+
+void FarmShell::chooseAndCreate()
+{
+    const QString start = m_folder.isEmpty() ? QDir::homePath() : QFileInfo(m_folder).absolutePath();
+    const QString folder =
+        services().files->chooseFolder(dialogParent(), QStringLiteral("Nova fazenda: escolha ou crie a pasta"), start);
+    if (!folder.isEmpty())
+        createIn(folder);
+}
+
+bool FarmShell::switchTo(const QString &folder)
+{
+    if (!farm::hasDatabase(folder)) {
+        if (QFileInfo(farm::databasePath(folder)).exists())
+            return openFarm(folder); // not a plain file: the store says what it is
+        return offerNewFarm(folder);
+    }
+    if (m_window && farm::canonicalFolder(folder) == m_folder)
+        return true;
+    if (m_store && !settleUnsavedChanges(*m_store))
+        return false;
+    return openFarm(folder);
+}
+
+bool FarmShell::openFarm(const QString &folder)
+{
+    const QString canonical = farm::canonicalFolder(folder);
+    const QString path = farm::databasePath(canonical);
+    if (!convertOldFileAtStart(path))
+        return false;
+    std::unique_ptr<store::Store> store;
+    if (!guarded([&] { store = store::Store::open(path); }))
+        return false;
+
+    // Documents go beside the farm's database.
+    QDir::setCurrent(canonical);
+    farm::FarmMemory memory(m_settings);
+    memory.remember(canonical, QDateTime::currentDateTime());
+
+    auto *window = new MainWindow(*store);
+    // Owned by the main window, so it carries no task-bar button of its own.
+    window->setLoginDialog(new LoginDialog(window));
+    window->setFarm(canonical, memory.recent());
+    connect(window, &MainWindow::openFarmRequested, this, &FarmShell::chooseAndOpen);
+    connect(window, &MainWindow::newFarmRequested, this, &FarmShell::chooseAndCreate);
+    connect(window, &MainWindow::farmPicked, this, &FarmShell::switchTo);
+
+    // The new window shows before the earlier one goes, so the program never has none.
+    QPointer<MainWindow> earlier = m_window;
+    std::unique_ptr<store::Store> earlierStore = std::move(m_store);
+    m_store = std::move(store);
+    m_window = window;
+    m_folder = canonical;
+    window->show();
+    if (earlier) {
+        earlier->hide();
+        // Later, as the switch may come from the earlier window's own menu; its store goes with it.
+        store::Store *released = earlierStore.release();
+        connect(earlier, &QObject::destroyed, [released] { delete released; });
+        earlier->deleteLater();
+    }
+    return true;
+}
+
+} // namespace terral
