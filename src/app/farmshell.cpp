@@ -4,18 +4,22 @@
 #include "app/session.h"
 #include "core/messages.h"
 #include "core/services.h"
+#include "farm/backup.h"
 #include "farm/farmfolder.h"
 #include "store/store.h"
 #include "ui/errorview.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QGuiApplication>
 #include <QSettings>
 
 namespace terral {
 
 namespace {
 QString shown(const QString &folder) { return QDir::toNativeSeparators(folder); }
+const QString backupFolderKey = QStringLiteral("fazendas/pasta-das-copias");
 } // namespace
 
 FarmShell::FarmShell(QSettings &settings, QObject *parent) : QObject(parent), m_settings(settings) {}
@@ -120,6 +124,9 @@ bool FarmShell::openFarm(const QString &folder)
     connect(window, &MainWindow::openFarmRequested, this, &FarmShell::chooseAndOpen);
     connect(window, &MainWindow::newFarmRequested, this, &FarmShell::chooseAndCreate);
     connect(window, &MainWindow::farmPicked, this, &FarmShell::switchTo);
+    connect(window, &MainWindow::backupRequested, this, &FarmShell::backUp);
+    connect(window, &MainWindow::restoreRequested, this, &FarmShell::restore, Qt::QueuedConnection);
+    window->setCloseCheck([this] { return offerBackupAtClose(); });
 
     // The new window shows before the earlier one goes, so the program never has none.
     QPointer<MainWindow> earlier = m_window;
@@ -136,6 +143,79 @@ bool FarmShell::openFarm(const QString &folder)
         earlier->deleteLater();
     }
     return true;
+}
+
+bool FarmShell::backUp()
+{
+    if (!m_store)
+        return false;
+    const QString start = m_settings.value(backupFolderKey, QDir::homePath()).toString();
+    const QString folder = services().files->chooseFolder(
+        dialogParent(), QStringLiteral("Cópia de segurança: escolha a pasta (um pen drive, outro disco)"), start);
+    if (folder.isEmpty())
+        return false;
+    QString written;
+    if (!guarded([&] { written = farm::writeBackup(farm::databasePath(m_folder), folder, services().clock->today()); }))
+        return false;
+    m_settings.setValue(backupFolderKey, folder);
+    farm::FarmMemory(m_settings).recordBackup(m_folder, QDateTime::currentDateTime());
+    services().status->documentWritten(QDir::toNativeSeparators(QFileInfo(written).absoluteFilePath()));
+    return true;
+}
+
+bool FarmShell::offerBackupAtClose()
+{
+    const QDateTime last = farm::FarmMemory(m_settings).lastBackup(m_folder);
+    const QDateTime changed = QFileInfo(farm::databasePath(m_folder)).lastModified();
+    if (!farm::backupDue(last, changed, services().clock->today()))
+        return true;
+    switch (services().messages->ask(messages::backupDueQuestion(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                                                     .toString(last.date(), QLocale::ShortFormat)))) {
+    case Messages::Yes:
+        return backUp();
+    case Messages::No:
+        return true;
+    case Messages::Cancel:
+        break;
+    }
+    return false;
+}
+
+void FarmShell::closeFarm()
+{
+    delete m_window;
+    m_store.reset();
+}
+
+void FarmShell::restore()
+{
+    if (!m_store)
+        return;
+    const QString start = m_settings.value(backupFolderKey, QDir::homePath()).toString();
+    const QString copy = services().files->chooseFile(dialogParent(), QStringLiteral("Restaurar cópia"), start,
+                                                      QStringLiteral("Banco de dados do TERRAL (*.mdb)"));
+    if (copy.isEmpty())
+        return;
+    const QString kept = shown(QDir(m_folder).filePath(QString::fromLatin1(farm::beforeRestoreFile)));
+    if (services().messages->ask(messages::restoreQuestion(shown(copy), kept)) != Messages::Yes)
+        return;
+    if (!settleUnsavedChanges(*m_store))
+        return;
+    const QString folder = m_folder;
+    // The database is closed while it is replaced; the program stays on without a window meanwhile.
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    closeFarm();
+    QString keptAt;
+    const bool restored = guarded([&] { keptAt = farm::restoreBackup(copy, farm::databasePath(folder)); });
+    const bool reopened = openFarm(folder);
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+    if (!reopened) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (restored)
+        services().messages->inform(messages::restoreDone(shown(copy), shown(keptAt)));
 }
 
 } // namespace terral

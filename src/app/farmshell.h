@@ -39,12 +39,22 @@ public slots:
     void chooseAndCreate();
     // Another farm in place of this one. False when it stays as it was.
     bool switchTo(const QString &folder);
+    // "Cópia de segurança…": a consistent copy of the farm's database in a chosen folder, named by
+    // the day. False when none was written (cancelled, or the failure shown).
+    bool backUp();
+    // "Restaurar cópia…": a chosen copy, checked, in place of the farm's database, the current one
+    // kept beside it; the farm reopens on it. Runs outside the window's own handlers, as it
+    // closes the window.
+    void restore();
 
 private:
     // The person's choice when the folder holds no farm: a new one made there (true), or nothing.
     bool offerNewFarm(const QString &folder);
     bool createIn(const QString &folder);
     bool openFarm(const QString &folder);
+    // At closing: a backup offered when the last one is old and the data changed since.
+    bool offerBackupAtClose();
+    void closeFarm();
     QWidget *dialogParent() const;
 
     QSettings &m_settings;

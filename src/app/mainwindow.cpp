@@ -172,7 +172,7 @@ void MainWindow::buildMenu(QWidget *menu)
     static const MenuTile tiles[] = {
         {"Painel_Empresa", "I_Emp", "emp", {8, 8}, "Cadastro de Propriedade", &MainWindow::openPropertyPage},
         {"Panel_Ajuda", "Image4", "ajuda", {76, 8}, "Ajuda do Sistema", &MainWindow::openManual},
-        {"Panel_Fazenda", "Image_Fazenda", "fazenda", {144, 8}, "Fazendas: abrir outra, criar uma nova",
+        {"Panel_Fazenda", "Image_Fazenda", "fazenda", {144, 8}, "Fazendas: abrir outra, criar uma nova, cópia de segurança",
          &MainWindow::showFarmMenu},
         {"Panel_Configuracao", "Image3", "configuracao", {8, 76}, "Configurações (Safra, Cultura, Tratamento...)",
          &MainWindow::openSettingsPage},
@@ -235,6 +235,11 @@ void MainWindow::setFarm(const QString &folder, const QStringList &recentFarms)
                                                 [this, farm] { emit farmPicked(farm); });
         recent->setObjectName(QStringLiteral("FazendaRecente%1").arg(number));
     }
+    m_farmMenu->addSeparator();
+    QAction *backup = m_farmMenu->addAction(QStringLiteral("Cópia de &segurança…"), this, &MainWindow::backupRequested);
+    backup->setObjectName(QStringLiteral("CopiaSeguranca"));
+    QAction *restore = m_farmMenu->addAction(QStringLiteral("&Restaurar cópia…"), this, &MainWindow::restoreRequested);
+    restore->setObjectName(QStringLiteral("RestaurarCopia"));
 }
 
 void MainWindow::showFarmMenu()
@@ -404,7 +409,7 @@ bool MainWindow::loginPassed()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_loginFailed || settleUnsavedChanges(m_store))
+    if (m_loginFailed || (settleUnsavedChanges(m_store) && (!m_closeCheck || m_closeCheck())))
         event->accept();
     else
         event->ignore();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QAbstractButton;
@@ -70,6 +71,12 @@ signals:
     void openFarmRequested(); // "Abrir fazenda…"
     void newFarmRequested();  // "Nova fazenda…"
     void farmPicked(const QString &folder); // one of the farms remembered
+    void backupRequested();  // "Cópia de segurança…"
+    void restoreRequested(); // "Restaurar cópia…"
+
+public:
+    // Asked when the window is about to close, once unsaved changes are settled; false keeps it open.
+    void setCloseCheck(std::function<bool()> check) { m_closeCheck = std::move(check); }
 
 public slots:
     void hideAllPages(); // Limpatelas
@@ -129,6 +136,7 @@ private:
     DocumentStatusLine *m_statusLine = nullptr;
     QMenu *m_farmMenu = nullptr;
     QString m_farmFolder;
+    std::function<bool()> m_closeCheck;
     bool m_showQueued = false;
     bool m_shownOnce = false;
     bool m_loginFailed = false;

@@ -19,3 +19,4 @@ terral_test(tst_shell_refusals gui/shell_refusals.cpp gui/shell_fakes.h LIBS ter
 terral_test(tst_shell_fields gui/shell_fields.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_documents gui/shell_documents.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_farms gui/shell_farms.cpp gui/shell_fakes.h LIBS terral_app)
+terral_test(tst_shell_backups gui/shell_backups.cpp gui/shell_fakes.h LIBS terral_app)

@@ -6,6 +6,7 @@
 #include "store/databasefile.h"
 #include "oldfile/conversion.h"
 #include "oldfile/jetfile.h"
+#include "farm/backup.h"
 #include "farm/demofarm.h"
 #include "economics/seasoncopy.h"
 #include "core/error.h"
@@ -213,8 +214,7 @@ int copia(QString destination)
 {
     // A folder takes a copy named by the day, so that a folder of backups keeps one a day.
     if (QFileInfo(destination).isDir() || destination.endsWith(QLatin1Char('/')))
-        destination = QDir(destination).filePath(
-            QStringLiteral("TERRAL-%1.mdb").arg(terral::services().clock->today().toString(QStringLiteral("yyyy-MM-dd"))));
+        destination = QDir(destination).filePath(terral::farm::backupFileName(terral::services().clock->today()));
     store::databasefile::copy(databaseFile(), destination);
     say(stdout, terral::messages::copyDone(shown(databaseFile()), shown(destination)));
     return Success;
