@@ -44,7 +44,7 @@ int runProgram(const QString &folder)
 {
     FarmShell farms(programSettings());
     if (!farms.start(folder.isEmpty() ? QDir::currentPath() : folder, !folder.isEmpty()))
-        return 1;
+        return farms.handedOver() ? 0 : 1;
     return QApplication::exec();
 }
 

@@ -1,4 +1,5 @@
 #include "app/farmshell.h"
+#include "app/farminstance.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
 #include "app/session.h"
@@ -22,7 +23,18 @@ QString shown(const QString &folder) { return QDir::toNativeSeparators(folder); 
 const QString backupFolderKey = QStringLiteral("fazendas/pasta-das-copias");
 } // namespace
 
-FarmShell::FarmShell(QSettings &settings, QObject *parent) : QObject(parent), m_settings(settings) {}
+FarmShell::FarmShell(QSettings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_instance(new FarmInstance(this))
+{
+    connect(m_instance, &FarmInstance::forwardRequested, this, [this] {
+        if (!m_window)
+            return;
+        m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+        emit broughtForward();
+    });
+}
 
 FarmShell::~FarmShell()
 {
@@ -106,12 +118,28 @@ bool FarmShell::openFarm(const QString &folder)
 {
     const QString canonical = farm::canonicalFolder(folder);
     const QString path = farm::databasePath(canonical);
+    // Open in another program: that window comes forward instead of a second one here.
+    if (canonical != m_folder && FarmInstance::bringForward(canonical)) {
+        if (m_window)
+            services().messages->inform(messages::farmOpenElsewhere(shown(canonical)));
+        else
+            m_handedOver = true;
+        return false;
+    }
     if (!convertOldFileAtStart(path))
         return false;
     std::unique_ptr<store::Store> store;
     if (!guarded([&] { store = store::Store::open(path); }))
         return false;
 
+    if (canonical != m_folder && !m_instance->hold(canonical)) {
+        // Another program opened it a moment ago.
+        if (m_window)
+            services().messages->inform(messages::farmOpenElsewhere(shown(canonical)));
+        else
+            m_handedOver = true;
+        return false;
+    }
     // Documents go beside the farm's database.
     QDir::setCurrent(canonical);
     farm::FarmMemory memory(m_settings);

@@ -11,6 +11,7 @@ namespace store { class Store; }
 namespace terral {
 
 class MainWindow;
+class FarmInstance;
 
 // The farm the program works on: its folder (the working folder), its database and its window.
 // Switching farm opens the other one first and lets the current one go only once it is open, so
@@ -31,6 +32,13 @@ public:
     MainWindow *window() const { return m_window; }
     store::Store *store() const { return m_store.get(); }
     QString folder() const { return m_folder; }
+    // After start() answered false: the farm is open in another program, whose window was
+    // brought forward.
+    bool handedOver() const { return m_handedOver; }
+
+signals:
+    // Another program started on this farm; this window was brought forward.
+    void broughtForward();
 
 public slots:
     // "Abrir fazenda…": a folder from the chooser.
@@ -61,6 +69,8 @@ private:
     std::unique_ptr<store::Store> m_store;
     QPointer<MainWindow> m_window;
     QString m_folder;
+    FarmInstance *m_instance;
+    bool m_handedOver = false;
 };
 
 } // namespace terral

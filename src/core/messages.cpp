@@ -257,6 +257,13 @@ QString farmFolderNotMade(const QString &folder)
         .arg(folder);
 }
 
+QString farmOpenElsewhere(const QString &folder)
+{
+    return QStringLiteral("A fazenda \"%1\" já está aberta em outra janela do TERRAL, que foi trazida para a "
+                          "frente.")
+        .arg(folder);
+}
+
 QString backupDone(const QString &copy) { return QStringLiteral("Cópia de segurança gravada em \"%1\".").arg(copy); }
 
 QString backupDueQuestion(const QString &lastBackup)

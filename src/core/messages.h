@@ -172,6 +172,7 @@ QString farmWithoutDatabase(const QString &folder);
 QString farmStartWithDemo(const QString &folder);
 QString farmAlreadyThere(const QString &folder);
 QString farmFolderNotMade(const QString &folder);
+QString farmOpenElsewhere(const QString &folder);
 // Backups of a farm and putting one back
 QString backupDone(const QString &copy);
 QString backupDueQuestion(const QString &lastBackup);

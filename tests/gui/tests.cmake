@@ -20,3 +20,7 @@ terral_test(tst_shell_fields gui/shell_fields.cpp gui/shell_fakes.h LIBS terral_
 terral_test(tst_shell_documents gui/shell_documents.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_farms gui/shell_farms.cpp gui/shell_fakes.h LIBS terral_app)
 terral_test(tst_shell_backups gui/shell_backups.cpp gui/shell_fakes.h LIBS terral_app)
+terral_test(tst_shell_instance gui/shell_instance.cpp gui/shell_fakes.h LIBS terral_app)
+# The program itself, started on a farm the test holds.
+target_compile_definitions(tst_shell_instance PRIVATE TERRAL_PROGRAM="$<TARGET_FILE:terral>")
+add_dependencies(tst_shell_instance terral)
