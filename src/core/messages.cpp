@@ -356,6 +356,8 @@ QString pdfPageOf(int page, int pages)
     return QStringLiteral("Gerando o PDF… página %1 de %2").arg(page).arg(pages);
 }
 
+QString documentWriting(const QString &file) { return QStringLiteral("Gravando \"%1\"…").arg(file); }
+
 QString documentWrittenAt(const QString &path) { return QStringLiteral("Gravado em \"%1\".").arg(path); }
 
 QString noProgramOpens(const QString &path)

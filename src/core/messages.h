@@ -102,6 +102,8 @@ QString reportValueNotANumber(const QString &text, const QString &table, const Q
 // The progress of a report's PDF: composed and paged first (the count not known yet), then painted.
 QString pdfComposing();
 QString pdfPageOf(int page, int pages);
+// A document being written off the window's thread.
+QString documentWriting(const QString &file);
 // Where a document went once it is written, and what to do when no program opens it.
 QString documentWrittenAt(const QString &path);
 QString noProgramOpens(const QString &path);

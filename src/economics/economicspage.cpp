@@ -3,6 +3,7 @@
 #include "economics/economicsdocuments.h"
 #include "economics/economicsprint.h"
 #include "documents/filterlists.h"
+#include "ui/backgroundwork.h"
 #include "ui/errorview.h"
 #include "ui/look.h"
 #include "ui/tile.h"
@@ -645,6 +646,7 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
     for (QPushButton *b : {csv, html, pdf, copy})
         bottom->addWidget(b);
     layout->addLayout(bottom);
+    m_documentWork = new BackgroundWork(this, QStringLiteral("ProgressoEconomia"));
     connect(csv, &QPushButton::clicked, this, &EconomicsPage::writeCsv);
     connect(html, &QPushButton::clicked, this, &EconomicsPage::writeHtml);
     connect(pdf, &QPushButton::clicked, this, &EconomicsPage::writePdf);
@@ -772,37 +774,59 @@ void EconomicsPage::fillCharts()
         m_charts->setCurrentIndex(current);
 }
 
+bool EconomicsPage::isWriting() const { return m_documentWork->running(); }
+
+void EconomicsPage::writeDocument(const char *fileName, DocumentJob job)
+{
+    if (m_documentWork->running())
+        return;
+    waitForFigures();
+    const QString name = QString::fromLatin1(fileName);
+    const QString path = m_store.database().path();
+    const ReportFilters f = filters();
+    // The figures shown, copied: the page may compute new ones meanwhile.
+    m_documentWork->start(
+        messages::documentWriting(name),
+        [lines = m_lines, f, path, job = std::move(job)](BackgroundWork::Progress &progress) {
+            job(lines, f, path, [&progress] { return !progress.stopped(); });
+            return true;
+        },
+        [this, name](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
+            if (error)
+                showError(*error, this);
+            else if (outcome == BackgroundWork::Outcome::Done)
+                document::open(name);
+        });
+}
+
+namespace {
+// The farm's heading read on the worker's own connection.
+economics::Heading headingFrom(const QString &databasePath, const ReportFilters &filters)
+{
+    const std::unique_ptr<store::Store> store = store::Store::openForQueries(databasePath);
+    return economics::readHeading(*store, filters);
+}
+} // namespace
+
 void EconomicsPage::writeCsv()
 {
-    waitForFigures();
-    try {
-        economics::writeCsv(m_lines);
-        document::open(QString::fromLatin1(economics::csvFile));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    writeDocument(economics::csvFile, [](const auto &lines, const auto &, const auto &, const auto &carryOn) {
+        economics::writeCsv(lines, carryOn);
+    });
 }
 
 void EconomicsPage::writeHtml()
 {
-    waitForFigures();
-    try {
-        economics::writeHtml(m_lines, economics::readHeading(m_store, filters()));
-        document::open(QString::fromLatin1(economics::htmlFile));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    writeDocument(economics::htmlFile, [](const auto &lines, const auto &f, const auto &path, const auto &carryOn) {
+        economics::writeHtml(lines, headingFrom(path, f), carryOn);
+    });
 }
 
 void EconomicsPage::writePdf()
 {
-    waitForFigures();
-    try {
-        economics::writePdf(m_lines, economics::readHeading(m_store, filters()));
-        document::open(QString::fromLatin1(economics::pdfFile));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    writeDocument(economics::pdfFile, [](const auto &lines, const auto &f, const auto &path, const auto &carryOn) {
+        economics::writePdf(lines, headingFrom(path, f), carryOn);
+    });
 }
 
 void EconomicsPage::copySeason()

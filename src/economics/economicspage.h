@@ -4,6 +4,7 @@
 #include "economics/seasoncopy.h"
 #include "economics/seasoneconomics.h"
 #include "ui/page.h"
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@ class QThread;
 namespace store { class Store; class Database; }
 
 namespace terral {
+
+class BackgroundWork;
 
 // Asks for the season to copy and the season to write, shows what will be copied, and why it
 // cannot be when it cannot; copies on OK. Also takes back the copy that made the target season.
@@ -74,6 +77,8 @@ public:
     void waitForFigures();
     ReportFilters filters() const;
     const std::vector<economics::Line> &lines() const { return m_lines; }
+    // Whether a document or a season copy is being written.
+    bool isWriting() const;
 
 public slots:
     void refresh();
@@ -98,6 +103,11 @@ private:
     void fillCharts();
     void startComputing();
     void showFigures(std::vector<economics::Line> lines, const std::optional<terral::Error> &error);
+    // Writes a document off the window's thread from the figures shown, then opens it.
+    using DocumentJob = std::function<void(const std::vector<economics::Line> &, const ReportFilters &,
+                                           const QString &databasePath, const std::function<bool()> &carryOn)>;
+    void writeDocument(const char *fileName, DocumentJob job);
+    BackgroundWork *m_documentWork;
     store::Store &m_store;
     QComboBox *m_season;
     QComboBox *m_plot;

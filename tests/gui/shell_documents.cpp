@@ -77,6 +77,7 @@ void ShellDocuments::statusLineNamesDocument()
             visible = shell.window.findChild<QWidget *>("TabSheet12");
         QVERIFY2(click(visible, name), qPrintable(name));
     }
+    QTRY_VERIFY(!fakes.opener->opened.isEmpty()); // some documents are written off the window's thread
 
     const QString path = QDir::toNativeSeparators(folder.file(file));
     QCOMPARE(fakes.opener->opened, QStringList{file});
