@@ -553,6 +553,28 @@ QString unknownReportFormat(const QString &format)
     return QStringLiteral("Formato desconhecido: \"%1\". Use html ou pdf.").arg(format);
 }
 
+QString outputMissing() { return QStringLiteral("Informe o arquivo a gravar: --saida ARQUIVO."); }
+
+QString outputIsFolder(const QString &path)
+{
+    return QStringLiteral("\"%1\" é uma pasta; informe em --saida o nome do arquivo a gravar.").arg(path);
+}
+
+QString searchNothingFound()
+{
+    return QStringLiteral("Nenhum registro atende à pesquisa; o documento foi gravado sem registros.");
+}
+
+QString reportNothingFound()
+{
+    return QStringLiteral("Nenhuma lavoura atende aos filtros; o relatório foi gravado sem lavouras.");
+}
+
+QString economicsNothingFound()
+{
+    return QStringLiteral("Nenhuma lavoura com data de início atende aos filtros; o documento foi gravado sem lavouras.");
+}
+
 // ---- Command-line tools: terral-db
 
 QString leftoverJournal(const QString &journal)

@@ -165,6 +165,12 @@ QString unknownReportKind(const QString &kind, const QStringList &kinds);
 QString economicsFormatMissing();
 QString unknownEconomicsFormat(const QString &format);
 QString unknownReportFormat(const QString &format);
+QString outputMissing();
+QString outputIsFolder(const QString &path);
+// A filter that matched nothing: the document is written empty, and this is said on stderr.
+QString searchNothingFound();
+QString reportNothingFound();
+QString economicsNothingFound();
 
 // ---- Help and installation
 QString manualMissing(const QString &file);
