@@ -397,6 +397,11 @@ QString seasonCopyYears(const QString &text)
     return QStringLiteral("Número de anos inválido: \"%1\". Use um número inteiro de 0 a 100.").arg(text);
 }
 
+QString seasonCopying(const QString &source, const QString &target)
+{
+    return QStringLiteral("Copiando a safra \"%1\" para \"%2\"…").arg(source, target);
+}
+
 QString seasonCopyDone(int plantings, int inputs, const QString &target)
 {
     return QStringLiteral("%1 lavoura(s) e %2 insumo(s) copiados para a safra \"%3\", com a situação \"Planejado\".")

@@ -115,6 +115,7 @@ QString seasonCopyKeysExist(const QString &target, const QStringList &keys);
 QString seasonCopyNothing(const QString &source);
 QString seasonCopyYears(const QString &text);
 QString seasonCopyDone(int plantings, int inputs, const QString &target);
+QString seasonCopying(const QString &source, const QString &target);
 // The cancelled inputs of the copied plantings, per kind (seeds, fertilisers, pesticides, diesel):
 // what the preview and the outcome add; empty when there are none.
 QString seasonCopyCancelled(const QList<int> &perKind, bool copied, bool done);

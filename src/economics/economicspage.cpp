@@ -445,6 +445,7 @@ SeasonCopyDialog::SeasonCopyDialog(store::Store &store, const QString &proposed,
     m_undo->setToolTip(QStringLiteral("Apaga as lavouras e os insumos que uma cópia gravou na safra de destino, "
                                       "se nada mudou desde então"));
     form->addRow(buttons);
+    m_copyWork = new BackgroundWork(this, QStringLiteral("ProgressoCopia"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_undo, &QPushButton::clicked, this, &SeasonCopyDialog::undoCopy);
@@ -503,24 +504,41 @@ void SeasonCopyDialog::updatePreview()
     adjustSize();
 }
 
+bool SeasonCopyDialog::isCopying() const { return m_copyWork->running(); }
+
 void SeasonCopyDialog::accept()
 {
-    if (!m_ok->isEnabled())
+    if (!m_ok->isEnabled() || m_copyWork->running())
         return;
     const seasoncopy::Request r = request();
     const QString target = r.target.trimmed();
-    try {
-        const seasoncopy::Outcome o = seasoncopy::copy(m_store.database(), r);
-        const QString cancelled =
-            messages::seasonCopyCancelled(QList<int>(o.cancelled.begin(), o.cancelled.end()), r.withCancelled, true);
-        services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target)
-                                    + (cancelled.isEmpty() ? QString() : QLatin1Char(' ') + cancelled));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-        return;
-    }
-    QDialog::accept();
-    emit copied(target);
+    const QString path = m_store.database().path();
+    // Handed over once the worker is done, read on the window's thread only after that.
+    auto outcome = std::make_shared<seasoncopy::Outcome>();
+    m_ok->setEnabled(false);
+    m_copyWork->start(
+        messages::seasonCopying(r.source, target),
+        [r, path, outcome](BackgroundWork::Progress &progress) {
+            const std::unique_ptr<store::Database> db = store::Database::open(path);
+            *outcome = seasoncopy::copy(*db, r, [&progress] { return !progress.stopped(); });
+            return true;
+        },
+        [this, r, target, outcome](BackgroundWork::Outcome done, const std::optional<terral::Error> &error) {
+            updatePreview();
+            if (error) {
+                showError(*error, this);
+                return;
+            }
+            if (done != BackgroundWork::Outcome::Done)
+                return; // stopped: nothing was copied, the dialog stays
+            const seasoncopy::Outcome &o = *outcome;
+            const QString cancelled = messages::seasonCopyCancelled(QList<int>(o.cancelled.begin(), o.cancelled.end()),
+                                                                    r.withCancelled, true);
+            services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target)
+                                        + (cancelled.isEmpty() ? QString() : QLatin1Char(' ') + cancelled));
+            QDialog::accept();
+            emit copied(target);
+        });
 }
 
 void SeasonCopyDialog::undoCopy()

@@ -37,8 +37,11 @@ public:
     // `proposed` is the page's season filter: chosen as source when it names one season.
     SeasonCopyDialog(store::Store &store, const QString &proposed, const QString &plot, const QString &crop,
                      QWidget *parent);
+    // Copies on a connection and a thread of its own, under a progress dialog whose Cancelar
+    // leaves the farm as it was.
     void accept() override;
     void undoCopy();
+    bool isCopying() const;
 
 signals:
     void copied(const QString &target);
@@ -57,6 +60,7 @@ private:
     QLabel *m_reason;
     QPushButton *m_ok;
     QPushButton *m_undo;
+    BackgroundWork *m_copyWork;
 };
 
 // "Economia da Safra": what each planting, crop and season costs and earns, with charts.

@@ -365,7 +365,7 @@ void TestEconomicsPage::copyThroughTheDialog()
                  QStringLiteral("Safra de origem: \"2023/24\". Serão copiadas 2 lavoura(s) e 2 insumo(s)")),
              qPrintable(child<QLabel>("Copia_Resumo", dialog)->text()));
     QTest::keyClick(target, Qt::Key_Return);
-    QCOMPARE(m_messages->informs.size(), 1);
+    QTRY_COMPARE(m_messages->informs.size(), 1); // copied off the window's thread
     QVERIFY(m_messages->errors.isEmpty());
     QCOMPARE(season->currentText(), QStringLiteral("2024/25"));
     QTRY_VERIFY(!m_page->isComputing());
@@ -460,7 +460,7 @@ void TestEconomicsPage::dialogCancelledInputsAndUndo()
     QVERIFY(summary->text().contains(QStringLiteral("Serão incluídos 1 insumo(s) \"Cancelado\"")));
     QTest::mouseClick(cancelled, Qt::LeftButton);
     QTest::keyClick(child<QLineEdit>("Copia_Destino", dialog), Qt::Key_Return);
-    QCOMPARE(m_messages->informs.size(), 1);
+    QTRY_COMPARE(m_messages->informs.size(), 1); // copied off the window's thread
     QVERIFY2(m_messages->informs.first().contains(QStringLiteral("Ficaram de fora 1 insumo(s) \"Cancelado\"")),
              qPrintable(m_messages->informs.first()));
     QTRY_VERIFY(!m_page->isComputing());
