@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when code or the build crosses the layers' rules: core stands alone; store and ui use
-# core; documents and oldfile use the store; the features (pages, search, reports, economics)
+# core; documents, oldfile and farm use the store; the features (pages, search, reports, economics)
 # use core, store, ui and documents, never each other; app uses everything; the command-line
 # tools use what needs no window. An engine's or a format's own library is reached only by its
 # folder. Checked: every include of ours, in quotes or angle brackets, in .h/.hpp/.cpp files of
@@ -9,7 +9,7 @@
 set -uo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 
-layers=" core store ui documents oldfile pages search reports economics app "
+layers=" core store ui documents oldfile farm pages search reports economics app "
 
 # Sets `rules` for a layer (empty for a folder with no rule); no subshell, as it runs per include.
 allowed() {
@@ -19,9 +19,10 @@ allowed() {
     ui) rules="core ui" ;;
     documents) rules="core store documents" ;;
     oldfile) rules="core store oldfile" ;;
+    farm) rules="core store farm" ;;
     pages|search|reports|economics) rules="core store ui documents $1" ;;
     app) rules="*" ;;
-    tools) rules="core store documents oldfile search reports economics tools" ;;
+    tools) rules="core store documents oldfile farm search reports economics tools" ;;
     *) rules="" ;;
   esac
 }

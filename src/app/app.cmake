@@ -7,8 +7,10 @@ add_library(terral_app STATIC
   app/tiles.h app/tiles.cpp
   app/logindialog.h app/logindialog.cpp
   app/mainwindow.h app/mainwindow.cpp
+  app/farmshell.h app/farmshell.cpp
+  app/farminstance.h app/farminstance.cpp
 )
-target_link_libraries(terral_app PUBLIC terral_oldfile terral_pages terral_searchpage terral_reportpage terral_economicspage Qt6::Widgets Qt6::Svg)
+target_link_libraries(terral_app PUBLIC terral_farm terral_oldfile terral_pages terral_searchpage terral_reportpage terral_economicspage Qt6::Widgets Qt6::Svg Qt6::Network)
 terral_layer_headers(terral_app app)
 
 # The program.

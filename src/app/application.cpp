@@ -5,9 +5,12 @@
 #include "ui/look.h"
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
+#include "app/farmshell.h"
 #include "app/session.h"
 #include "store/database.h"
+#include <QDir>
 #include <QIcon>
+#include <QSettings>
 
 namespace terral {
 
@@ -31,19 +34,17 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-int runProgram()
+QSettings &programSettings()
 {
-    if (!convertOldFileAtStart(QString::fromLatin1(store::Database::fileName)))
-        return 1;
-    std::unique_ptr<store::Store> store;
-    if (!guarded([&] { store = store::Store::open(); }))
-        return 1;
+    static QSettings settings(QStringLiteral("TERRAL"), QStringLiteral("TERRAL"));
+    return settings;
+}
 
-    MainWindow window(*store);
-    // Owned by the main window, so it carries no task-bar button of its own.
-    auto *login = new LoginDialog(&window);
-    window.setLoginDialog(login);
-    window.show();
+int runProgram(const QString &folder)
+{
+    FarmShell farms(programSettings());
+    if (!farms.start(folder.isEmpty() ? QDir::currentPath() : folder, !folder.isEmpty()))
+        return farms.handedOver() ? 0 : 1;
     return QApplication::exec();
 }
 

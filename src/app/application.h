@@ -2,6 +2,8 @@
 #include "ui/errorview.h"
 #include <QApplication>
 
+class QSettings;
+
 namespace terral {
 
 // The running program. An error that an event handler does not catch ends that handler,
@@ -14,9 +16,12 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// Start-up after the application and its services exist: opens the database in the working
-// folder, creates the main window and the hidden login dialog, runs the event loop. When the
-// database cannot be opened, its error is shown and 1 returned; no window is shown.
-int runProgram();
+// Start-up after the application and its services exist: opens the farm in `folder` (the working
+// folder when empty), creates the main window and the hidden login dialog, runs the event loop.
+// When the database cannot be opened, its error is shown and 1 returned; no window is shown.
+int runProgram(const QString &folder = QString());
+
+// Where the program remembers the farms it opened.
+QSettings &programSettings();
 
 } // namespace terral

@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QUrl>
 
@@ -31,11 +34,29 @@ QWidget *owner()
 class ShellOpener : public DesktopOpener
 {
 public:
-    void open(const QString &target) override
+    bool open(const QString &target) override
     {
-        // The shell's answer is not examined: a missing manual or an unhandled address leaves things as they were.
         const QString resolved = desktopTarget(target);
-        QDesktopServices::openUrl(isWebAddress(target) ? QUrl::fromUserInput(resolved) : QUrl::fromLocalFile(resolved));
+        if (isWebAddress(target))
+            return QDesktopServices::openUrl(QUrl::fromUserInput(resolved));
+        // xdg-open starts whatever it finds and does not tell when it finds nothing: ask first.
+        if (!hasHandler(resolved))
+            return false;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(resolved));
+    }
+
+private:
+    static bool hasHandler(const QString &path)
+    {
+        const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (query.isEmpty())
+            return true; // nothing to ask: the shell's own answer decides
+        QProcess process;
+        process.start(query, {QStringLiteral("query"), QStringLiteral("default"),
+                              QMimeDatabase().mimeTypeForFile(path).name()});
+        if (!process.waitForFinished(3000) || process.exitStatus() != QProcess::NormalExit)
+            return true;
+        return !process.readAllStandardOutput().trimmed().isEmpty();
     }
 };
 
@@ -98,6 +119,16 @@ public:
     {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("Importar planilha"), QString(),
                                             QStringLiteral("Planilhas CSV (*.csv *.txt);;Todos os arquivos (*)"));
+    }
+
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &start) override
+    {
+        return QFileDialog::getExistingDirectory(parent, caption, start);
+    }
+
+    QString chooseFile(QWidget *parent, const QString &caption, const QString &start, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, start, filter);
     }
 };
 

@@ -10,8 +10,9 @@ namespace {
 
 // The help, from just after the program's title.
 constexpr const char *helpAfterTitle =
-    ". Abre o banco de dados \"TERRAL.mdb\" da pasta atual;\n"
-    "inicie o programa na pasta que guarda o banco de dados.\n"
+    ". Abre a fazenda da PASTA, o banco de dados \"TERRAL.mdb\" que\n"
+    "ela guarda; sem PASTA, a da pasta atual. Os documentos são gravados na pasta da fazenda.\n"
+    "Uma PASTA sem \"TERRAL.mdb\" pode receber uma fazenda nova.\n"
     "\n"
     "Opções:\n"
     "  --version, -v   mostra a versão do programa e termina\n"
@@ -28,13 +29,20 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Uso: terral [--version] [--help]\n\n%s%s", terral::applicationTitle, helpAfterTitle);
+            std::printf("Uso: terral [PASTA] [--version] [--help]\n\n%s%s", terral::applicationTitle, helpAfterTitle);
             return 0;
         }
     }
     terral::Application app(argc, argv);
+    // After Qt took its own options (-platform offscreen …) out of the arguments.
+    QString folder;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') {
+            folder = QString::fromLocal8Bit(argv[i]);
+            break;
+        }
     // The interface is Portuguese whatever the system's language: Qt's own dialogs too.
     terral::installPortugueseTranslations(app);
     terral::installDesktopServices();
-    return terral::runProgram();
+    return terral::runProgram(folder);
 }

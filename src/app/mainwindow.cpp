@@ -14,6 +14,7 @@
 #include "app/tiles.h"
 #include "ui/look.h"
 #include "ui/page.h"
+#include "ui/statusline.h"
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,6 +23,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 
 namespace terral {
@@ -46,6 +50,21 @@ QLabel *menuCaption(QLabel *label, const char *name, QPoint at, int pixels, cons
     label->adjustSize();
     return label;
 }
+
+// Tells the status line of the window that installed it, while that window lasts.
+class WindowStatusLine : public StatusLine
+{
+public:
+    explicit WindowStatusLine(DocumentStatusLine *line) : m_line(line) {}
+    void documentWritten(const QString &path) override
+    {
+        if (m_line)
+            m_line->showDocument(path);
+    }
+
+private:
+    QPointer<DocumentStatusLine> m_line;
+};
 
 } // namespace
 
@@ -92,6 +111,12 @@ MainWindow::MainWindow(store::Store &store, QWidget *parent)
     auto *economics = new EconomicsPage(store, m_pageSet);
     connect(economics, &EconomicsPage::backRequested, this, &MainWindow::showMainMenu);
     addPage(PageId::Economics, economics, economics, false);
+
+    // Over the foot of the pages, clear of their tiles.
+    m_statusLine = new DocumentStatusLine(this);
+    m_statusLine->setGeometry(80, 516, 656, 26);
+    // The newest window's: a window of the farm switched to is made before the earlier one goes.
+    services().status = std::make_unique<WindowStatusLine>(m_statusLine);
 
     buildMenu(menu);
     setUpKeys();
@@ -147,6 +172,8 @@ void MainWindow::buildMenu(QWidget *menu)
     static const MenuTile tiles[] = {
         {"Painel_Empresa", "I_Emp", "emp", {8, 8}, "Cadastro de Propriedade", &MainWindow::openPropertyPage},
         {"Panel_Ajuda", "Image4", "ajuda", {76, 8}, "Ajuda do Sistema", &MainWindow::openManual},
+        {"Panel_Fazenda", "Image_Fazenda", "fazenda", {144, 8}, "Fazendas: abrir outra, criar uma nova, cópia de segurança",
+         &MainWindow::showFarmMenu},
         {"Panel_Configuracao", "Image3", "configuracao", {8, 76}, "Configurações (Safra, Cultura, Tratamento...)",
          &MainWindow::openSettingsPage},
         {"Panel_Talhao", "Image1", "talhao", {76, 76}, "Cadastro de Talhões", &MainWindow::openPlotsPage},
@@ -177,6 +204,48 @@ void MainWindow::buildMenu(QWidget *menu)
         previous = tile;
     }
     menu->findChild<Tile *>(QStringLiteral("Panel_Ajuda"))->setCursor(Qt::WhatsThisCursor);
+
+    m_farmMenu = new QMenu(this);
+    m_farmMenu->setObjectName(QStringLiteral("MenuFazenda"));
+    setFarm(QString(), {});
+}
+
+void MainWindow::setFarm(const QString &folder, const QStringList &recentFarms)
+{
+    m_farmFolder = folder;
+    const QString title = QString::fromUtf8(applicationTitle);
+    setWindowTitle(folder.isEmpty() ? title : QStringLiteral("%1 — %2").arg(QDir::toNativeSeparators(folder), title));
+
+    m_farmMenu->clear();
+    QAction *open = m_farmMenu->addAction(QStringLiteral("&Abrir fazenda…"), this, &MainWindow::openFarmRequested);
+    open->setObjectName(QStringLiteral("AbrirFazenda"));
+    QAction *create = m_farmMenu->addAction(QStringLiteral("&Nova fazenda…"), this, &MainWindow::newFarmRequested);
+    create->setObjectName(QStringLiteral("NovaFazenda"));
+    int number = 0;
+    for (const QString &farm : recentFarms) {
+        if (farm == folder)
+            continue;
+        if (number == 0)
+            m_farmMenu->addSeparator();
+        ++number;
+        // The number is the mnemonic; "&" in a folder's name stays a character.
+        QString shown = QDir::toNativeSeparators(farm);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *recent = m_farmMenu->addAction(QStringLiteral("&%1 %2").arg(number).arg(shown), this,
+                                                [this, farm] { emit farmPicked(farm); });
+        recent->setObjectName(QStringLiteral("FazendaRecente%1").arg(number));
+    }
+    m_farmMenu->addSeparator();
+    QAction *backup = m_farmMenu->addAction(QStringLiteral("Cópia de &segurança…"), this, &MainWindow::backupRequested);
+    backup->setObjectName(QStringLiteral("CopiaSeguranca"));
+    QAction *restore = m_farmMenu->addAction(QStringLiteral("&Restaurar cópia…"), this, &MainWindow::restoreRequested);
+    restore->setObjectName(QStringLiteral("RestaurarCopia"));
+}
+
+void MainWindow::showFarmMenu()
+{
+    const QWidget *tile = page(PageId::MainMenu)->findChild<QWidget *>(QStringLiteral("Panel_Fazenda"));
+    m_farmMenu->popup(tile->mapToGlobal(QPoint(0, tile->height())));
 }
 
 void MainWindow::setUpKeys()
@@ -201,6 +270,7 @@ void MainWindow::hideAllPages()
 
 void MainWindow::showOnly(QWidget *page)
 {
+    m_statusLine->hide();
     hideAllPages();
     page->setVisible(true);
 }
@@ -339,7 +409,7 @@ bool MainWindow::loginPassed()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_loginFailed || settleUnsavedChanges(m_store))
+    if (m_loginFailed || (settleUnsavedChanges(m_store) && (!m_closeCheck || m_closeCheck())))
         event->accept();
     else
         event->ignore();

@@ -1,9 +1,11 @@
 #pragma once
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QAbstractButton;
+class QMenu;
 
 namespace store { class Store; }
 
@@ -15,6 +17,7 @@ class EconomicsPage;
 class SearchPage;
 class LoginDialog;
 class Page;
+class DocumentStatusLine;
 
 // The main window: the page set of which exactly one page is visible, the main menu and the
 // navigation between pages.
@@ -57,6 +60,23 @@ public:
     const QList<QWidget *> &pages() const { return m_pages; }
     SearchPage *searchPage() const { return m_search; }
     ReportPage *reportPage() const { return m_report; }
+    DocumentStatusLine *statusLine() const { return m_statusLine; }
+
+    // The farm this window works on: its folder in the title, the farms remembered in the farm menu.
+    void setFarm(const QString &folder, const QStringList &recentFarms);
+    QString farmFolder() const { return m_farmFolder; }
+    QMenu *farmMenu() const { return m_farmMenu; }
+
+signals:
+    void openFarmRequested(); // "Abrir fazenda…"
+    void newFarmRequested();  // "Nova fazenda…"
+    void farmPicked(const QString &folder); // one of the farms remembered
+    void backupRequested();  // "Cópia de segurança…"
+    void restoreRequested(); // "Restaurar cópia…"
+
+public:
+    // Asked when the window is about to close, once unsaved changes are settled; false keeps it open.
+    void setCloseCheck(std::function<bool()> check) { m_closeCheck = std::move(check); }
 
 public slots:
     void hideAllPages(); // Limpatelas
@@ -82,6 +102,8 @@ public slots:
     void showMainMenu();               // Image12Click
     // Esc: what the visible page's back tile does; nothing on the main menu.
     void leaveVisiblePage();
+    // The farm tile: the farm menu under it.
+    void showFarmMenu();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -111,6 +133,10 @@ private:
     SearchPage *m_search = nullptr;
     ReportPage *m_report = nullptr;
     LoginDialog *m_loginDialog = nullptr;
+    DocumentStatusLine *m_statusLine = nullptr;
+    QMenu *m_farmMenu = nullptr;
+    QString m_farmFolder;
+    std::function<bool()> m_closeCheck;
     bool m_showQueued = false;
     bool m_shownOnce = false;
     bool m_loginFailed = false;

@@ -1,5 +1,6 @@
 #include "core/messages.h"
 #include <QDir>
+#include <QFileInfo>
 
 namespace terral::messages {
 
@@ -227,6 +228,90 @@ QString manualMissing(const QString &file)
         .arg(file);
 }
 
+// ---- Farms: working folders, each with its database
+
+QString farmWithoutDatabase(const QString &folder)
+{
+    return QStringLiteral("A pasta \"%1\" não tem o banco de dados \"TERRAL.mdb\": não é uma fazenda do TERRAL. "
+                          "Deseja criar uma fazenda nova nesta pasta?")
+        .arg(folder);
+}
+
+QString farmStartWithDemo(const QString &folder)
+{
+    return QStringLiteral("Criar a fazenda nova em \"%1\" com a fazenda de demonstração (Fazenda Boa Esperança), "
+                          "para conhecer o programa? Com Não, ela começa vazia.")
+        .arg(folder);
+}
+
+QString farmAlreadyThere(const QString &folder)
+{
+    return QStringLiteral("A pasta \"%1\" já tem uma fazenda (\"TERRAL.mdb\"); ela foi aberta, nada foi "
+                          "substituído.")
+        .arg(folder);
+}
+
+QString farmFolderNotMade(const QString &folder)
+{
+    return QStringLiteral("Não foi possível criar a pasta \"%1\": escolha uma pasta em que você possa gravar.")
+        .arg(folder);
+}
+
+QString farmOpenElsewhere(const QString &folder)
+{
+    return QStringLiteral("A fazenda \"%1\" já está aberta em outra janela do TERRAL, que foi trazida para a "
+                          "frente.")
+        .arg(folder);
+}
+
+QString backupDone(const QString &copy) { return QStringLiteral("Cópia de segurança gravada em \"%1\".").arg(copy); }
+
+QString backupDueQuestion(const QString &lastBackup)
+{
+    return QStringLiteral("A última cópia de segurança desta fazenda é de %1, há mais de 7 dias, e os dados "
+                          "mudaram desde então. Deseja fazer uma cópia de segurança agora?")
+        .arg(lastBackup);
+}
+
+QString restoreQuestion(const QString &copy, const QString &kept)
+{
+    return QStringLiteral("Restaurar a cópia \"%1\"? Os dados atuais da fazenda serão substituídos por ela e "
+                          "guardados em \"%2\".")
+        .arg(copy, kept);
+}
+
+QString restoreRefused(const QString &copy, const QStringList &problems)
+{
+    QString text = QStringLiteral("A cópia \"%1\" não foi restaurada; nada mudou. Ela tem problemas:").arg(copy);
+    for (const QString &p : problems)
+        text += QStringLiteral("\n  - ") + p;
+    return text;
+}
+
+QString restoreSameFile(const QString &copy)
+{
+    return QStringLiteral("\"%1\" é o próprio banco de dados desta fazenda, não uma cópia; nada foi restaurado.")
+        .arg(copy);
+}
+
+QString restoreJournalBeside(const QString &database)
+{
+    return QStringLiteral("\"%1\" tem uma gravação interrompida para recuperar; nada foi restaurado. Feche e "
+                          "abra o TERRAL e tente de novo.")
+        .arg(database);
+}
+
+QString restoreFailed(const QString &copy, const QString &why)
+{
+    return QStringLiteral("A cópia \"%1\" não foi restaurada; os dados da fazenda ficaram como estavam: %2")
+        .arg(copy, why);
+}
+
+QString restoreDone(const QString &copy, const QString &kept)
+{
+    return QStringLiteral("Cópia \"%1\" restaurada. Os dados de antes foram guardados em \"%2\".").arg(copy, kept);
+}
+
 // ---- Documents, search and reports
 
 QString namedLink(const QString &target)
@@ -271,6 +356,23 @@ QString pdfPageOf(int page, int pages)
     return QStringLiteral("Gerando o PDF… página %1 de %2").arg(page).arg(pages);
 }
 
+QString documentWriting(const QString &file) { return QStringLiteral("Gravando \"%1\"…").arg(file); }
+
+QString documentWrittenAt(const QString &path) { return QStringLiteral("Gravado em \"%1\".").arg(path); }
+
+QString noProgramOpens(const QString &path)
+{
+    const QFileInfo file(path);
+    return QStringLiteral("Nenhum programa deste computador abriu \"%1\". O arquivo foi gravado na pasta \"%2\": "
+                          "abra-o por lá ou instale um programa que abra esse tipo de arquivo.")
+        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+}
+
+QString folderNotOpened(const QString &folder)
+{
+    return QStringLiteral("Nenhum programa deste computador abriu a pasta \"%1\".").arg(folder);
+}
+
 QString seasonCopyTargetMissing() { return QStringLiteral("Informe a safra de destino."); }
 
 QString seasonCopySameSeason(const QString &season)
@@ -293,6 +395,11 @@ QString seasonCopyNothing(const QString &source)
 QString seasonCopyYears(const QString &text)
 {
     return QStringLiteral("Número de anos inválido: \"%1\". Use um número inteiro de 0 a 100.").arg(text);
+}
+
+QString seasonCopying(const QString &source, const QString &target)
+{
+    return QStringLiteral("Copiando a safra \"%1\" para \"%2\"…").arg(source, target);
 }
 
 QString seasonCopyDone(int plantings, int inputs, const QString &target)
@@ -613,6 +720,28 @@ QString unknownEconomicsFormat(const QString &format)
 QString unknownReportFormat(const QString &format)
 {
     return QStringLiteral("Formato desconhecido: \"%1\". Use html ou pdf.").arg(format);
+}
+
+QString outputMissing() { return QStringLiteral("Informe o arquivo a gravar: --saida ARQUIVO."); }
+
+QString outputIsFolder(const QString &path)
+{
+    return QStringLiteral("\"%1\" é uma pasta; informe em --saida o nome do arquivo a gravar.").arg(path);
+}
+
+QString searchNothingFound()
+{
+    return QStringLiteral("Nenhum registro atende à pesquisa; o documento foi gravado sem registros.");
+}
+
+QString reportNothingFound()
+{
+    return QStringLiteral("Nenhuma lavoura atende aos filtros; o relatório foi gravado sem lavouras.");
+}
+
+QString economicsNothingFound()
+{
+    return QStringLiteral("Nenhuma lavoura com data de início atende aos filtros; o documento foi gravado sem lavouras.");
 }
 
 // ---- Command-line tools: terral-db

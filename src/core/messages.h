@@ -105,6 +105,12 @@ QString reportValueNotANumber(const QString &text, const QString &table, const Q
 // The progress of a report's PDF: composed and paged first (the count not known yet), then painted.
 QString pdfComposing();
 QString pdfPageOf(int page, int pages);
+// A document being written off the window's thread.
+QString documentWriting(const QString &file);
+// Where a document went once it is written, and what to do when no program opens it.
+QString documentWrittenAt(const QString &path);
+QString noProgramOpens(const QString &path);
+QString folderNotOpened(const QString &folder);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();
 QString seasonCopySameSeason(const QString &season);
@@ -112,6 +118,7 @@ QString seasonCopyKeysExist(const QString &target, const QStringList &keys);
 QString seasonCopyNothing(const QString &source);
 QString seasonCopyYears(const QString &text);
 QString seasonCopyDone(int plantings, int inputs, const QString &target);
+QString seasonCopying(const QString &source, const QString &target);
 // The cancelled inputs of the copied plantings, per kind (seeds, fertilisers, pesticides, diesel):
 // what the preview and the outcome add; empty when there are none.
 QString seasonCopyCancelled(const QList<int> &perKind, bool copied, bool done);
@@ -197,8 +204,30 @@ QString unknownReportKind(const QString &kind, const QStringList &kinds);
 QString economicsFormatMissing();
 QString unknownEconomicsFormat(const QString &format);
 QString unknownReportFormat(const QString &format);
+QString outputMissing();
+QString outputIsFolder(const QString &path);
+// A filter that matched nothing: the document is written empty, and this is said on stderr.
+QString searchNothingFound();
+QString reportNothingFound();
+QString economicsNothingFound();
 
 // ---- Help and installation
 QString manualMissing(const QString &file);
+
+// ---- Farms: working folders, each with its database
+QString farmWithoutDatabase(const QString &folder);
+QString farmStartWithDemo(const QString &folder);
+QString farmAlreadyThere(const QString &folder);
+QString farmFolderNotMade(const QString &folder);
+QString farmOpenElsewhere(const QString &folder);
+// Backups of a farm and putting one back
+QString backupDone(const QString &copy);
+QString backupDueQuestion(const QString &lastBackup);
+QString restoreQuestion(const QString &copy, const QString &kept);
+QString restoreRefused(const QString &copy, const QStringList &problems);
+QString restoreSameFile(const QString &copy);
+QString restoreJournalBeside(const QString &database);
+QString restoreFailed(const QString &copy, const QString &why);
+QString restoreDone(const QString &copy, const QString &kept);
 
 } // namespace terral::messages

@@ -87,7 +87,14 @@ void save(const LineBuffer &buffer, const QString &fileName)
     out.commit();
 }
 
-void open(const QString &fileName) { services().opener->open(fileName); }
+void open(const QString &fileName)
+{
+    // Said before the viewer comes up, so the line is there when the person returns to the window.
+    const QString where = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    services().status->documentWritten(where);
+    if (!services().opener->open(fileName))
+        services().messages->inform(messages::noProgramOpens(where));
+}
 
 } // namespace document
 

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace terral {
@@ -16,6 +17,37 @@ public:
     virtual void append(const QString &line) = 0;
     // A line of plain ASCII, as a document's markup is: a stream copies its bytes as they are.
     virtual void appendAscii(QLatin1String line) { append(QString(line)); }
+};
+
+// Thrown by work told to stop: whatever it was writing is dropped uncommitted, the earlier file kept.
+struct WorkStopped {};
+
+// Passes lines on to another sink, asking `carryOn` every so many lines; throws WorkStopped when
+// it answers false.
+class StoppableSink : public LineSink
+{
+public:
+    StoppableSink(LineSink &out, std::function<bool()> carryOn) : m_out(out), m_carryOn(std::move(carryOn)) {}
+    void append(const QString &line) override
+    {
+        ask();
+        m_out.append(line);
+    }
+    void appendAscii(QLatin1String line) override
+    {
+        ask();
+        m_out.appendAscii(line);
+    }
+
+private:
+    void ask()
+    {
+        if ((m_lines++ & 255) == 0 && m_carryOn && !m_carryOn())
+            throw WorkStopped();
+    }
+    LineSink &m_out;
+    std::function<bool()> m_carryOn;
+    int m_lines = 0;
 };
 
 // The lines of a document kept in memory: small documents, the printed report, tests.
@@ -46,7 +78,8 @@ void save(const LineBuffer &buffer, const QString &fileName);
 // Throws the refusal naming what stands under a document's name when it is not a plain file (a
 // link, a FIFO, a socket, a device): every document is checked so before it is begun.
 void refuseForeignName(const QString &fileName);
-// Hands the bare file name to the desktop opener.
+// Hands the bare file name to the desktop opener and tells the status line where the document is;
+// when no program opens it, a message says so and names the folder.
 void open(const QString &fileName);
 } // namespace document
 

@@ -14,7 +14,13 @@ namespace {
 class NoOpener : public DesktopOpener
 {
 public:
-    void open(const QString &) override {}
+    bool open(const QString &) override { return true; }
+};
+
+class NoStatusLine : public StatusLine
+{
+public:
+    void documentWritten(const QString &) override {}
 };
 
 class StderrMessages : public Messages
@@ -159,7 +165,7 @@ Services &services()
 {
     static Services s{std::make_unique<NoOpener>(), std::make_unique<StderrMessages>(),
                       systemClock(), std::make_unique<NoFiles>(),
-                      std::make_unique<DiskDocuments>()};
+                      std::make_unique<DiskDocuments>(), std::make_unique<NoStatusLine>()};
     return s;
 }
 

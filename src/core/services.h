@@ -13,8 +13,18 @@ class DesktopOpener
 {
 public:
     virtual ~DesktopOpener() = default;
-    // A file name relative to the working folder, or a web address. Not waited for, result not examined.
-    virtual void open(const QString &target) = 0;
+    // A file name relative to the working folder, a folder, or a web address. Not waited for;
+    // false when no program took it.
+    virtual bool open(const QString &target) = 0;
+};
+
+// The line at the foot of the window that says what was just done; the window installs its own.
+class StatusLine
+{
+public:
+    virtual ~StatusLine() = default;
+    // A document was written at this full path; its folder can be opened from the line.
+    virtual void documentWritten(const QString &path) = 0;
 };
 
 class Messages
@@ -50,6 +60,18 @@ public:
     virtual QString choosePicture(QWidget *parent, const QString &filter) = 0;
     // The full path of a spreadsheet (CSV) to import, or empty when the user cancelled.
     virtual QString chooseSpreadsheet(QWidget *parent) = 0;
+    // A folder, existing or made new in the dialog; empty when the user cancelled.
+    virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &start)
+    {
+        (void)parent, (void)caption, (void)start;
+        return QString();
+    }
+    // An existing file; empty when the user cancelled.
+    virtual QString chooseFile(QWidget *parent, const QString &caption, const QString &start, const QString &filter)
+    {
+        (void)parent, (void)caption, (void)start, (void)filter;
+        return QString();
+    }
 };
 
 // A document on its way to the disk: written under a temporary name, it takes the place of the
@@ -85,11 +107,12 @@ struct Services {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<FileChooser> files;
     std::unique_ptr<DocumentStorage> documents;
+    std::unique_ptr<StatusLine> status;
 };
 
 // The installed services. Until something is installed, the opener does nothing,
-// messages are written to standard error, the clock reads the system date, no file is chosen
-// and documents are saved to the disk.
+// messages are written to standard error, the clock reads the system date, no file is chosen,
+// documents are saved to the disk and the status line says nothing.
 Services &services();
 
 constexpr const char *applicationTitle = "TERRAL - Planejamento de Safra";

@@ -138,17 +138,19 @@ void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSin
     b.append(QStringLiteral("</html>"));
 }
 
-void writeCsv(const std::vector<Line> &lines)
+void writeCsv(const std::vector<Line> &lines, const std::function<bool()> &carryOn)
 {
     DocumentStream out(QString::fromLatin1(csvFile));
-    composeCsv(lines, out);
+    StoppableSink watched(out, carryOn);
+    composeCsv(lines, watched);
     out.commit();
 }
 
-void writeHtml(const std::vector<Line> &lines, const Heading &heading)
+void writeHtml(const std::vector<Line> &lines, const Heading &heading, const std::function<bool()> &carryOn)
 {
     DocumentStream out(QString::fromLatin1(htmlFile));
-    composeHtml(lines, heading, out);
+    StoppableSink watched(out, carryOn);
+    composeHtml(lines, heading, watched);
     out.commit();
 }
 

@@ -33,8 +33,9 @@ void composeCsv(const std::vector<Line> &lines, LineSink &buffer);
 // A whole web page declaring Windows-1252, every text escaped, the numbers as displayText writes them.
 void composeHtml(const std::vector<Line> &lines, const Heading &heading, LineSink &buffer);
 
-// Compose and save in the working folder; opening is the caller's. Throw terral::Error.
-void writeCsv(const std::vector<Line> &lines);
-void writeHtml(const std::vector<Line> &lines, const Heading &heading);
+// Compose and save in the working folder; opening is the caller's. Throw terral::Error. `carryOn`
+// is asked every so many lines; false throws WorkStopped with the earlier file kept.
+void writeCsv(const std::vector<Line> &lines, const std::function<bool()> &carryOn = {});
+void writeHtml(const std::vector<Line> &lines, const Heading &heading, const std::function<bool()> &carryOn = {});
 
 } // namespace terral::economics

@@ -3,6 +3,7 @@
 #include "economics/economicsdocuments.h"
 #include "economics/economicsprint.h"
 #include "documents/filterlists.h"
+#include "ui/backgroundwork.h"
 #include "ui/errorview.h"
 #include "ui/look.h"
 #include "ui/tile.h"
@@ -444,6 +445,7 @@ SeasonCopyDialog::SeasonCopyDialog(store::Store &store, const QString &proposed,
     m_undo->setToolTip(QStringLiteral("Apaga as lavouras e os insumos que uma cópia gravou na safra de destino, "
                                       "se nada mudou desde então"));
     form->addRow(buttons);
+    m_copyWork = new BackgroundWork(this, QStringLiteral("ProgressoCopia"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_undo, &QPushButton::clicked, this, &SeasonCopyDialog::undoCopy);
@@ -502,24 +504,41 @@ void SeasonCopyDialog::updatePreview()
     adjustSize();
 }
 
+bool SeasonCopyDialog::isCopying() const { return m_copyWork->running(); }
+
 void SeasonCopyDialog::accept()
 {
-    if (!m_ok->isEnabled())
+    if (!m_ok->isEnabled() || m_copyWork->running())
         return;
     const seasoncopy::Request r = request();
     const QString target = r.target.trimmed();
-    try {
-        const seasoncopy::Outcome o = seasoncopy::copy(m_store.database(), r);
-        const QString cancelled =
-            messages::seasonCopyCancelled(QList<int>(o.cancelled.begin(), o.cancelled.end()), r.withCancelled, true);
-        services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target)
-                                    + (cancelled.isEmpty() ? QString() : QLatin1Char(' ') + cancelled));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-        return;
-    }
-    QDialog::accept();
-    emit copied(target);
+    const QString path = m_store.database().path();
+    // Handed over once the worker is done, read on the window's thread only after that.
+    auto outcome = std::make_shared<seasoncopy::Outcome>();
+    m_ok->setEnabled(false);
+    m_copyWork->start(
+        messages::seasonCopying(r.source, target),
+        [r, path, outcome](BackgroundWork::Progress &progress) {
+            const std::unique_ptr<store::Database> db = store::Database::open(path);
+            *outcome = seasoncopy::copy(*db, r, [&progress] { return !progress.stopped(); });
+            return true;
+        },
+        [this, r, target, outcome](BackgroundWork::Outcome done, const std::optional<terral::Error> &error) {
+            updatePreview();
+            if (error) {
+                showError(*error, this);
+                return;
+            }
+            if (done != BackgroundWork::Outcome::Done)
+                return; // stopped: nothing was copied, the dialog stays
+            const seasoncopy::Outcome &o = *outcome;
+            const QString cancelled = messages::seasonCopyCancelled(QList<int>(o.cancelled.begin(), o.cancelled.end()),
+                                                                    r.withCancelled, true);
+            services().messages->inform(messages::seasonCopyDone(o.plantings, o.inputs, target)
+                                        + (cancelled.isEmpty() ? QString() : QLatin1Char(' ') + cancelled));
+            QDialog::accept();
+            emit copied(target);
+        });
 }
 
 void SeasonCopyDialog::undoCopy()
@@ -550,6 +569,8 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
     setFont(tahoma(11));
 
     auto *layout = new QVBoxLayout(this);
+    // Room below the buttons for the window's status line.
+    layout->setContentsMargins(layout->contentsMargins() + QMargins(0, 0, 0, 22));
     auto *top = new QHBoxLayout;
     auto *heading = new QLabel(QStringLiteral("Economia da Safra"), this);
     heading->setObjectName(QStringLiteral("Label_Economia"));
@@ -643,6 +664,7 @@ EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(par
     for (QPushButton *b : {csv, html, pdf, copy})
         bottom->addWidget(b);
     layout->addLayout(bottom);
+    m_documentWork = new BackgroundWork(this, QStringLiteral("ProgressoEconomia"));
     connect(csv, &QPushButton::clicked, this, &EconomicsPage::writeCsv);
     connect(html, &QPushButton::clicked, this, &EconomicsPage::writeHtml);
     connect(pdf, &QPushButton::clicked, this, &EconomicsPage::writePdf);
@@ -770,37 +792,59 @@ void EconomicsPage::fillCharts()
         m_charts->setCurrentIndex(current);
 }
 
+bool EconomicsPage::isWriting() const { return m_documentWork->running(); }
+
+void EconomicsPage::writeDocument(const char *fileName, DocumentJob job)
+{
+    if (m_documentWork->running())
+        return;
+    waitForFigures();
+    const QString name = QString::fromLatin1(fileName);
+    const QString path = m_store.database().path();
+    const ReportFilters f = filters();
+    // The figures shown, copied: the page may compute new ones meanwhile.
+    m_documentWork->start(
+        messages::documentWriting(name),
+        [lines = m_lines, f, path, job = std::move(job)](BackgroundWork::Progress &progress) {
+            job(lines, f, path, [&progress] { return !progress.stopped(); });
+            return true;
+        },
+        [this, name](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
+            if (error)
+                showError(*error, this);
+            else if (outcome == BackgroundWork::Outcome::Done)
+                document::open(name);
+        });
+}
+
+namespace {
+// The farm's heading read on the worker's own connection.
+economics::Heading headingFrom(const QString &databasePath, const ReportFilters &filters)
+{
+    const std::unique_ptr<store::Store> store = store::Store::openForQueries(databasePath);
+    return economics::readHeading(*store, filters);
+}
+} // namespace
+
 void EconomicsPage::writeCsv()
 {
-    waitForFigures();
-    try {
-        economics::writeCsv(m_lines);
-        document::open(QString::fromLatin1(economics::csvFile));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    writeDocument(economics::csvFile, [](const auto &lines, const auto &, const auto &, const auto &carryOn) {
+        economics::writeCsv(lines, carryOn);
+    });
 }
 
 void EconomicsPage::writeHtml()
 {
-    waitForFigures();
-    try {
-        economics::writeHtml(m_lines, economics::readHeading(m_store, filters()));
-        document::open(QString::fromLatin1(economics::htmlFile));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    writeDocument(economics::htmlFile, [](const auto &lines, const auto &f, const auto &path, const auto &carryOn) {
+        economics::writeHtml(lines, headingFrom(path, f), carryOn);
+    });
 }
 
 void EconomicsPage::writePdf()
 {
-    waitForFigures();
-    try {
-        economics::writePdf(m_lines, economics::readHeading(m_store, filters()));
-        document::open(QString::fromLatin1(economics::pdfFile));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    writeDocument(economics::pdfFile, [](const auto &lines, const auto &f, const auto &path, const auto &carryOn) {
+        economics::writePdf(lines, headingFrom(path, f), carryOn);
+    });
 }
 
 void EconomicsPage::copySeason()

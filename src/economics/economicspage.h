@@ -4,6 +4,7 @@
 #include "economics/seasoncopy.h"
 #include "economics/seasoneconomics.h"
 #include "ui/page.h"
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,8 @@ namespace store { class Store; class Database; }
 
 namespace terral {
 
+class BackgroundWork;
+
 // Asks for the season to copy and the season to write, shows what will be copied, and why it
 // cannot be when it cannot; copies on OK. Also takes back the copy that made the target season.
 class SeasonCopyDialog : public QDialog
@@ -34,8 +37,11 @@ public:
     // `proposed` is the page's season filter: chosen as source when it names one season.
     SeasonCopyDialog(store::Store &store, const QString &proposed, const QString &plot, const QString &crop,
                      QWidget *parent);
+    // Copies on a connection and a thread of its own, under a progress dialog whose Cancelar
+    // leaves the farm as it was.
     void accept() override;
     void undoCopy();
+    bool isCopying() const;
 
 signals:
     void copied(const QString &target);
@@ -54,6 +60,7 @@ private:
     QLabel *m_reason;
     QPushButton *m_ok;
     QPushButton *m_undo;
+    BackgroundWork *m_copyWork;
 };
 
 // "Economia da Safra": what each planting, crop and season costs and earns, with charts.
@@ -74,6 +81,8 @@ public:
     void waitForFigures();
     ReportFilters filters() const;
     const std::vector<economics::Line> &lines() const { return m_lines; }
+    // Whether a document or a season copy is being written.
+    bool isWriting() const;
 
 public slots:
     void refresh();
@@ -98,6 +107,11 @@ private:
     void fillCharts();
     void startComputing();
     void showFigures(std::vector<economics::Line> lines, const std::optional<terral::Error> &error);
+    // Writes a document off the window's thread from the figures shown, then opens it.
+    using DocumentJob = std::function<void(const std::vector<economics::Line> &, const ReportFilters &,
+                                           const QString &databasePath, const std::function<bool()> &carryOn)>;
+    void writeDocument(const char *fileName, DocumentJob job);
+    BackgroundWork *m_documentWork;
     store::Store &m_store;
     QComboBox *m_season;
     QComboBox *m_plot;

@@ -313,7 +313,7 @@ public:
             m_rows.push_back(displayFields(l));
     }
 
-    void render(QPdfWriter &writer)
+    void render(QPdfWriter &writer, const std::function<bool()> &carryOn = {})
     {
         m_page = print::setUpA4(writer, m_frame.title);
         m_body = print::bodyOf(m_page);
@@ -333,6 +333,8 @@ public:
         QPainter p(&writer);
         int page = 0;
         const auto newPage = [&] {
+            if (carryOn && !carryOn())
+                throw WorkStopped();
             if (page > 0)
                 writer.newPage();
             ++page;
@@ -438,9 +440,10 @@ QByteArray renderPdf(const std::vector<Line> &lines, const Heading &heading)
     return out.data();
 }
 
-void writePdf(const std::vector<Line> &lines, const Heading &heading)
+void writePdf(const std::vector<Line> &lines, const Heading &heading, const std::function<bool()> &carryOn)
 {
-    print::savePdf(QString::fromLatin1(pdfFile), [&](QPdfWriter &writer) { PdfComposer(lines, heading).render(writer); });
+    print::savePdf(QString::fromLatin1(pdfFile),
+                   [&](QPdfWriter &writer) { PdfComposer(lines, heading).render(writer, carryOn); });
 }
 
 } // namespace terral::economics

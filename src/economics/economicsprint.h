@@ -2,6 +2,7 @@
 #include "economics/economicsdocuments.h"
 #include <QColor>
 #include <QByteArray>
+#include <functional>
 
 // The printable economics document and the chart figures the page and the PDF share.
 // Needs a QGuiApplication (fonts).
@@ -43,7 +44,8 @@ ValueScale valueScale(const ChartData &chart);
 // A4 landscape: heading, filters and date on every page, page numbers, the table with its
 // totals (the columns in two bands, each with Safra, Talhão and Cultura) and the charts.
 QByteArray renderPdf(const std::vector<Line> &lines, const Heading &heading);
-// Saved as REL_ECONOMIA.PDF through the document storage; throws terral::Error.
-void writePdf(const std::vector<Line> &lines, const Heading &heading);
+// Saved as REL_ECONOMIA.PDF through the document storage; throws terral::Error. `carryOn` is
+// asked before each page; false throws WorkStopped with the earlier file kept.
+void writePdf(const std::vector<Line> &lines, const Heading &heading, const std::function<bool()> &carryOn = {});
 
 } // namespace terral::economics

@@ -1,4 +1,5 @@
 #include "economics/seasoncopy.h"
+#include "core/outputdocument.h"
 #include "core/messages.h"
 #include "store/database.h"
 #include "store/plantingtables.h"
@@ -316,8 +317,12 @@ Outcome preview(store::Database &db, const Request &r)
     return measure(db, r, r.target.trimmed(), select(db, r));
 }
 
-Outcome copy(store::Database &db, const Request &r)
+Outcome copy(store::Database &db, const Request &r, const std::function<bool()> &carryOn)
 {
+    const auto ask = [&carryOn] {
+        if (carryOn && !carryOn())
+            throw WorkStopped(); // the transaction rolls back as it goes
+    };
     const QString target = checkedTarget(db, r.target);
     if (target == r.source)
         throw terral::Error(messages::seasonCopySameSeason(r.source));
@@ -334,8 +339,11 @@ Outcome copy(store::Database &db, const Request &r)
     store::season::addSeasonCode(db, target);
     o.plantings = copyRows(db, planting::plantingsTable, r, target, s, true);
     o.inputs = 0;
-    for (int kind = 0; kind < inputKinds; ++kind)
+    for (int kind = 0; kind < inputKinds; ++kind) {
+        ask();
         o.inputs += copyRows(db, inputTable(kind), r, target, s, false);
+    }
+    ask();
     transaction.commit();
     return o;
 }

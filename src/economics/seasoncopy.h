@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -46,8 +47,9 @@ Outcome preview(store::Database &db, const Request &request);
 // situation "Planejado", costs, quantities and suppliers kept; "Cancelado" ones only on request),
 // the season added to TRL100 when missing; harvest results are not copied. Refuses with
 // terral::Error, changing nothing, when the target is not a season (checkedTarget) or the source
-// itself, when nothing matches, or when a key exists in the target.
-Outcome copy(store::Database &db, const Request &request);
+// itself, when nothing matches, or when a key exists in the target. `carryOn` is asked between the
+// tables and before the commit; false throws WorkStopped, the transaction rolled back.
+Outcome copy(store::Database &db, const Request &request, const std::function<bool()> &carryOn = {});
 
 struct Undone {
     QString source;

@@ -3,6 +3,7 @@
 #include "reports/reportframe.h"
 #include "reports/reportkinds.h"
 #include "reports/reportprint.h"
+#include "ui/backgroundwork.h"
 #include "ui/errorview.h"
 #include "ui/look.h"
 #include "ui/tile.h"
@@ -16,8 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
-#include <QThread>
 
 namespace terral {
 
@@ -136,6 +135,7 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
                        QStringLiteral("Label146"));
     m_back->setHint(QStringLiteral("Volta ao Fluxo do Processo"));
 
+    m_pdfWork = new BackgroundWork(this, QStringLiteral("ProgressoPdf"));
     connect(m_generate, &Tile::clicked, this, &ReportPage::generateWebReport);
     connect(m_generatePdf, &Tile::clicked, this, &ReportPage::generatePdf);
     connect(m_back, &Tile::clicked, this, &ReportPage::backRequested);
@@ -148,14 +148,9 @@ ReportPage::ReportPage(store::Store &store, QWidget *parent) : QWidget(parent), 
         connect(c, &QComboBox::activated, this, &ReportPage::showKindDescription);
 }
 
-ReportPage::~ReportPage()
-{
-    if (m_pdfWorker) {
-        m_pdfFlags->stop = true;
-        m_pdfWorker->wait();
-        delete m_pdfWorker;
-    }
-}
+ReportPage::~ReportPage() = default;
+
+bool ReportPage::isGeneratingPdf() const { return m_pdfWork->running(); }
 
 void ReportPage::enter()
 {
@@ -231,76 +226,34 @@ void ReportPage::enableDocumentTiles(bool enabled)
 
 void ReportPage::generatePdf()
 {
-    if (m_pdfWorker)
+    if (m_pdfWork->running())
         return;
     const QString path = m_store.database().path();
     const QString kind = m_kind->currentText();
     const ReportFilters f = filters();
-    m_pdfFlags = std::make_shared<PdfFlags>();
     enableDocumentTiles(false);
-
-    m_pdfProgress = new QProgressDialog(this);
-    m_pdfProgress->setObjectName(QStringLiteral("ProgressoPdf"));
-    m_pdfProgress->setWindowTitle(QString::fromLatin1(applicationTitle));
-    m_pdfProgress->setWindowModality(Qt::WindowModal);
-    m_pdfProgress->setLabelText(messages::pdfComposing());
-    m_pdfProgress->setCancelButtonText(QStringLiteral("Cancelar"));
-    m_pdfProgress->setAutoClose(false);
-    m_pdfProgress->setAutoReset(false);
-    m_pdfProgress->setMinimumDuration(0);
-    m_pdfProgress->setRange(0, 0); // busy until the pages are counted
-    m_pdfProgress->setMinimumWidth(360);
-    connect(m_pdfProgress, &QProgressDialog::canceled, this, [flags = m_pdfFlags] { flags->stop = true; });
-    m_pdfProgress->show();
-
-    m_pdfWorker = QThread::create([this, path, kind, f, flags = m_pdfFlags] {
-        bool written = false;
-        std::optional<terral::Error> error;
-        try {
-            // The worker's own connection: the window's store stays the window's.
-            const std::unique_ptr<store::Store> store = store::Store::openForQueries(path);
-            const LayoutProgress progress{[this, flags](int page, int pages) {
-                if (pages > 0 && !flags->progressPending.exchange(true))
-                    QMetaObject::invokeMethod(
-                        this, [this, page, pages] { showPdfProgress(page, pages); }, Qt::QueuedConnection);
-                return !flags->stop;
-            }};
-            written = generateReportPdf(*store, kind, f, OpenDocument::No, &progress);
-        } catch (const terral::Error &e) {
-            error = e;
-        }
-        QMetaObject::invokeMethod(
-            this, [this, written, error] { pdfDone(written, error); }, Qt::QueuedConnection);
-    });
-    m_pdfWorker->start();
-}
-
-void ReportPage::showPdfProgress(int page, int pages)
-{
-    m_pdfFlags->progressPending = false;
-    if (!m_pdfProgress || m_pdfProgress->wasCanceled())
-        return;
-    m_pdfProgress->setLabelText(messages::pdfPageOf(page, pages));
-    m_pdfProgress->setRange(0, pages);
-    m_pdfProgress->setValue(page - 1); // the pages done
-}
-
-void ReportPage::pdfDone(bool written, const std::optional<terral::Error> &error)
-{
-    m_pdfWorker->wait();
-    delete m_pdfWorker;
-    m_pdfWorker = nullptr;
-    delete m_pdfProgress;
-    m_pdfProgress = nullptr;
-    enableDocumentTiles(true);
-    if (error) {
-        showError(*error, this);
-        return;
-    }
-    if (!written)
-        return; // cancelled: the earlier document stays, nothing opens, the filters stay
-    document::open(QString::fromLatin1(reportPdfFile));
-    emptyFilters();
+    const auto job = [path, kind, f](BackgroundWork::Progress &progress) {
+        // The worker's own connection: the window's store stays the window's.
+        const std::unique_ptr<store::Store> store = store::Store::openForQueries(path);
+        const LayoutProgress layout{[&progress](int page, int pages) {
+            if (pages > 0)
+                progress.report(page - 1, pages, messages::pdfPageOf(page, pages));
+            return !progress.stopped();
+        }};
+        return generateReportPdf(*store, kind, f, OpenDocument::No, &layout);
+    };
+    m_pdfWork->start(messages::pdfComposing(), job,
+                     [this](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
+                         enableDocumentTiles(true);
+                         if (error) {
+                             showError(*error, this);
+                             return;
+                         }
+                         if (outcome != BackgroundWork::Outcome::Done)
+                             return; // cancelled: the earlier document stays, nothing opens, the filters stay
+                         document::open(QString::fromLatin1(reportPdfFile));
+                         emptyFilters();
+                     });
 }
 
 QAbstractButton *ReportPage::backTile() const { return findChild<QAbstractButton *>(QStringLiteral("Panel28")); }

@@ -5,7 +5,6 @@
 #include "reports/reportframe.h"
 #include "ui/page.h"
 #include <QWidget>
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -13,14 +12,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressDialog;
-class QThread;
 
 namespace store { class Store; }
 
 namespace terral {
 
 class Tile;
+class BackgroundWork;
 
 // The report page, TabSheet13 of the main window's page set.
 class ReportPage : public QWidget, public Page
@@ -46,7 +44,7 @@ public slots:
     void generatePdf();
 
 public:
-    bool isGeneratingPdf() const { return m_pdfWorker != nullptr; }
+    bool isGeneratingPdf() const;
 
 signals:
     void backRequested(); // the back tile Image35
@@ -56,9 +54,6 @@ private:
     void showFilterItems(QComboBox *list, FilterList which);
     ReportFilters filters() const;
     void emptyFilters();
-    // On the window's thread, as the worker tells it.
-    void showPdfProgress(int page, int pages);
-    void pdfDone(bool written, const std::optional<terral::Error> &error);
     void enableDocumentTiles(bool enabled);
 
     store::Store &m_store;
@@ -74,15 +69,7 @@ private:
     Tile *m_back; // Panel28
 
     // A report's PDF can be tens of thousands of pages: it is made off the window's thread.
-    QThread *m_pdfWorker = nullptr;
-    QProgressDialog *m_pdfProgress = nullptr;
-    // Shared with the worker: whether to stop, and whether a progress is waiting to be shown
-    // (the worker posts the next one only then, so the window's queue never floods).
-    struct PdfFlags {
-        std::atomic<bool> stop{false};
-        std::atomic<bool> progressPending{false};
-    };
-    std::shared_ptr<PdfFlags> m_pdfFlags;
+    BackgroundWork *m_pdfWork;
 };
 
 } // namespace terral

@@ -5,6 +5,8 @@ add_library(terral_ui STATIC
   ui/look.h ui/look.cpp
   ui/tile.h ui/tile.cpp
   ui/errorview.h ui/errorview.cpp
+  ui/statusline.h ui/statusline.cpp
+  ui/backgroundwork.h ui/backgroundwork.cpp
   ${PROJECT_SOURCE_DIR}/resources/pictures.qrc
 )
 target_link_libraries(terral_ui PUBLIC terral_core Qt6::Widgets Qt6::Svg)

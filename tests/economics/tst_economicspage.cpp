@@ -24,10 +24,75 @@
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QSemaphore>
+#include <QThread>
+#include "ui/backgroundwork.h"
+#include <atomic>
 
 using namespace terral;
 
 namespace {
+
+// Documents whose opening is held until the test lets it go, noting whether any was made on the
+// window's thread.
+class HeldAtOpen : public testsupport::DocumentStorageWrapper
+{
+public:
+    ~HeldAtOpen() override { release(); }
+    std::unique_ptr<DocumentFile> create(const QString &fileName) override
+    {
+        return std::make_unique<File>(*this, diskFile(fileName));
+    }
+    bool waitUntilHeld() { return m_held.tryAcquire(1, 60000); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_go.release();
+    }
+    std::atomic<bool> openedOnWindowThread{false};
+
+private:
+    class File : public testsupport::ForwardingDocumentFile
+    {
+    public:
+        File(HeldAtOpen &owner, std::unique_ptr<DocumentFile> disk) : ForwardingDocumentFile(std::move(disk)), m_owner(owner) {}
+        bool open() override
+        {
+            if (QThread::currentThread() == qApp->thread()) {
+                m_owner.openedOnWindowThread = true;
+            } else {
+                m_owner.m_held.release();
+                m_owner.m_go.acquire();
+            }
+            return ForwardingDocumentFile::open();
+        }
+
+    private:
+        HeldAtOpen &m_owner;
+    };
+    QSemaphore m_held, m_go;
+    std::atomic<bool> m_released{false};
+};
+
+// Counts the progress dialogs that came on screen.
+class ShownDialogs : public QObject
+{
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched))
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -44,6 +109,10 @@ private slots:
     void figuresFollowWithoutHoldingTheWindow();
     void documentButtons_data();
     void documentButtons();
+    void quickDocumentShowsNoDialog_data();
+    void quickDocumentShowsNoDialog();
+    void cancelKeepsTheEarlierDocument_data();
+    void cancelKeepsTheEarlierDocument();
     void copyThroughTheDialog();
     void dialogNamesTheSourceAndWhyNot_data();
     void dialogNamesTheSourceAndWhyNot();
@@ -194,6 +263,67 @@ void TestEconomicsPage::documentButtons_data()
     QTest::newRow("pdf") << QByteArray("Botao_PDF_Economia") << QString::fromLatin1(economics::pdfFile);
 }
 
+void TestEconomicsPage::quickDocumentShowsNoDialog_data() { documentButtons_data(); }
+
+// Written off the window's thread; done within half a second, so no dialog comes up.
+void TestEconomicsPage::quickDocumentShowsNoDialog()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QString, file);
+    ShownDialogs shown;
+    QElapsedTimer took;
+    took.start();
+    {
+        HeldAtOpen disk;
+        disk.release();
+        QTest::mouseClick(child<QPushButton>(button.constData()), Qt::LeftButton);
+        QTRY_VERIFY(!m_page->isWriting());
+        QVERIFY(!disk.openedOnWindowThread);
+    }
+    QCOMPARE(m_opener->opened, QStringList{file});
+    if (took.elapsed() < BackgroundWork::quietMilliseconds - 100) // a loaded machine may take longer
+        QCOMPARE(shown.count, 0);
+}
+
+void TestEconomicsPage::cancelKeepsTheEarlierDocument_data() { documentButtons_data(); }
+
+// Held on its way, the dialog comes up; Cancelar leaves the earlier file byte for byte, opens
+// nothing, shows no error, and the page writes again afterwards.
+void TestEconomicsPage::cancelKeepsTheEarlierDocument()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QString, file);
+    {
+        QFile earlier(m_work->file(file));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes");
+    }
+    const QStringList filesBefore = QDir(m_work->path()).entryList(QDir::Files);
+    {
+        HeldAtOpen disk;
+        QTest::mouseClick(child<QPushButton>(button.constData()), Qt::LeftButton);
+        QVERIFY(disk.waitUntilHeld());
+        auto *dialog = m_page->findChild<QProgressDialog *>("ProgressoEconomia");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QPushButton *cancel = dialog->findChild<QPushButton *>();
+        QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        disk.release();
+        QTRY_VERIFY(!m_page->isWriting());
+    }
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList());
+    QCOMPARE(m_work->read(file), QByteArray("antes"));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), filesBefore);
+    QVERIFY(!m_page->findChild<QProgressDialog *>("ProgressoEconomia"));
+
+    QTest::mouseClick(child<QPushButton>(button.constData()), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isWriting());
+    QCOMPARE(m_opener->opened, QStringList{file});
+    QVERIFY(m_work->read(file) != QByteArray("antes"));
+}
+
 void TestEconomicsPage::documentButtons()
 {
     QFETCH(QByteArray, button);
@@ -202,6 +332,7 @@ void TestEconomicsPage::documentButtons()
     QTest::mouseClick(season->lineEdit(), Qt::LeftButton);
     QTest::keyClicks(season->lineEdit(), QStringLiteral("2023"));
     QTest::mouseClick(child<QPushButton>(button.constData()), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isWriting());
     QCOMPARE(m_opener->opened, QStringList{file});
     QVERIFY(m_messages->errors.isEmpty());
     const QByteArray written = m_work->read(file);
@@ -234,7 +365,7 @@ void TestEconomicsPage::copyThroughTheDialog()
                  QStringLiteral("Safra de origem: \"2023/24\". Serão copiadas 2 lavoura(s) e 2 insumo(s)")),
              qPrintable(child<QLabel>("Copia_Resumo", dialog)->text()));
     QTest::keyClick(target, Qt::Key_Return);
-    QCOMPARE(m_messages->informs.size(), 1);
+    QTRY_COMPARE(m_messages->informs.size(), 1); // copied off the window's thread
     QVERIFY(m_messages->errors.isEmpty());
     QCOMPARE(season->currentText(), QStringLiteral("2024/25"));
     QTRY_VERIFY(!m_page->isComputing());
@@ -329,7 +460,7 @@ void TestEconomicsPage::dialogCancelledInputsAndUndo()
     QVERIFY(summary->text().contains(QStringLiteral("Serão incluídos 1 insumo(s) \"Cancelado\"")));
     QTest::mouseClick(cancelled, Qt::LeftButton);
     QTest::keyClick(child<QLineEdit>("Copia_Destino", dialog), Qt::Key_Return);
-    QCOMPARE(m_messages->informs.size(), 1);
+    QTRY_COMPARE(m_messages->informs.size(), 1); // copied off the window's thread
     QVERIFY2(m_messages->informs.first().contains(QStringLiteral("Ficaram de fora 1 insumo(s) \"Cancelado\"")),
              qPrintable(m_messages->informs.first()));
     QTRY_VERIFY(!m_page->isComputing());

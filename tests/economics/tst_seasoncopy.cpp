@@ -1,3 +1,4 @@
+#include "core/outputdocument.h"
 #include "store/database.h"
 #include "fixture.h"
 #include "economics/seasoncopy.h"
@@ -58,6 +59,8 @@ private slots:
     void refusals_data();
     void refusals();
     void failureMidwayWritesNothing();
+    void stoppedWritesNothing_data();
+    void stoppedWritesNothing();
     void withCancelled();
     void targetShapes_data();
     void targetShapes();
@@ -226,6 +229,34 @@ void TestSeasonCopy::failureMidwayWritesNothing()
                  "SELECT COUNT(*) FROM TRL100"),
              before);
     QVERIFY(all("SELECT * FROM TRL160 WHERE CODSFR = '30/31'").isEmpty());
+}
+
+void TestSeasonCopy::stoppedWritesNothing_data()
+{
+    QTest::addColumn<int>("answersBeforeStop"); // questions answered "go on" before the stop
+    QTest::newRow("before the inputs") << 0;
+    QTest::newRow("between the input tables") << 2;
+    QTest::newRow("just before the commit") << 4;
+}
+
+// Cancelar of the window stops the copy between tables or at the commit: the file as it was.
+void TestSeasonCopy::stoppedWritesNothing()
+{
+    QFETCH(int, answersBeforeStop);
+    const QByteArray before = m_work->read(QString::fromLatin1(store::Database::fileName));
+    auto db = store::Database::open(file());
+    int asked = 0;
+    bool stopped = false;
+    try {
+        seasoncopy::copy(*db, {QStringLiteral("23/24"), QStringLiteral("30/31"), 7, {}, {}},
+                         [&] { return asked++ < answersBeforeStop; });
+    } catch (const WorkStopped &) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
+    QCOMPARE(asked, answersBeforeStop + 1);
+    db.reset();
+    QCOMPARE(m_work->read(QString::fromLatin1(store::Database::fileName)), before);
 }
 
 void TestSeasonCopy::withCancelled()

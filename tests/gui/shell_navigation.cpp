@@ -188,7 +188,7 @@ void ShellNavigation::tiles()
 namespace {
 
 const QStringList menuTilesInReadingOrder{
-    "Painel_Empresa", "Panel_Ajuda", "Panel_Configuracao", "Panel_Talhao", "Panel_Historico", "Panel_lavoura",
+    "Painel_Empresa", "Panel_Ajuda", "Panel_Fazenda", "Panel_Configuracao", "Panel_Talhao", "Panel_Historico", "Panel_lavoura",
     "Panel1",         "Panel2",      "Panel3",             "Panel4",       "Panel5",          "Panel6",
     "Panel_Economia"};
 

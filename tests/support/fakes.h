@@ -61,7 +61,7 @@ public:
     Answer ask(const QString &text) override
     {
         asked << text;
-        return answer;
+        return answers.isEmpty() ? answer : answers.takeFirst();
     }
 
     // The errors as the error box shows them.
@@ -79,14 +79,20 @@ public:
     QStringList asked;
     bool confirmAnswer = false;
     Answer answer = Cancel;
+    QList<Answer> answers; // given first, one a question; then `answer`
 };
 
-// The targets handed to the desktop to open.
+// The targets handed to the desktop to open; `opens` false is a desktop with no program for them.
 class FakeOpener : public terral::DesktopOpener
 {
 public:
-    void open(const QString &target) override { opened << target; }
+    bool open(const QString &target) override
+    {
+        opened << target;
+        return opens;
+    }
     QStringList opened;
+    bool opens = true;
 };
 
 // A fixed today.
@@ -112,10 +118,25 @@ public:
         ++spreadsheetsAsked;
         return spreadsheet;
     }
+    // The folder chooser and the file chooser answer with the next of their answers (empty:
+    // cancelled) and note the captions asked with.
+    QString chooseFolder(QWidget *, const QString &caption, const QString &) override
+    {
+        captions << caption;
+        return folders.isEmpty() ? QString() : folders.takeFirst();
+    }
+    QString chooseFile(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        captions << caption;
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
     QString path;
     QStringList filters;
     QString spreadsheet;
     int spreadsheetsAsked = 0;
+    QStringList folders;
+    QStringList files;
+    QStringList captions;
 };
 
 // Installs fresh fakes for all the program asks of the desktop and of the person; the services

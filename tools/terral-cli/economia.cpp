@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "output.h"
 #include "core/messages.h"
 #include "economics/economicsdocuments.h"
 #include "economics/economicsprint.h"
@@ -7,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 
 int runEconomia(const QStringList &arguments)
 {
@@ -22,7 +24,8 @@ int runEconomia(const QStringList &arguments)
     const QCommandLineOption plot(QStringLiteral("talhao"), QStringLiteral("Filtro de talhão."), QStringLiteral("texto"));
     const QCommandLineOption crop(QStringLiteral("cultura"), QStringLiteral("Filtro de cultura."),
                                   QStringLiteral("texto"));
-    parser.addOptions({help, format, season, plot, crop});
+    const QCommandLineOption saida = outputOption();
+    parser.addOptions({help, format, season, plot, crop, saida});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::wrongUsage(parser.errorText())));
@@ -50,11 +53,22 @@ int runEconomia(const QStringList &arguments)
         return 2;
     }
 
+    if (parser.isSet(saida))
+        if (const QString refusal = outputRefusal(parser.value(saida)); !refusal.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(refusal));
+            return 2;
+        }
+
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop), QString()};
     const char *file = nullptr;
+    bool nothing = false;
+    std::optional<OutputRedirect> redirect;
+    if (parser.isSet(saida))
+        redirect.emplace(parser.value(saida));
     try {
         auto store = store::Store::openForQueries();
         const auto lines = terral::economics::compose(*store, filters);
+        nothing = lines.empty();
         if (kind == QLatin1String("csv")) {
             terral::economics::writeCsv(lines);
             file = terral::economics::csvFile;
@@ -70,6 +84,9 @@ int runEconomia(const QStringList &arguments)
         return 1;
     }
     std::printf("Economia da safra gravada em %s\n",
-                qPrintable(QFileInfo(QString::fromLatin1(file)).absoluteFilePath()));
+                qPrintable(QFileInfo(parser.isSet(saida) ? parser.value(saida) : QString::fromLatin1(file))
+                               .absoluteFilePath()));
+    if (nothing)
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::economicsNothingFound()));
     return 0;
 }

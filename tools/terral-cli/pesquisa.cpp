@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "output.h"
 #include "core/messages.h"
 #include "core/outputdocument.h"
 #include "search/searchcontext.h"
@@ -8,6 +9,7 @@
 #include "core/error.h"
 #include <QCommandLineParser>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -48,6 +50,8 @@ int runPesquisa(const QStringList &arguments)
     parser.addOption(fieldOption);
     parser.addOption(textOption);
     parser.addOption(formatOption);
+    const QCommandLineOption saida = outputOption();
+    parser.addOption(saida);
 
     if (!parser.parse(arguments)) {
         fail(terral::messages::wrongUsage(parser.errorText()));
@@ -82,6 +86,11 @@ int runPesquisa(const QStringList &arguments)
         fail(terral::messages::searchFormatMissing());
         return 2;
     }
+    if (parser.isSet(saida))
+        if (const QString refusal = outputRefusal(parser.value(saida)); !refusal.isEmpty()) {
+            fail(refusal);
+            return 2;
+        }
     const bool filtered = parser.isSet(fieldOption);
     if (!filtered && parser.isSet(textOption)) {
         fail(terral::messages::searchTextWithoutField());
@@ -109,8 +118,15 @@ int runPesquisa(const QStringList &arguments)
             run.setUp(*context, once);
         terral::SearchExport out(*store, terral::SearchExport::Source::Statement);
         const bool csv = format == QLatin1String("csv");
+        std::optional<OutputRedirect> redirect;
+        if (parser.isSet(saida))
+            redirect.emplace(parser.value(saida));
         const int rows = csv ? out.writeCsv(*context) : out.writeHtml(*context);
-        std::printf("%s: %d registro(s).\n", csv ? terral::document::csv : terral::document::html, rows);
+        const QString written = parser.isSet(saida) ? parser.value(saida)
+                                                    : QString::fromLatin1(csv ? terral::document::csv : terral::document::html);
+        std::printf("%s: %d registro(s).\n", qPrintable(written), rows);
+        if (rows == 0)
+            fail(terral::messages::searchNothingFound());
     } catch (const terral::Error &e) {
         fail(e.message());
         return 1;

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "output.h"
 #include "core/messages.h"
 #include "reports/reportframe.h"
 #include "reports/reportprint.h"
@@ -7,8 +8,16 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 
 namespace {
+// Counts the plantings a report writes.
+struct PlantingCount : terral::PlantingMarks {
+    int plantings = 0;
+    void plantingBegins(const QString &, const QString &, const QString &, const QString &) override { ++plantings; }
+    void plantingEnds() override {}
+};
+
 QStringList kindNames()
 {
     QStringList names;
@@ -38,7 +47,8 @@ int runRelatorio(const QStringList &arguments)
                                       QStringLiteral("texto"));
     const QCommandLineOption format(QStringLiteral("formato"), QStringLiteral("html (o padrão) ou pdf."),
                                     QStringLiteral("formato"), QStringLiteral("html"));
-    parser.addOptions({help, kind, season, plot, crop, supplier, format});
+    const QCommandLineOption saida = outputOption();
+    parser.addOptions({help, kind, season, plot, crop, supplier, format, saida});
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::wrongUsage(parser.errorText())));
@@ -74,20 +84,38 @@ int runRelatorio(const QStringList &arguments)
         return 2;
     }
 
+    if (parser.isSet(saida))
+        if (const QString refusal = outputRefusal(parser.value(saida)); !refusal.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(refusal));
+            return 2;
+        }
+
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop),
                                         parser.value(supplier)};
+    // The supply requests list inputs per supplier, not plantings: only the planting reports are counted.
+    const bool perPlanting = !terral::findReportKind(parser.value(kind))->usesSupplier;
+    PlantingCount count;
+    std::optional<OutputRedirect> redirect;
+    if (parser.isSet(saida))
+        redirect.emplace(parser.value(saida));
     try {
         auto store = store::Store::openForQueries();
-        if (pdf)
+        if (pdf) {
             terral::generateReportPdf(*store, parser.value(kind), filters, terral::OpenDocument::No);
-        else
-            terral::generateReport(*store, parser.value(kind), filters, terral::OpenDocument::No);
+        } else {
+            // As generateReport writes it, the plantings counted on the way.
+            terral::DocumentStream out(QString::fromLatin1(terral::document::html));
+            terral::composeReport(*store, out, parser.value(kind), filters, &count);
+            out.commit();
+        }
     } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
-    std::printf("Relatório gravado em %s\n",
-                qPrintable(QFileInfo(QString::fromLatin1(pdf ? terral::reportPdfFile : terral::document::html))
-                               .absoluteFilePath()));
+    const QString written = parser.isSet(saida) ? parser.value(saida)
+                                                : QString::fromLatin1(pdf ? terral::reportPdfFile : terral::document::html);
+    std::printf("Relatório gravado em %s\n", qPrintable(QFileInfo(written).absoluteFilePath()));
+    if (!pdf && perPlanting && count.plantings == 0)
+        std::fprintf(stderr, "%s\n", qPrintable(terral::messages::reportNothingFound()));
     return 0;
 }

@@ -6,7 +6,8 @@
 #include "store/databasefile.h"
 #include "oldfile/conversion.h"
 #include "oldfile/jetfile.h"
-#include "demofarm.h"
+#include "farm/backup.h"
+#include "farm/demofarm.h"
 #include "importar.h"
 #include "economics/seasoncopy.h"
 #include "core/error.h"
@@ -99,9 +100,9 @@ QString usage()
                "  -v, --version      Mostra a versão.\n"
                "\n"
                "Saída: 0 sucesso, 1 falha, 2 uso incorreto.\n")
-        .arg(terraldb::largestTableRows)
+        .arg(terral::farm::largestTableRows)
         .arg(benchmarkScale)
-        .arg(brazil.toString(benchmarkScale * terraldb::largestTableRows))
+        .arg(brazil.toString(benchmarkScale * terral::farm::largestTableRows))
         .arg(maxScale);
 }
 
@@ -136,9 +137,9 @@ int demo(int scale)
 {
     const QString path = databaseFile();
     auto db = store::Database::create(path); // refuses an existing file
-    terraldb::TableCounts counts;
+    terral::farm::TableCounts counts;
     try {
-        counts = terraldb::writeDemoFarm(*db, scale);
+        counts = terral::farm::writeDemoFarm(*db, scale);
     } catch (...) {
         db.reset();
         removeDatabaseFiles(path);
@@ -217,8 +218,7 @@ int copia(QString destination)
 {
     // A folder takes a copy named by the day, so that a folder of backups keeps one a day.
     if (QFileInfo(destination).isDir() || destination.endsWith(QLatin1Char('/')))
-        destination = QDir(destination).filePath(
-            QStringLiteral("TERRAL-%1.mdb").arg(terral::services().clock->today().toString(QStringLiteral("yyyy-MM-dd"))));
+        destination = QDir(destination).filePath(terral::farm::backupFileName(terral::services().clock->today()));
     store::databasefile::copy(databaseFile(), destination);
     say(stdout, terral::messages::copyDone(shown(databaseFile()), shown(destination)));
     return Success;

@@ -1,4 +1,4 @@
-#include "demofarm.h"
+#include "farm/demofarm.h"
 #include "store/database.h"
 #include "store/rowwriter.h"
 #include "store/schema.h"
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace terraldb {
+namespace terral::farm {
 
 namespace {
 
@@ -480,4 +480,4 @@ TableCounts writeDemoFarm(store::Database &db, int scale)
     return farm.counts();
 }
 
-} // namespace terraldb
+} // namespace terral::farm

@@ -7,7 +7,7 @@ namespace store {
 class Database;
 }
 
-namespace terraldb {
+namespace terral::farm {
 
 // Rows written per table, in schema order.
 using TableCounts = std::vector<std::pair<QString, int>>;
@@ -20,4 +20,4 @@ constexpr int largestTableRows = 125;
 // The same scale always gives the same rows.
 TableCounts writeDemoFarm(store::Database &db, int scale);
 
-} // namespace terraldb
+} // namespace terral::farm
