@@ -1,0 +1,16 @@
+# Tests against a PostgreSQL server: scripts/test.sh starts a throwaway cluster and sets
+# TERRAL_TEST_BANCO. Without a server they fail.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TestLibPQ REQUIRED IMPORTED_TARGET libpq)
+add_library(terral_serverfixture STATIC server/serverfixture.h server/serverfixture.cpp)
+target_include_directories(terral_serverfixture PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/server)
+target_link_libraries(terral_serverfixture PUBLIC Qt6::Test PRIVATE PkgConfig::TestLibPQ)
+
+function(terral_server_test name)
+  terral_test(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE terral_serverfixture)
+  set_tests_properties(${name} PROPERTIES LABELS server RESOURCE_LOCK terral_server
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TERRAL_TEST_BANCO=$ENV{TERRAL_TEST_BANCO}")
+endfunction()
+
+terral_server_test(tst_serverstore server/tst_serverstore.cpp LIBS terral_store)
