@@ -305,9 +305,39 @@ QString serverKeyMissing(const QString &table)
     return QStringLiteral("A tabela %1 não tem a coluna terral_id, a chave das linhas.").arg(table);
 }
 
-QString thisComputer() { return QStringLiteral("deste computador"); }
-
 QString schemaRule(const QString &name) { return QStringLiteral("a regra (rule) \"%1\"").arg(name); }
+
+QString migrationCountsDiffer(const QString &destination)
+{
+    return QStringLiteral("A cópia para \"%1\" não tem o mesmo número de linhas da origem em todas as tabelas; "
+                          "nada foi gravado.")
+        .arg(destination);
+}
+
+QString migrationContentsDiffer(const QString &destination)
+{
+    return QStringLiteral("Os registros copiados para \"%1\" não aparecem iguais aos da origem; nada foi gravado.")
+        .arg(destination);
+}
+
+QString migrationDone(const QString &source, const QString &destination)
+{
+    return QStringLiteral("Dados de \"%1\" copiados para \"%2\", numa única transação; as linhas de cada tabela "
+                          "e os registros conferem:")
+        .arg(source, destination);
+}
+
+QString serverCreated(const QString &database)
+{
+    return QStringLiteral("Tabelas do TERRAL criadas no banco de dados \"%1\".").arg(database);
+}
+
+QString serverSound(const QString &database)
+{
+    return QStringLiteral("O banco de dados \"%1\" está em ordem: o servidor, a codificação (UTF8), todas as tabelas "
+                          "e colunas do TERRAL, com a chave terral_id, e nada que não seja do TERRAL.")
+        .arg(database);
+}
 
 QString schemaPolicy(const QString &name) { return QStringLiteral("a política (policy) \"%1\"").arg(name); }
 

@@ -59,8 +59,12 @@ QString serverEncoding(const QString &host, const QString &database, const QStri
 QString serverVersion(const QString &host, const QString &version);
 QString serverColumnType(const QString &table, const QString &column, const QString &found, const QString &wanted);
 QString serverKeyMissing(const QString &table);
-QString thisComputer();
 QString schemaRule(const QString &name);
+QString migrationCountsDiffer(const QString &destination);
+QString migrationContentsDiffer(const QString &destination);
+QString migrationDone(const QString &source, const QString &destination);
+QString serverCreated(const QString &database);
+QString serverSound(const QString &database);
 QString schemaPolicy(const QString &name);
 QString databaseCannotCreate(const QString &file, const QString &why);
 

@@ -692,14 +692,14 @@ void EconomicsPage::startComputing()
         return;
     }
     m_status->show();
-    const QString path = m_store.database().path();
+    const store::Location where = m_store.database().location();
     const ReportFilters f = filters();
-    m_worker = QThread::create([this, path, f] {
+    m_worker = QThread::create([this, where, f] {
         // The worker's own connection, kept for the next computation: one runs at a time.
         Computed done;
         try {
             if (!m_figuresDatabase)
-                m_figuresDatabase = store::Database::open(path);
+                m_figuresDatabase = store::Database::open(where);
             done.lines = economics::compose(*m_figuresDatabase, f);
         } catch (const terral::Error &e) {
             done.error = e;

@@ -233,7 +233,7 @@ void ReportPage::generatePdf()
 {
     if (m_pdfWorker)
         return;
-    const QString path = m_store.database().path();
+    const store::Location where = m_store.database().location();
     const QString kind = m_kind->currentText();
     const ReportFilters f = filters();
     m_pdfFlags = std::make_shared<PdfFlags>();
@@ -253,12 +253,12 @@ void ReportPage::generatePdf()
     connect(m_pdfProgress, &QProgressDialog::canceled, this, [flags = m_pdfFlags] { flags->stop = true; });
     m_pdfProgress->show();
 
-    m_pdfWorker = QThread::create([this, path, kind, f, flags = m_pdfFlags] {
+    m_pdfWorker = QThread::create([this, where, kind, f, flags = m_pdfFlags] {
         bool written = false;
         std::optional<terral::Error> error;
         try {
             // The worker's own connection: the window's store stays the window's.
-            const std::unique_ptr<store::Store> store = store::Store::openForQueries(path);
+            const std::unique_ptr<store::Store> store = store::Store::openForQueries(where);
             const LayoutProgress progress{[this, flags](int page, int pages) {
                 if (pages > 0 && !flags->progressPending.exchange(true))
                     QMetaObject::invokeMethod(

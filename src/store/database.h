@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -87,6 +88,7 @@ private:
 struct Location {
     QString file;
     QString connection;
+    QString password; // typed in a login dialog; never read from a file or the command line
     bool isServer() const { return !connection.isEmpty(); }
 };
 
@@ -114,7 +116,9 @@ public:
     // without TLS unless the string says sslmode=disable.
     static std::unique_ptr<Database> connect(const QString &connection, const QString &password = QString());
     // Creates the tables and indexes in an empty server database; refuses one that has tables.
-    static std::unique_ptr<Database> createOnServer(const QString &connection, const QString &password = QString());
+    // `fill` runs in the same transaction: when it throws, the database is left empty.
+    static std::unique_ptr<Database> createOnServer(const QString &connection, const QString &password = QString(),
+                                                    const std::function<void(Database &)> &fill = {});
     static std::unique_ptr<Database> open(const Location &location);
     // The setting of the folder's "TERRAL.ini" ([banco] conexao=...), empty without one.
     static QString configuredConnection(const QString &folder);
@@ -125,6 +129,8 @@ public:
     // The file's path; for a server, what displayName() says.
     const QString &path() const { return m_path; }
     bool isServer() const { return m_server; }
+    // Where this connection leads: another connection (a worker thread's) opens the same.
+    Location location() const;
     // What a person reads for the open database: the file's full path, or "host/database".
     QString displayName() const;
     bool isReadOnly() const { return m_readOnly; }
@@ -194,6 +200,7 @@ private:
     bool m_readOnly = false;
     bool m_server = false;
     QString m_host, m_databaseName; // a server's, as a person reads them
+    QString m_connection, m_password;
     int m_otherNames = 0; // hard links to the file besides the name it was opened by
     std::unordered_map<QString, std::unique_ptr<EngineStatement>> m_cache;
     QHash<QString, int> m_widths; // "TABLE.COLUMN"

@@ -34,16 +34,23 @@ QString Database::configuredConnection(const QString &folder)
 Location Database::choose(const QString &option, const QString &folder)
 {
     if (!option.isEmpty())
-        return {QString(), option};
+        return {QString(), option, QString()};
     const QString configured = configuredConnection(folder);
     if (!configured.isEmpty())
-        return {QString(), configured};
-    return {QDir(folder).filePath(QString::fromLatin1(fileName)), QString()};
+        return {QString(), configured, QString()};
+    return {QDir(folder).filePath(QString::fromLatin1(fileName)), QString(), QString()};
 }
 
 std::unique_ptr<Database> Database::open(const Location &location)
 {
-    return location.isServer() ? connect(location.connection) : open(location.file);
+    return location.isServer() ? connect(location.connection, location.password) : open(location.file);
+}
+
+Location Database::location() const
+{
+    if (m_server)
+        return {QString(), m_connection, m_password};
+    return {m_path, QString(), QString()};
 }
 
 } // namespace store

@@ -21,6 +21,7 @@ add_library(terral_store STATIC
   store/sqlite/database.cpp
   store/sqlite/databasefile.cpp
   store/location.cpp
+  store/tablecopy.h store/tablecopy.cpp
   # The PostgreSQL engine: the only code that includes libpq-fe.h.
   store/postgres/serversql.h store/postgres/serversql.cpp
   store/postgres/pgengine.h store/postgres/pgengine.cpp

@@ -14,3 +14,8 @@ function(terral_server_test name)
 endfunction()
 
 terral_server_test(tst_serverstore server/tst_serverstore.cpp LIBS terral_store)
+
+add_test(NAME tst_server_documents
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/server/documents_identity.sh $<TARGET_FILE:terral-db> $<TARGET_FILE:terral-cli>)
+set_tests_properties(tst_server_documents PROPERTIES LABELS server RESOURCE_LOCK terral_server TIMEOUT 600
+                     ENVIRONMENT "TERRAL_TEST_BANCO=$ENV{TERRAL_TEST_BANCO}")

@@ -268,7 +268,7 @@ void TstServerStore::findRowByDisplayedText()
         }
     }
     auto onFile = Store::openForQueries();
-    auto onServer = Store::openForQueries(Location{QString(), testsupport::serverConnection()});
+    auto onServer = Store::openForQueries(Location{QString(), testsupport::serverConnection(), QString()});
     const auto find = [&](Store &s) {
         TableCursor &c = s.table(QStringLiteral("TRL140"));
         const int at = c.findRow({{c.columnIndex(column), text,
@@ -367,7 +367,7 @@ void TstServerStore::refusals_data()
     QTest::addColumn<QString>("connection"); // "%1" is the test server's
     QTest::addColumn<QStringList>("said");
     QTest::newRow("password in the string") << "" << "%1 password=segredo" << QStringList{"~/.pgpass"};
-    QTest::newRow("server down") << "" << "host=/nonexistent/terral dbname=fazenda" << QStringList{"deste computador", "\"fazenda\"", "ligado"};
+    QTest::newRow("server down") << "" << "host=/nonexistent/terral dbname=fazenda" << QStringList{"localhost", "\"fazenda\"", "ligado"};
     QTest::newRow("no such database") << "" << "%1 dbname=nao_existe" << QStringList{"\"nao_existe\"", "não existe", "createdb"};
     QTest::newRow("empty database") << "" << "%1" << QStringList{"EMP001", "não foi aberto", "verificar --banco"};
     QTest::newRow("a trigger") << "CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END';"

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-int runEconomia(const QStringList &arguments)
+int runEconomia(const QStringList &arguments, const store::Location &location)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -53,7 +53,7 @@ int runEconomia(const QStringList &arguments)
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop), QString()};
     const char *file = nullptr;
     try {
-        auto store = store::Store::openForQueries();
+        auto store = store::Store::openForQueries(location);
         const auto lines = terral::economics::compose(*store, filters);
         if (kind == QLatin1String("csv")) {
             terral::economics::writeCsv(lines);

@@ -18,7 +18,7 @@ QStringList kindNames()
 }
 } // namespace
 
-int runRelatorio(const QStringList &arguments)
+int runRelatorio(const QStringList &arguments, const store::Location &location)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -77,7 +77,7 @@ int runRelatorio(const QStringList &arguments)
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop),
                                         parser.value(supplier)};
     try {
-        auto store = store::Store::openForQueries();
+        auto store = store::Store::openForQueries(location);
         if (pdf)
             terral::generateReportPdf(*store, parser.value(kind), filters, terral::OpenDocument::No);
         else

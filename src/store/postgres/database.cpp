@@ -47,7 +47,10 @@ ServerName nameOf(const Options &o, PGconn *conn)
     QString host = o.given.value(QStringLiteral("host"), o.given.value(QStringLiteral("hostaddr")));
     if (host.isEmpty() && conn && PQhost(conn))
         host = QString::fromUtf8(PQhost(conn));
-    name.host = isLocalHost(host) && host != QLatin1String("localhost") ? msg::thisComputer() : host;
+    // A Unix socket is this computer's server.
+    name.host = host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@'))
+                    ? QStringLiteral("localhost")
+                    : host;
     name.database = o.given.value(QStringLiteral("dbname"));
     if (name.database.isEmpty() && conn && PQdb(conn))
         name.database = QString::fromUtf8(PQdb(conn));
@@ -155,11 +158,14 @@ std::unique_ptr<Database> Database::connect(const QString &connection, const QSt
     d->m_server = true;
     d->m_host = name.host;
     d->m_databaseName = name.database;
+    d->m_connection = connection;
+    d->m_password = password;
     d->checkServerSchema();
     return d;
 }
 
-std::unique_ptr<Database> Database::createOnServer(const QString &connection, const QString &password)
+std::unique_ptr<Database> Database::createOnServer(const QString &connection, const QString &password,
+                                                   const std::function<void(Database &)> &fill)
 {
     std::unique_ptr<PgEngine> engine = connectEngine(connection, password);
     const ServerName name = engine->name();
@@ -169,13 +175,17 @@ std::unique_ptr<Database> Database::createOnServer(const QString &connection, co
     d->m_server = true;
     d->m_host = name.host;
     d->m_databaseName = name.database;
+    d->m_connection = connection;
+    d->m_password = password;
     {
         Transaction t(*d);
         for (const QString &s : postgres::createStatements())
             d->exec(s);
+        d->checkServerSchema();
+        if (fill)
+            fill(*d);
         t.commit();
     }
-    d->checkServerSchema();
     return d;
 }
 
