@@ -9,13 +9,13 @@ target_link_libraries(terral_serverfixture PUBLIC Qt6::Test PRIVATE PkgConfig::T
 function(terral_server_test name)
   terral_test(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE terral_serverfixture)
-  set_tests_properties(${name} PROPERTIES LABELS server RESOURCE_LOCK terral_server
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TERRAL_TEST_BANCO=$ENV{TERRAL_TEST_BANCO}")
+  # TERRAL_TEST_BANCO comes from the environment ctest runs in.
+  set_tests_properties(${name} PROPERTIES LABELS server RESOURCE_LOCK terral_server)
 endfunction()
 
 terral_server_test(tst_serverstore server/tst_serverstore.cpp LIBS terral_store)
+target_compile_definitions(tst_serverstore PRIVATE TERRAL_PG_CLUSTER="${PROJECT_SOURCE_DIR}/scripts/pg-cluster.sh")
 
 add_test(NAME tst_server_documents
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/server/documents_identity.sh $<TARGET_FILE:terral-db> $<TARGET_FILE:terral-cli>)
-set_tests_properties(tst_server_documents PROPERTIES LABELS server RESOURCE_LOCK terral_server TIMEOUT 600
-                     ENVIRONMENT "TERRAL_TEST_BANCO=$ENV{TERRAL_TEST_BANCO}")
+set_tests_properties(tst_server_documents PROPERTIES LABELS server RESOURCE_LOCK terral_server TIMEOUT 600)

@@ -6,7 +6,9 @@
 #include "store/plantingtables.h"
 #include "store/seasonrequests.h"
 #include "store/store.h"
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace store;
@@ -116,6 +118,7 @@ private slots:
     void refusals_data();
     void refusals();
     void createRefusesADatabaseWithTables();
+    void serverStoppedUnderTheProgram();
     void choosingTheDatabase();
 };
 
@@ -411,6 +414,48 @@ void TstServerStore::createRefusesADatabaseWithTables()
     QString why;
     QVERIFY2(testsupport::serverExec(QStringLiteral("SELECT 1/count(*) FROM outra"), &why), qPrintable(why));
     QVERIFY(!testsupport::serverExec(QStringLiteral("SELECT 1 FROM trl090")));
+}
+
+void TstServerStore::serverStoppedUnderTheProgram()
+{
+    // A cluster of this test's own, really stopped while the program is connected.
+    QTemporaryDir dir(QStringLiteral("/tmp/terral-pg-stop.XXXXXX"));
+    QVERIFY(dir.isValid());
+    QProcess up;
+    up.start(QStringLiteral("bash"), {QStringLiteral(TERRAL_PG_CLUSTER), QStringLiteral("up"), dir.path()});
+    QVERIFY(up.waitForFinished(120000));
+    QCOMPARE(up.exitCode(), 0);
+    const QString connection = QString::fromUtf8(up.readAllStandardOutput()).trimmed();
+    const auto down = [&] {
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(TERRAL_PG_CLUSTER), QStringLiteral("down"), dir.path()});
+    };
+    try {
+        auto db = Database::createOnServer(connection);
+        Query q(*db);
+        q.setSql({"select * from TRL090 order by 1"});
+        q.open();
+        down();
+        try {
+            Transaction t(*db);
+            RowWriter(*db, *schema::table("TRL090")).write({Value::text("Soja")});
+            t.commit();
+            QFAIL("a post to a stopped server was accepted");
+        } catch (const terral::Error &e) {
+            QCOMPARE(e.code(), terral::Error::Code::Io);
+            QVERIFY2(e.message().contains(QLatin1String("localhost")) && e.message().contains(QLatin1String("\"terral\"")),
+                     qPrintable(e.message()));
+        }
+        try {
+            Database::connect(connection);
+            QFAIL("a stopped server was reached");
+        } catch (const terral::Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("não respondeu")), qPrintable(e.message()));
+        }
+    } catch (...) {
+        down();
+        throw;
+    }
+    down();
 }
 
 void TstServerStore::choosingTheDatabase()
