@@ -311,6 +311,20 @@ void TstServerStore::keysAndChanges()
     QCOMPARE(read.key(0), keys[0]);
     QCOMPARE(read.value(1).s, QStringLiteral("2023/2024"));
     QCOMPARE(read.columnName(1), QStringLiteral("CODSFR"));
+
+    // Dates read back as they were stored: the day alone, or with its time of day.
+    {
+        Transaction t(*db);
+        RowWriter writer(*db, *schema::table("TRL085"));
+        writer.write({Value::text("T1"), Value::text("2023-06-26"), Value::null(), Value::null()});
+        writer.write({Value::text("T2"), Value::text("2023-06-26 07:08:09"), Value::null(), Value::null()});
+        t.commit();
+    }
+    Statement dates(*db, QStringLiteral("SELECT DATHIS FROM TRL085 ORDER BY rowid"));
+    QVERIFY(dates.step());
+    QCOMPARE(dates.value(0).s, QStringLiteral("2023-06-26"));
+    QVERIFY(dates.step());
+    QCOMPARE(dates.value(0).s, QStringLiteral("2023-06-26 07:08:09"));
 }
 
 void TstServerStore::duplicateInAList()
