@@ -10,6 +10,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace store;
 using namespace store::season;
@@ -119,6 +126,8 @@ private slots:
     void refusals();
     void createRefusesADatabaseWithTables();
     void serverStoppedUnderTheProgram();
+    void noTlsToAnotherComputer_data();
+    void noTlsToAnotherComputer();
     void choosingTheDatabase();
 };
 
@@ -470,6 +479,98 @@ void TstServerStore::serverStoppedUnderTheProgram()
         throw;
     }
     down();
+}
+
+namespace {
+
+// A server on another computer that offers no TLS: it answers "no" to every request for
+// encryption and notes whether a client sent it anything in the clear.
+class ServerWithoutTls
+{
+public:
+    ServerWithoutTls()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ServerWithoutTls()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    bool sentInClear() const { return m_clear; }
+
+private:
+    void serve()
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) <= 0)
+            return;
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        for (;;) {
+            unsigned char head[8];
+            if (::recv(client, head, sizeof head, MSG_WAITALL) != 8)
+                break;
+            const quint32 code = quint32(head[4]) << 24 | quint32(head[5]) << 16 | quint32(head[6]) << 8 | head[7];
+            if (code == 80877103 || code == 80877104) { // SSLRequest, GSSENCRequest
+                ::send(client, "N", 1, MSG_NOSIGNAL);
+                continue;
+            }
+            m_clear = true; // a startup message: the user's name, and next a password
+            break;
+        }
+        ::close(client);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_clear{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+void TstServerStore::noTlsToAnotherComputer_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("refusedForTls");
+    QTest::newRow("nothing said") << "" << true;
+    QTest::newRow("prefer") << "sslmode=prefer" << true;
+    QTest::newRow("allow") << "sslmode=allow" << true;
+    QTest::newRow("require") << "sslmode=require" << true;
+    QTest::newRow("disable said explicitly") << "sslmode=disable" << false;
+}
+
+void TstServerStore::noTlsToAnotherComputer()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, refusedForTls);
+    ServerWithoutTls server;
+    const QString connection = QStringLiteral("host=cooperativa.example hostaddr=127.0.0.1 port=%1 dbname=terral "
+                                              "user=joao connect_timeout=10 %2")
+                                   .arg(server.port())
+                                   .arg(options);
+    try {
+        Database::connect(connection);
+        QFAIL("the connection was accepted");
+    } catch (const terral::Error &e) {
+        QCOMPARE(e.message().contains(QLatin1String("sslmode=disable")), refusedForTls);
+        QVERIFY2(e.message().contains(QLatin1String("cooperativa.example")), qPrintable(e.message()));
+    }
+    // Refused before a word in the clear; said plainly, it is sent.
+    QCOMPARE(server.sentInClear(), !refusedForTls);
 }
 
 void TstServerStore::choosingTheDatabase()

@@ -83,8 +83,24 @@ std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString
     const Options o = parseConnection(connection);
     if (o.given.contains(QStringLiteral("password")))
         throw terral::Error(terral::Error::Code::NotOurs, msg::serverPasswordInConnection());
+    // To another computer only encrypted, unless the string says otherwise: libpq then refuses a
+    // server without TLS before anything, a password included, is sent.
+    Options effective = o;
+    const QString sslmode = o.given.value(QStringLiteral("sslmode"));
+    QString hosts = o.given.value(QStringLiteral("host"));
+    if (hosts.isEmpty() && !o.given.contains(QStringLiteral("hostaddr")))
+        hosts = qEnvironmentVariable("PGHOST");
+    bool remote = o.given.contains(QStringLiteral("hostaddr")) && hosts.isEmpty()
+                      ? !isLocalHost(o.given.value(QStringLiteral("hostaddr")))
+                      : false;
+    for (const QString &h : hosts.split(QLatin1Char(',')))
+        remote = remote || !isLocalHost(h.trimmed());
+    const bool encrypted = sslmode == QLatin1String("require") || sslmode == QLatin1String("verify-ca")
+                           || sslmode == QLatin1String("verify-full");
+    if (remote && !encrypted && sslmode != QLatin1String("disable"))
+        effective.given.insert(QStringLiteral("sslmode"), QStringLiteral("require"));
     QList<QByteArray> keys, values;
-    for (auto it = o.given.constBegin(); it != o.given.constEnd(); ++it) {
+    for (auto it = effective.given.constBegin(); it != effective.given.constEnd(); ++it) {
         keys << it.key().toUtf8();
         values << it.value().toUtf8();
     }
@@ -106,7 +122,10 @@ std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString
     PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
     const ServerName name = nameOf(o, conn);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        const terral::Error e = conn ? connectionRefused(conn, name)
+        const bool noTls = conn && QString::fromUtf8(PQerrorMessage(conn)).contains(QLatin1String("SSL"))
+                           && (encrypted || effective.given.value(QStringLiteral("sslmode")) == QLatin1String("require"));
+        const terral::Error e = noTls  ? terral::Error(terral::Error::Code::NotOurs, msg::serverNeedsTls(name.host, name.database))
+                                : conn ? connectionRefused(conn, name)
                                      : terral::Error(terral::Error::Code::Io, msg::serverUnreachable(name.host, name.database));
         PQfinish(conn);
         throw e;
