@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -23,7 +24,7 @@ std::vector<qint64> g_keys; // TRL170's, ascending
 // Windows spread over the table, the same in every benchmark.
 std::vector<qint64> windowKeys(int n)
 {
-    std::mt19937 random(unsigned(n));
+    std::mt19937 random{unsigned(n)};
     const size_t first = size_t(random() % (g_keys.size() - window));
     return {g_keys.begin() + long(first), g_keys.begin() + long(first) + window};
 }
@@ -102,9 +103,9 @@ void storePost(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(bareWindow)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(storeWindow)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(storePost)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ComputeStatistics("median", [](const std::vector<double> &v) {
+BENCHMARK(bareWindow)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(storeWindow)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(storePost)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->ComputeStatistics("median", [](const std::vector<double> &v) {
     std::vector<double> s = v;
     std::sort(s.begin(), s.end());
     return s[s.size() / 2];
