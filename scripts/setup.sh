@@ -10,10 +10,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 purpose="${1:-}"
 [ $# -gt 0 ] && shift
 
-build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libgl-dev mdbtools-dev)
-# The tests read PDFs back with pdfinfo and pdftotext, and old Access files with mdb-export.
-test_packages=(poppler-utils mdbtools groff-base)
-run_packages=(qt6-image-formats-plugins qt6-translations-l10n xdg-utils libmdb3)
+build_packages=(build-essential cmake pkg-config qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libpq-dev libgl-dev mdbtools-dev)
+# The tests read PDFs back with pdfinfo and pdftotext, old Access files with mdb-export and the
+# manual pages with groff; the server tests run a throwaway PostgreSQL cluster (scripts/pg-cluster.sh).
+test_packages=(poppler-utils mdbtools groff-base postgresql postgresql-client)
+run_packages=(qt6-image-formats-plugins qt6-translations-l10n xdg-utils libmdb3 libpq5)
 case "$purpose" in
   run)      packages=("${build_packages[@]}" "${run_packages[@]}") ;;
   test)     packages=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;

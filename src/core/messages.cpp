@@ -190,6 +190,158 @@ QString databaseExists(const QString &file)
     return QStringLiteral("O arquivo \"%1\" já existe; nada foi alterado.").arg(file);
 }
 
+QString serverUnreachable(const QString &host, const QString &database)
+{
+    return QStringLiteral("Não foi possível conectar ao servidor %1 para abrir o banco de dados \"%2\": o servidor "
+                          "não respondeu. Confira se ele está ligado e na rede e se o endereço está certo, e tente de novo.")
+        .arg(host, database);
+}
+
+QString serverDatabaseMissing(const QString &host, const QString &database)
+{
+    return QStringLiteral("O banco de dados \"%2\" não existe no servidor %1. Corrija o nome na conexão ou peça a "
+                          "quem administra o servidor para criá-lo (createdb).")
+        .arg(host, database);
+}
+
+QString serverLoginRefused(const QString &host, const QString &database)
+{
+    return QStringLiteral("O servidor %1 recusou o usuário ou a senha para o banco de dados \"%2\". Confira o usuário "
+                          "na conexão e a senha no arquivo de senhas do PostgreSQL (~/.pgpass).")
+        .arg(host, database);
+}
+
+QString serverRefused(const QString &host, const QString &database, const QString &detail)
+{
+    return QStringLiteral("O servidor %1 recusou a conexão com o banco de dados \"%2\" (%3). Peça ajuda a quem "
+                          "administra o servidor.")
+        .arg(host, database, detail);
+}
+
+QString serverNoPermission(const QString &host, const QString &database)
+{
+    return QStringLiteral("O usuário não tem permissão para alterar o banco de dados \"%2\" no servidor %1. Nada foi "
+                          "gravado; peça a quem administra o servidor a permissão de gravação.")
+        .arg(host, database);
+}
+
+QString serverConnectionLost(const QString &host, const QString &database)
+{
+    return QStringLiteral("A conexão com o servidor %1 (banco de dados \"%2\") caiu. O que não foi confirmado não foi "
+                          "gravado; confira a rede e o servidor e abra o banco de dados de novo.")
+        .arg(host, database);
+}
+
+QString serverDiskFull(const QString &host, const QString &database)
+{
+    return QStringLiteral("O disco do servidor %1 está cheio (banco de dados \"%2\"). Nada foi gravado; peça a quem "
+                          "administra o servidor para liberar espaço.")
+        .arg(host, database);
+}
+
+QString serverNeedsTls(const QString &host, const QString &database)
+{
+    return QStringLiteral("A conexão com o servidor %1 (banco de dados \"%2\") não é criptografada, e o TERRAL não "
+                          "manda os dados pela rede sem TLS. Ative o TLS no servidor ou, numa rede de confiança, "
+                          "acrescente sslmode=disable à conexão.")
+        .arg(host, database);
+}
+
+QString serverPasswordInConnection()
+{
+    return QStringLiteral("A senha não pode ir na conexão (linha de comando ou TERRAL.ini). Guarde-a no arquivo de "
+                          "senhas do PostgreSQL (~/.pgpass) ou digite-a quando o TERRAL pedir.");
+}
+
+QString serverConnectionInvalid(const QString &detail)
+{
+    return QStringLiteral("A conexão com o servidor não foi entendida (%1). Escreva-a como \"host=servidor "
+                          "dbname=terral user=nome\" ou \"postgresql://nome@servidor/terral\".")
+        .arg(detail);
+}
+
+QString serverNotOurs(const QString &host, const QString &database, const QStringList &problems)
+{
+    QString text = QStringLiteral("O banco de dados \"%2\" no servidor %1 não foi aberto: as tabelas não são as do "
+                                  "TERRAL. %3")
+                       .arg(host, database, problems.value(0));
+    if (problems.size() > 1)
+        text += QStringLiteral(" Há mais %1 diferença(s); \"terral-db verificar --banco\" lista todas.").arg(problems.size() - 1);
+    return text;
+}
+
+QString serverForeignObjects(const QString &host, const QString &database, const QStringList &objects)
+{
+    return QStringLiteral("O banco de dados \"%2\" no servidor %1 não foi aberto: ele traz %3, que não fazem parte "
+                          "do TERRAL e executariam comandos próprios ao gravar. Nada foi alterado.")
+        .arg(host, database, objects.join(QStringLiteral(", ")));
+}
+
+QString serverHasTables(const QString &host, const QString &database)
+{
+    return QStringLiteral("O banco de dados \"%2\" no servidor %1 já tem tabelas; o TERRAL só cria as suas num banco "
+                          "de dados vazio. Nada foi alterado.")
+        .arg(host, database);
+}
+
+QString serverEncoding(const QString &host, const QString &database, const QString &encoding)
+{
+    return QStringLiteral("O banco de dados \"%2\" no servidor %1 usa a codificação %3; o TERRAL precisa de UTF8. "
+                          "Crie o banco de dados com ENCODING 'UTF8'.")
+        .arg(host, database, encoding);
+}
+
+QString serverVersion(const QString &host, const QString &version)
+{
+    return QStringLiteral("O servidor %1 tem o PostgreSQL %2; o TERRAL precisa da versão 12 ou mais nova.").arg(host, version);
+}
+
+QString serverColumnType(const QString &table, const QString &column, const QString &found, const QString &wanted)
+{
+    return QStringLiteral("A coluna %2 da tabela %1 é %3 e deveria ser %4.").arg(table, column, found, wanted);
+}
+
+QString serverKeyMissing(const QString &table)
+{
+    return QStringLiteral("A tabela %1 não tem a coluna terral_id, a chave das linhas.").arg(table);
+}
+
+QString schemaRule(const QString &name) { return QStringLiteral("a regra (rule) \"%1\"").arg(name); }
+
+QString migrationCountsDiffer(const QString &destination)
+{
+    return QStringLiteral("A cópia para \"%1\" não tem o mesmo número de linhas da origem em todas as tabelas; "
+                          "nada foi gravado.")
+        .arg(destination);
+}
+
+QString migrationContentsDiffer(const QString &destination)
+{
+    return QStringLiteral("Os registros copiados para \"%1\" não aparecem iguais aos da origem; nada foi gravado.")
+        .arg(destination);
+}
+
+QString migrationDone(const QString &source, const QString &destination)
+{
+    return QStringLiteral("Dados de \"%1\" copiados para \"%2\", numa única transação; as linhas de cada tabela "
+                          "e os registros conferem:")
+        .arg(source, destination);
+}
+
+QString serverCreated(const QString &database)
+{
+    return QStringLiteral("Tabelas do TERRAL criadas no banco de dados \"%1\".").arg(database);
+}
+
+QString serverSound(const QString &database)
+{
+    return QStringLiteral("O banco de dados \"%1\" está em ordem: o servidor, a codificação (UTF8), todas as tabelas "
+                          "e colunas do TERRAL, com a chave terral_id, e nada que não seja do TERRAL.")
+        .arg(database);
+}
+
+QString schemaPolicy(const QString &name) { return QStringLiteral("a política (policy) \"%1\"").arg(name); }
+
 QString databaseCannotCreate(const QString &file, const QString &why)
 {
     return QStringLiteral("Não foi possível criar \"%1\": %2").arg(file, why);

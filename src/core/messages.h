@@ -41,6 +41,31 @@ QString strayWriteAheadLog(const QString &file, const QString &log);
 QString strayJournal(const QString &file, const QString &journal);
 QString recoveryNeedsWriting(const QString &file, const QString &journal);
 QString databaseExists(const QString &file);
+// A cooperative's server: host and database as the connection names them.
+QString serverUnreachable(const QString &host, const QString &database);
+QString serverDatabaseMissing(const QString &host, const QString &database);
+QString serverLoginRefused(const QString &host, const QString &database);
+QString serverRefused(const QString &host, const QString &database, const QString &detail);
+QString serverNoPermission(const QString &host, const QString &database);
+QString serverConnectionLost(const QString &host, const QString &database);
+QString serverDiskFull(const QString &host, const QString &database);
+QString serverNeedsTls(const QString &host, const QString &database);
+QString serverPasswordInConnection();
+QString serverConnectionInvalid(const QString &detail);
+QString serverNotOurs(const QString &host, const QString &database, const QStringList &problems);
+QString serverForeignObjects(const QString &host, const QString &database, const QStringList &objects);
+QString serverHasTables(const QString &host, const QString &database);
+QString serverEncoding(const QString &host, const QString &database, const QString &encoding);
+QString serverVersion(const QString &host, const QString &version);
+QString serverColumnType(const QString &table, const QString &column, const QString &found, const QString &wanted);
+QString serverKeyMissing(const QString &table);
+QString schemaRule(const QString &name);
+QString migrationCountsDiffer(const QString &destination);
+QString migrationContentsDiffer(const QString &destination);
+QString migrationDone(const QString &source, const QString &destination);
+QString serverCreated(const QString &database);
+QString serverSound(const QString &database);
+QString schemaPolicy(const QString &name);
 QString databaseCannotCreate(const QString &file, const QString &why);
 
 // ---- The earlier version's Access file, converted (oldfile)

@@ -512,7 +512,7 @@ void SeasonCopyDialog::accept()
         return;
     const seasoncopy::Request r = request();
     const QString target = r.target.trimmed();
-    const QString path = m_store.database().path();
+    const store::Location path = m_store.database().location();
     // Handed over once the worker is done, read on the window's thread only after that.
     auto outcome = std::make_shared<seasoncopy::Outcome>();
     m_ok->setEnabled(false);
@@ -714,14 +714,14 @@ void EconomicsPage::startComputing()
         return;
     }
     m_status->show();
-    const QString path = m_store.database().path();
+    const store::Location where = m_store.database().location();
     const ReportFilters f = filters();
-    m_worker = QThread::create([this, path, f] {
+    m_worker = QThread::create([this, where, f] {
         // The worker's own connection, kept for the next computation: one runs at a time.
         Computed done;
         try {
             if (!m_figuresDatabase)
-                m_figuresDatabase = store::Database::open(path);
+                m_figuresDatabase = store::Database::open(where);
             done.lines = economics::compose(*m_figuresDatabase, f);
         } catch (const terral::Error &e) {
             done.error = e;
@@ -800,7 +800,7 @@ void EconomicsPage::writeDocument(const char *fileName, DocumentJob job)
         return;
     waitForFigures();
     const QString name = QString::fromLatin1(fileName);
-    const QString path = m_store.database().path();
+    const store::Location path = m_store.database().location();
     const ReportFilters f = filters();
     // The figures shown, copied: the page may compute new ones meanwhile.
     m_documentWork->start(
@@ -819,9 +819,9 @@ void EconomicsPage::writeDocument(const char *fileName, DocumentJob job)
 
 namespace {
 // The farm's heading read on the worker's own connection.
-economics::Heading headingFrom(const QString &databasePath, const ReportFilters &filters)
+economics::Heading headingFrom(const store::Location &database, const ReportFilters &filters)
 {
-    const std::unique_ptr<store::Store> store = store::Store::openForQueries(databasePath);
+    const std::unique_ptr<store::Store> store = store::Store::openForQueries(database);
     return economics::readHeading(*store, filters);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "economics/seasoncopy.h"
 #include "economics/seasoneconomics.h"
+#include "store/database.h"
 #include "ui/page.h"
 #include <functional>
 #include <memory>
@@ -109,7 +110,7 @@ private:
     void showFigures(std::vector<economics::Line> lines, const std::optional<terral::Error> &error);
     // Writes a document off the window's thread from the figures shown, then opens it.
     using DocumentJob = std::function<void(const std::vector<economics::Line> &, const ReportFilters &,
-                                           const QString &databasePath, const std::function<bool()> &carryOn)>;
+                                           const store::Location &database, const std::function<bool()> &carryOn)>;
     void writeDocument(const char *fileName, DocumentJob job);
     BackgroundWork *m_documentWork;
     store::Store &m_store;

@@ -228,13 +228,13 @@ void ReportPage::generatePdf()
 {
     if (m_pdfWork->running())
         return;
-    const QString path = m_store.database().path();
+    const store::Location where = m_store.database().location();
     const QString kind = m_kind->currentText();
     const ReportFilters f = filters();
     enableDocumentTiles(false);
-    const auto job = [path, kind, f](BackgroundWork::Progress &progress) {
+    const auto job = [where, kind, f](BackgroundWork::Progress &progress) {
         // The worker's own connection: the window's store stays the window's.
-        const std::unique_ptr<store::Store> store = store::Store::openForQueries(path);
+        const std::unique_ptr<store::Store> store = store::Store::openForQueries(where);
         const LayoutProgress layout{[&progress](int page, int pages) {
             if (pages > 0)
                 progress.report(page - 1, pages, messages::pdfPageOf(page, pages));

@@ -130,8 +130,12 @@ bool Database::inTransaction() const { return m_engine->inTransaction(); }
 
 void Database::endQuietly(bool commit) { m_engine->endQuietly(commit); }
 
+QString Database::displayName() const { return m_server ? m_path : displayPath(m_path); }
+
 void Database::checkWritable() const
 {
+    if (m_readOnly && m_server)
+        throw terral::Error(terral::Error::Code::ReadOnly, msg::serverNoPermission(m_host, m_databaseName));
     if (m_readOnly && m_otherNames > 0)
         throw terral::Error(terral::Error::Code::ReadOnly, msg::databaseHasOtherNames(displayPath(m_path), m_otherNames));
     if (m_readOnly)
@@ -172,7 +176,7 @@ void Database::checkSchema()
         return found;
     });
     if (!problems.isEmpty())
-        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseTablesDiffer(displayPath(m_path), problems));
+        throw terral::Error(terral::Error::Code::NotOurs, msg::databaseTablesDiffer(displayName(), problems));
     for (const Table &t : schema::tables()) {
         const std::vector<schema::DeclaredColumn> &found = declared[QLatin1String(t.name)];
         for (int pos = 0; pos < int(t.columns.size()) && pos < int(found.size()); ++pos) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -82,7 +83,17 @@ private:
     bool m_began = false;
 };
 
-// The connection to "TERRAL.mdb" (an SQLite 3 file), through the engine seam (store/engine.h).
+// Where the data lives: a file, or a database on a PostgreSQL server named by a libpq connection
+// string or URI.
+struct Location {
+    QString file;
+    QString connection;
+    QString password; // typed in a login dialog; never read from a file or the command line
+    bool isServer() const { return !connection.isEmpty(); }
+};
+
+// The connection to "TERRAL.mdb" (an SQLite 3 file) or to a cooperative's server, through the
+// engine seam (store/engine.h).
 class Database
 {
 public:
@@ -98,13 +109,38 @@ public:
     static std::unique_ptr<Database> open(const QString &path = QString::fromLatin1(fileName));
     // Creates an empty database; refuses an existing file.
     static std::unique_ptr<Database> create(const QString &path);
+    // Connects to a server database and checks, before anything may change, that its tables are
+    // the program's and that it holds nothing of another's (triggers, rules, views, policies).
+    // The password comes from libpq's password file, or from `password` (a login dialog); a
+    // connection string that carries one is refused, as is a connection to another computer
+    // without TLS unless the string says sslmode=disable.
+    static std::unique_ptr<Database> connect(const QString &connection, const QString &password = QString());
+    // Creates the tables and indexes in an empty server database; refuses one that has tables.
+    // `fill` runs in the same transaction: when it throws, the database is left empty.
+    static std::unique_ptr<Database> createOnServer(const QString &connection, const QString &password = QString(),
+                                                    const std::function<void(Database &)> &fill = {});
+    static std::unique_ptr<Database> open(const Location &location);
+    // The setting of the folder's "TERRAL.ini" ([banco] conexao=...), empty without one.
+    static QString configuredConnection(const QString &folder);
+    // The option given (--banco), else the folder's TERRAL.ini, else the folder's "TERRAL.mdb".
+    static Location choose(const QString &option, const QString &folder);
     ~Database();
 
+    // The file's path; for a server, what displayName() says.
     const QString &path() const { return m_path; }
+    bool isServer() const { return m_server; }
+    // Where this connection leads: another connection (a worker thread's) opens the same.
+    Location location() const;
+    // What a person reads for the open database: the file's full path, or "host/database".
+    QString displayName() const;
     bool isReadOnly() const { return m_readOnly; }
     // The file's first 100 bytes, once it is known to be a regular SQLite 3 file; opens nothing
     // that could block. Throws a NotOurs error naming what the file is instead.
     static QByteArray checkHeader(const QString &path);
+    // Checks a server database without changing it: the server's version and encoding, every
+    // table and column, the row keys, objects that are not the program's. One line each; empty
+    // when sound. Throws when the server cannot be reached or refuses the connection.
+    static QStringList inspectServer(const QString &connection, QString *shown = nullptr);
     // Whether the program may write the file and create its journal beside it.
     static bool isWritablePlace(const QString &path);
     // The file a name leads to, links and ".." resolved: where SQLite reads and keeps its journal.
@@ -121,7 +157,8 @@ public:
     // The page cache for the program's work, or a small one while every table is counted at start.
     void setWorkingCache(bool working);
     // The column that names a row for good (the row key): statements that must give the same order
-    // on every engine break ties by it. Every engine calls it rowid; a server engine adds it.
+    // on every engine break ties by it. Every engine calls it rowid; a server engine adds it, and
+    // its connection reads "rowid" in the store's statements as its own key column.
     static QString keyColumn() { return QStringLiteral("rowid"); }
     // A statement prepared once per connection, reset and unbound.
     std::unique_ptr<Statement> cached(const QString &sql);
@@ -146,6 +183,9 @@ private:
     friend class Statement;
     Database(std::unique_ptr<Engine> engine, QString path);
     Engine &engine() const { return *m_engine; }
+    void checkServerSchema();
+    QStringList serverProblems();
+    QStringList serverForeignObjects();
     void configure();
     void checkSchema();
     void checkForeignObjects();
@@ -158,6 +198,9 @@ private:
     std::unique_ptr<Engine> m_engine;
     QString m_path;
     bool m_readOnly = false;
+    bool m_server = false;
+    QString m_host, m_databaseName; // a server's, as a person reads them
+    QString m_connection, m_password;
     int m_otherNames = 0; // hard links to the file besides the name it was opened by
     std::unordered_map<QString, std::unique_ptr<EngineStatement>> m_cache;
     QHash<QString, int> m_widths; // "TABLE.COLUMN"

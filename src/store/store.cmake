@@ -21,6 +21,14 @@ add_library(terral_store STATIC
   store/sqlite/sqliteengine.h store/sqlite/sqliteengine.cpp
   store/sqlite/database.cpp
   store/sqlite/databasefile.cpp
+  store/location.cpp
+  store/tablecopy.h store/tablecopy.cpp
+  # The PostgreSQL engine: the only code that includes libpq-fe.h.
+  store/postgres/serversql.h store/postgres/serversql.cpp
+  store/postgres/pgengine.h store/postgres/pgengine.cpp
+  store/postgres/database.cpp
 )
-target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LibPQ REQUIRED IMPORTED_TARGET libpq)
+target_link_libraries(terral_store PUBLIC terral_core Qt6::Core PRIVATE SQLite::SQLite3 PkgConfig::LibPQ)
 terral_layer_headers(terral_store store)

@@ -14,9 +14,9 @@ Store::~Store()
     delete m_detailQuery;
 }
 
-std::unique_ptr<Store> Store::make(const QString &path)
+std::unique_ptr<Store> Store::make(std::unique_ptr<Database> db)
 {
-    std::unique_ptr<Store> s(new Store(Database::open(path)));
+    std::unique_ptr<Store> s(new Store(std::move(db)));
     for (const Table &t : schema::tables())
         s->m_tables.push_back(new TableCursor(*s->m_db, t));
     s->m_searchQuery = new Query(*s->m_db);
@@ -28,9 +28,15 @@ std::unique_ptr<Store> Store::make(const QString &path)
     return s;
 }
 
-std::unique_ptr<Store> Store::open(const QString &path)
+std::unique_ptr<Store> Store::open(const QString &path) { return openAll(Database::open(path)); }
+
+std::unique_ptr<Store> Store::open(const Location &location) { return openAll(Database::open(location)); }
+
+std::unique_ptr<Store> Store::openForQueries(const Location &location) { return make(Database::open(location)); }
+
+std::unique_ptr<Store> Store::openAll(std::unique_ptr<Database> db)
 {
-    std::unique_ptr<Store> s = make(path);
+    std::unique_ptr<Store> s = make(std::move(db));
     s->m_db->setWorkingCache(false);
     for (TableCursor *c : s->m_tables)
         c->open();
@@ -40,7 +46,7 @@ std::unique_ptr<Store> Store::open(const QString &path)
     return s;
 }
 
-std::unique_ptr<Store> Store::openForQueries(const QString &path) { return make(path); }
+std::unique_ptr<Store> Store::openForQueries(const QString &path) { return make(Database::open(path)); }
 
 TableCursor &Store::table(const QString &name)
 {

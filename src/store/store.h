@@ -18,6 +18,9 @@ public:
     // The connection and the two queries only, for a program that runs statements: a table
     // cursor is opened when first asked for. Throws terral::Error.
     static std::unique_ptr<Store> openForQueries(const QString &path = QString::fromLatin1(Database::fileName));
+    // The same on a file or a server (Database::choose).
+    static std::unique_ptr<Store> open(const Location &location);
+    static std::unique_ptr<Store> openForQueries(const Location &location);
     ~Store() override;
 
     Database &database() { return *m_db; }
@@ -31,7 +34,8 @@ public:
 
 private:
     explicit Store(std::unique_ptr<Database> db);
-    static std::unique_ptr<Store> make(const QString &path);
+    static std::unique_ptr<Store> make(std::unique_ptr<Database> db);
+    static std::unique_ptr<Store> openAll(std::unique_ptr<Database> db);
     std::unique_ptr<Database> m_db;
     std::vector<TableCursor *> m_tables;
     Query *m_searchQuery = nullptr;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <optional>
 
-int runEconomia(const QStringList &arguments)
+int runEconomia(const QStringList &arguments, const store::Location &location)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -66,7 +66,7 @@ int runEconomia(const QStringList &arguments)
     if (parser.isSet(saida))
         redirect.emplace(parser.value(saida));
     try {
-        auto store = store::Store::openForQueries();
+        auto store = store::Store::openForQueries(location);
         const auto lines = terral::economics::compose(*store, filters);
         nothing = lines.empty();
         if (kind == QLatin1String("csv")) {

@@ -16,7 +16,9 @@
 static void usage(FILE *to)
 {
     std::fputs("Uso: terral-cli <comando> [opções]\n"
-               "Executado na pasta de trabalho, onde está TERRAL.mdb.\n\n"
+               "Executado na pasta de trabalho, onde está TERRAL.mdb.\n"
+               "Com --banco CONEXAO (depois do comando), ou com [banco] conexao=... no\n"
+               "TERRAL.ini da pasta, lê o banco de dados do servidor PostgreSQL da cooperativa.\n\n"
                "Comandos:\n"
                "  pesquisa   grava o resultado de uma pesquisa como REL_EXCEL.CSV ou REL_HTML.HTML\n"
                "  relatorio  grava um relatório como REL_HTML.HTML ou REL_RELATORIO.PDF\n"
@@ -70,23 +72,42 @@ int main(int argc, char **argv)
         std::printf("terral-cli %s\n", TERRAL_VERSION);
         return 0;
     }
-    const QStringList rest = args.mid(1);
+    // The database to read, for every command: --banco, else TERRAL.ini, else TERRAL.mdb.
+    QStringList rest = args.mid(1);
+    QString connection;
+    for (int i = 0; i < rest.size(); ++i) {
+        if (rest[i] == QLatin1String("--banco") && i + 1 < rest.size()) {
+            connection = rest[i + 1];
+            rest.remove(i, 2);
+            --i;
+        } else if (rest[i].startsWith(QLatin1String("--banco="))) {
+            connection = rest[i].mid(8);
+            rest.remove(i);
+            --i;
+        } else if (rest[i] == QLatin1String("--banco")) {
+            std::fprintf(stderr, "%s\n", qPrintable(terral::messages::wrongUsage(QStringLiteral("--banco CONEXAO"))));
+            return 2;
+        }
+    }
+    const store::Location location = store::Database::choose(connection, QDir::currentPath());
+    const QString command = rest.value(0);
     // The earlier version's file is converted first, never read as it stands.
-    const bool known = args[1] == QLatin1String("pesquisa") || args[1] == QLatin1String("relatorio")
-                       || args[1] == QLatin1String("economia");
-    const QString database = QString::fromLatin1(store::Database::fileName);
-    if (const oldfile::JetKind jet = oldfile::jetKind(database); known && jet != oldfile::JetKind::None) {
+    const bool known = command == QLatin1String("pesquisa") || command == QLatin1String("relatorio")
+                       || command == QLatin1String("economia");
+    const QString database = location.file;
+    if (const oldfile::JetKind jet = location.isServer() ? oldfile::JetKind::None : oldfile::jetKind(database);
+        known && jet != oldfile::JetKind::None) {
         const QString shown = QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::oldFileFound(shown, oldfile::describe(jet))));
         return 1;
     }
-    if (args[1] == QLatin1String("pesquisa"))
-        return runPesquisa(rest);
-    if (args[1] == QLatin1String("relatorio"))
-        return runRelatorio(rest);
-    if (args[1] == QLatin1String("economia"))
-        return runEconomia(rest);
-    std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownCommand(args[1])));
+    if (command == QLatin1String("pesquisa"))
+        return runPesquisa(rest, location);
+    if (command == QLatin1String("relatorio"))
+        return runRelatorio(rest, location);
+    if (command == QLatin1String("economia"))
+        return runEconomia(rest, location);
+    std::fprintf(stderr, "%s\n", qPrintable(terral::messages::unknownCommand(command)));
     usage(stderr);
     return 2;
 }

@@ -25,7 +25,7 @@ QStringList contextNames()
 
 } // namespace
 
-int runPesquisa(const QStringList &arguments)
+int runPesquisa(const QStringList &arguments, const store::Location &location)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -104,7 +104,7 @@ int runPesquisa(const QStringList &arguments)
     }
 
     try {
-        auto store = store::Store::openForQueries();
+        auto store = store::Store::openForQueries(location);
         terral::SearchRun run(*store);
         // Nothing is shown here, so the rows are read once, straight into the document.
         constexpr auto once = terral::SearchRun::Opening::Deferred;

@@ -27,7 +27,7 @@ QStringList kindNames()
 }
 } // namespace
 
-int runRelatorio(const QStringList &arguments)
+int runRelatorio(const QStringList &arguments, const store::Location &location)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -99,7 +99,7 @@ int runRelatorio(const QStringList &arguments)
     if (parser.isSet(saida))
         redirect.emplace(parser.value(saida));
     try {
-        auto store = store::Store::openForQueries();
+        auto store = store::Store::openForQueries(location);
         if (pdf) {
             terral::generateReportPdf(*store, parser.value(kind), filters, terral::OpenDocument::No);
         } else {

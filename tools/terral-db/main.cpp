@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include "store/database.h"
 #include "store/databasefile.h"
+#include "store/tablecopy.h"
 #include "oldfile/conversion.h"
 #include "oldfile/jetfile.h"
 #include "farm/backup.h"
@@ -85,6 +86,18 @@ QString usage()
                "  importar TABELA ARQUIVO [--simular] [--so-validas]\n"
                "                     Importa uma planilha CSV numa tabela; veja\n"
                "                     \"terral-db importar --help\".\n"
+               "  migrar ORIGEM DESTINO\n"
+               "                     Copia um arquivo TERRAL.mdb (ORIGEM) para um banco de dados vazio\n"
+               "                     do servidor PostgreSQL (DESTINO, uma conexão), ou um banco do\n"
+               "                     servidor para um arquivo novo, numa única transação, e confere\n"
+               "                     as linhas de cada tabela e os registros depois da cópia.\n"
+               "\n"
+               "Com --banco CONEXAO (ou [banco] conexao=... no TERRAL.ini da pasta), criar, demo,\n"
+               "verificar e copia usam o banco de dados do servidor PostgreSQL da cooperativa:\n"
+               "criar e demo só num banco vazio; copia grava um arquivo novo com os dados do\n"
+               "servidor, de um mesmo instante. CONEXAO é como \"host=servidor dbname=terral\n"
+               "user=nome\" ou \"postgresql://nome@servidor/terral\"; a senha fica no arquivo\n"
+               "~/.pgpass, nunca na conexão.\n"
                "\n"
                "criar, demo e copia nunca substituem um arquivo que já existe.\n"
                "\n"
@@ -96,6 +109,7 @@ QString usage()
                "                     maior tabela (TRL170, defensivos): --escala %2 dá %3 linhas.\n"
                "                     N vai de 1 a %4; sem a opção, 1.\n"
                "  --destino ARQUIVO  Com converter: grava o arquivo convertido em ARQUIVO.\n"
+               "  --banco CONEXAO    O banco de dados do servidor PostgreSQL.\n"
                "  -h, --help         Mostra esta ajuda.\n"
                "  -v, --version      Mostra a versão.\n"
                "\n"
@@ -125,6 +139,103 @@ void removeDatabaseFiles(const QString &path)
 }
 
 const QString databaseFile() { return QString::fromLatin1(store::Database::fileName); }
+
+// A connection string or URI names a server database; anything else is a file.
+bool isConnection(const QString &text)
+{
+    return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"))
+           || text.contains(QLatin1Char('='));
+}
+
+void sayCounts(const store::tablecopy::Counts &counts)
+{
+    for (const auto &[table, rows] : counts)
+        say(stdout, QStringLiteral("  %1 %2 linha(s)").arg(table).arg(rows, 8));
+}
+
+int criarNoServidor(const QString &connection)
+{
+    auto db = store::Database::createOnServer(connection);
+    say(stdout, terral::messages::serverCreated(db->displayName()));
+    return Success;
+}
+
+int demoNoServidor(const QString &connection, int scale)
+{
+    terral::farm::TableCounts counts;
+    // The tables and the farm in one transaction: the farm's own commit ends it, and a failure
+    // leaves the database empty.
+    auto db = store::Database::createOnServer(connection, QString(),
+                                              [&](store::Database &d) { counts = terral::farm::writeDemoFarm(d, scale); });
+    say(stdout, QStringLiteral("Fazenda de demonstração criada em \"%1\"%2:")
+                    .arg(db->displayName(), scale > 1 ? QStringLiteral(" (escala %1)").arg(scale) : QString()));
+    for (const auto &[table, rows] : counts)
+        say(stdout, QStringLiteral("  %1 %2 linha(s)").arg(table).arg(rows, 8));
+    return Success;
+}
+
+int verificarNoServidor(const QString &connection)
+{
+    QString name;
+    const QStringList problems = store::Database::inspectServer(connection, &name);
+    if (problems.isEmpty()) {
+        say(stdout, terral::messages::serverSound(name));
+        return Success;
+    }
+    say(stderr, terral::messages::verifyHasProblems(name));
+    for (const QString &p : problems)
+        say(stderr, QStringLiteral("  - %1").arg(p));
+    return Failure;
+}
+
+QString datedDestination(QString destination)
+{
+    // A folder takes a copy named by the day, so that a folder of backups keeps one a day.
+    if (QFileInfo(destination).isDir() || destination.endsWith(QLatin1Char('/')))
+        destination = QDir(destination).filePath(
+            QStringLiteral("TERRAL-%1.mdb").arg(terral::services().clock->today().toString(QStringLiteral("yyyy-MM-dd"))));
+    return destination;
+}
+
+int copiaDoServidor(const QString &connection, const QString &destination)
+{
+    auto db = store::Database::connect(connection);
+    const QString target = datedDestination(destination);
+    store::tablecopy::serverToNewFile(*db, target);
+    say(stdout, terral::messages::copyDone(db->displayName(), shown(target)));
+    return Success;
+}
+
+int migrar(const QString &source, const QString &destination)
+{
+    store::tablecopy::Counts counts;
+    QString from, to;
+    if (isConnection(source)) {
+        if (isConnection(destination))
+            return wrongUsage(QStringLiteral("Um dos dois, ORIGEM ou DESTINO, é um arquivo TERRAL.mdb."));
+        auto server = store::Database::connect(source);
+        counts = store::tablecopy::serverToNewFile(*server, destination);
+        from = server->displayName();
+        to = shown(destination);
+    } else {
+        if (!isConnection(destination))
+            return wrongUsage(QStringLiteral("Um dos dois, ORIGEM ou DESTINO, é uma conexão com o servidor."));
+        auto file = store::Database::open(source);
+        store::ReadTransaction snapshot(*file);
+        auto server = store::Database::createOnServer(destination, QString(), [&](store::Database &d) {
+            counts = store::tablecopy::copyRows(*file, d);
+            if (store::tablecopy::countRows(d) != store::tablecopy::countRows(*file))
+                throw terral::Error(terral::messages::migrationCountsDiffer(d.displayName()));
+            if (store::tablecopy::digest(d) != store::tablecopy::digest(*file))
+                throw terral::Error(terral::messages::migrationContentsDiffer(d.displayName()));
+        });
+        from = file->displayName();
+        to = server->displayName();
+    }
+    say(stdout, terral::messages::migrationDone(from, to));
+    sayCounts(counts);
+    return Success;
+}
 
 int criar()
 {
@@ -250,8 +361,10 @@ int main(int argc, char **argv)
                                              QStringLiteral("Copia também os insumos cancelados."));
     const QCommandLineOption destinationOption(QStringLiteral("destino"), QStringLiteral("Arquivo convertido."),
                                                QStringLiteral("ARQUIVO"));
+    const QCommandLineOption serverOption(QStringLiteral("banco"), QStringLiteral("Conexão com o servidor."),
+                                          QStringLiteral("CONEXAO"));
     parser.addOptions({help, version, scaleOption, yearsOption, plotOption, cropOption, cancelledOption,
-                       destinationOption});
+                       destinationOption, serverOption});
     if (!parser.parse(app.arguments()))
         return wrongUsage(parser.errorText());
     if (parser.isSet(help)) {
@@ -273,7 +386,7 @@ int main(int argc, char **argv)
     const bool known = command == QLatin1String("criar") || command == QLatin1String("demo")
                        || command == QLatin1String("verificar") || command == QLatin1String("copia")
                        || command == QLatin1String("copiar-safra") || command == QLatin1String("desfazer-copia")
-                       || command == QLatin1String("converter");
+                       || command == QLatin1String("converter") || command == QLatin1String("migrar");
     if (!known)
         return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
     if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
@@ -288,13 +401,15 @@ int main(int argc, char **argv)
         return wrongUsage(QStringLiteral("Informe o arquivo convertido: --destino ARQUIVO."));
     if (command == QLatin1String("copia") && (rest.isEmpty() || rest.first().isEmpty()))
         return wrongUsage(terral::messages::copyDestinationMissing());
+    if (command == QLatin1String("migrar") && rest.size() < 2)
+        return wrongUsage(QStringLiteral("Informe a origem e o destino: terral-db migrar ORIGEM DESTINO."));
     if (command == QLatin1String("copiar-safra") && rest.size() < 2)
         return wrongUsage(QStringLiteral("Informe a safra de origem e a de destino: terral-db copiar-safra ORIGEM DESTINO."));
     if (command == QLatin1String("desfazer-copia") && rest.isEmpty())
         return wrongUsage(QStringLiteral("Informe a safra cuja cópia será desfeita: terral-db desfazer-copia DESTINO."));
     const int allowed = command == QLatin1String("criar") || command == QLatin1String("demo")
                             ? 0
-                            : command == QLatin1String("copiar-safra") ? 2 : 1;
+                            : command == QLatin1String("copiar-safra") || command == QLatin1String("migrar") ? 2 : 1;
     if (rest.size() > allowed)
         return wrongUsage(QStringLiteral("Argumento inesperado: %1.").arg(rest.at(allowed)));
 
@@ -323,7 +438,26 @@ int main(int argc, char **argv)
         }
     }
 
+    // The server, when --banco or the folder's TERRAL.ini names one.
+    const store::Location location = store::Database::choose(parser.value(serverOption), QDir::currentPath());
+    const bool onServer = location.isServer() && (command == QLatin1String("criar") || command == QLatin1String("demo")
+                                                  || command == QLatin1String("verificar") || command == QLatin1String("copia"));
+    if (parser.isSet(serverOption) && !onServer)
+        return wrongUsage(QStringLiteral("A opção --banco vale só para criar, demo, verificar e copia."));
+    if (onServer && command == QLatin1String("verificar") && !rest.isEmpty())
+        return wrongUsage(QStringLiteral("Argumento inesperado: %1.").arg(rest.first()));
+
     try {
+        if (command == QLatin1String("migrar"))
+            return migrar(rest.at(0), rest.at(1));
+        if (onServer && command == QLatin1String("criar"))
+            return criarNoServidor(location.connection);
+        if (onServer && command == QLatin1String("demo"))
+            return demoNoServidor(location.connection, scale);
+        if (onServer && command == QLatin1String("verificar"))
+            return verificarNoServidor(location.connection);
+        if (onServer && command == QLatin1String("copia"))
+            return copiaDoServidor(location.connection, rest.first());
         if (command == QLatin1String("copiar-safra"))
             return copiarSafra(request);
         if (command == QLatin1String("desfazer-copia"))

@@ -269,6 +269,8 @@ std::unique_ptr<Database> Database::create(const QString &path)
 
 void Database::setWorkingCache(bool working)
 {
+    if (m_server)
+        return; // the server keeps its own cache
     // Reports look up every planting's rows by index: keep a farm's pages in memory (32 MB at most).
     // Counting a table's pages needs none of that, and would fill it with pages no page shows.
     exec(working ? QStringLiteral("PRAGMA cache_size=-32768") : QStringLiteral("PRAGMA cache_size=-2000"));

@@ -1,0 +1,6 @@
+# The server engine: a window read and a post, against bare libpq (TERRAL_BENCH_BANCO names the server).
+pkg_check_modules(BenchLibPQ REQUIRED IMPORTED_TARGET libpq)
+add_executable(server_bench server_bench.cpp)
+target_link_libraries(server_bench PRIVATE terral_store benchmark::benchmark PkgConfig::BenchLibPQ)
+target_compile_definitions(server_bench PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
+add_dependencies(server_bench terral-db)

@@ -1,0 +1,302 @@
+#include "store/database.h"
+#include "core/messages.h"
+#include "store/postgres/pgengine.h"
+#include <QHash>
+#include <cstring>
+
+// The members of Database that know the data is on a PostgreSQL server: connecting, creating the
+// tables and the checks that the database is the program's.
+namespace store {
+
+namespace msg = terral::messages;
+using postgres::PgEngine;
+using postgres::ServerName;
+
+namespace {
+
+struct Options {
+    QHash<QString, QString> given; // what the connection string says, keyword by keyword
+};
+
+Options parseConnection(const QString &connection)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(connection.toUtf8().constData(), &error);
+    if (!options) {
+        const QString why = error ? QString::fromUtf8(error).trimmed() : QString();
+        PQfreemem(error);
+        throw terral::Error(terral::Error::Code::NotOurs, msg::serverConnectionInvalid(why));
+    }
+    Options o;
+    for (PQconninfoOption *p = options; p->keyword; ++p)
+        if (p->val && *p->val)
+            o.given.insert(QString::fromUtf8(p->keyword), QString::fromUtf8(p->val));
+    PQconninfoFree(options);
+    return o;
+}
+
+bool isLocalHost(const QString &host)
+{
+    return host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@'))
+           || host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+}
+
+ServerName nameOf(const Options &o, PGconn *conn)
+{
+    ServerName name;
+    QString host = o.given.value(QStringLiteral("host"), o.given.value(QStringLiteral("hostaddr")));
+    if (host.isEmpty() && conn && PQhost(conn))
+        host = QString::fromUtf8(PQhost(conn));
+    // A Unix socket is this computer's server.
+    name.host = host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@'))
+                    ? QStringLiteral("localhost")
+                    : host;
+    name.database = o.given.value(QStringLiteral("dbname"));
+    if (name.database.isEmpty() && conn && PQdb(conn))
+        name.database = QString::fromUtf8(PQdb(conn));
+    return name;
+}
+
+// Why a connection failed, in one sentence naming the host and the database.
+terral::Error connectionRefused(PGconn *conn, const ServerName &name)
+{
+    const QString why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    using C = terral::Error::Code;
+    if (why.contains(QLatin1String("does not exist")) && why.contains(QLatin1String("database")))
+        return terral::Error(C::NotOurs, msg::serverDatabaseMissing(name.host, name.database));
+    if (why.contains(QLatin1String("authentication failed")) || why.contains(QLatin1String("no password supplied"))
+        || why.contains(QLatin1String("role \"")))
+        return terral::Error(C::NotOurs, msg::serverLoginRefused(name.host, name.database));
+    if (why.contains(QLatin1String("permission denied")) || why.contains(QLatin1String("pg_hba.conf")))
+        return terral::Error(C::NotOurs, msg::serverRefused(name.host, name.database, why.section(QLatin1Char('\n'), 0, 0)));
+    if (why.contains(QLatin1String("Connection refused")) || why.contains(QLatin1String("No such file"))
+        || why.contains(QLatin1String("timeout")) || why.contains(QLatin1String("could not translate host name"))
+        || why.contains(QLatin1String("No route")) || why.contains(QLatin1String("is the server running")))
+        return terral::Error(C::Io, msg::serverUnreachable(name.host, name.database));
+    return terral::Error(C::NotOurs, msg::serverRefused(name.host, name.database, why.section(QLatin1Char('\n'), 0, 0)));
+}
+
+// Problems of the server itself (version, encoding) are thrown, or listed in `problems` when given.
+std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString &password,
+                                        QStringList *problems = nullptr)
+{
+    const Options o = parseConnection(connection);
+    if (o.given.contains(QStringLiteral("password")))
+        throw terral::Error(terral::Error::Code::NotOurs, msg::serverPasswordInConnection());
+    // To another computer only encrypted, unless the string says otherwise: libpq then refuses a
+    // server without TLS before anything, a password included, is sent.
+    Options effective = o;
+    const QString sslmode = o.given.value(QStringLiteral("sslmode"));
+    QString hosts = o.given.value(QStringLiteral("host"));
+    if (hosts.isEmpty() && !o.given.contains(QStringLiteral("hostaddr")))
+        hosts = qEnvironmentVariable("PGHOST");
+    bool remote = o.given.contains(QStringLiteral("hostaddr")) && hosts.isEmpty()
+                      ? !isLocalHost(o.given.value(QStringLiteral("hostaddr")))
+                      : false;
+    for (const QString &h : hosts.split(QLatin1Char(',')))
+        remote = remote || !isLocalHost(h.trimmed());
+    const bool encrypted = sslmode == QLatin1String("require") || sslmode == QLatin1String("verify-ca")
+                           || sslmode == QLatin1String("verify-full");
+    if (remote && !encrypted && sslmode != QLatin1String("disable"))
+        effective.given.insert(QStringLiteral("sslmode"), QStringLiteral("require"));
+    QList<QByteArray> keys, values;
+    for (auto it = effective.given.constBegin(); it != effective.given.constEnd(); ++it) {
+        keys << it.key().toUtf8();
+        values << it.value().toUtf8();
+    }
+    if (!password.isEmpty()) {
+        keys << "password";
+        values << password.toUtf8();
+    }
+    keys << "client_encoding";
+    values << "UTF8";
+    keys << "application_name";
+    values << "TERRAL";
+    std::vector<const char *> k, v;
+    for (int i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
+    const ServerName name = nameOf(o, conn);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const bool noTls = conn && QString::fromUtf8(PQerrorMessage(conn)).contains(QLatin1String("SSL"))
+                           && (encrypted || effective.given.value(QStringLiteral("sslmode")) == QLatin1String("require"));
+        const terral::Error e = noTls  ? terral::Error(terral::Error::Code::NotOurs, msg::serverNeedsTls(name.host, name.database))
+                                : conn ? connectionRefused(conn, name)
+                                     : terral::Error(terral::Error::Code::Io, msg::serverUnreachable(name.host, name.database));
+        PQfinish(conn);
+        throw e;
+    }
+    // The server's notices are for its administrator, not for the program's output.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    auto engine = std::make_unique<PgEngine>(conn, name);
+    const QString host = QString::fromUtf8(PQhost(conn) ? PQhost(conn) : "");
+    if (!isLocalHost(host) && !PQsslInUse(conn)
+        && o.given.value(QStringLiteral("sslmode")) != QLatin1String("disable"))
+        throw terral::Error(terral::Error::Code::NotOurs, msg::serverNeedsTls(name.host, name.database));
+    QStringList found;
+    if (PQserverVersion(conn) < 120000)
+        found << msg::serverVersion(name.host, QString::fromUtf8(PQparameterStatus(conn, "server_version")));
+    const QString encoding = QString::fromUtf8(PQparameterStatus(conn, "server_encoding"));
+    if (encoding != QLatin1String("UTF8"))
+        found << msg::serverEncoding(name.host, name.database, encoding);
+    if (!found.isEmpty() && !problems)
+        throw terral::Error(terral::Error::Code::NotOurs, found.first());
+    if (problems)
+        *problems << found;
+    // Dates as ISO text; reals with the digits that give the same double back; no statement of
+    // another session's settings changes how values read.
+    engine->exec(QStringLiteral("SET DateStyle = ISO"));
+    engine->exec(QStringLiteral("SET extra_float_digits = 1"));
+    engine->exec(QStringLiteral("SET IntervalStyle = postgres"));
+    engine->exec(QStringLiteral("LISTEN terral_changes"));
+    return engine;
+}
+
+QStringList ownTables(PgEngine &engine)
+{
+    PGresult *r = engine.run(QStringLiteral("SELECT upper(c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                            "WHERE n.nspname = current_schema() AND c.relkind IN ('r','p','v','m','f') ORDER BY 1"));
+    QStringList found;
+    for (int i = 0; i < PQntuples(r); ++i)
+        found << QString::fromUtf8(PQgetvalue(r, i, 0));
+    PQclear(r);
+    return found;
+}
+
+} // namespace
+
+std::unique_ptr<Database> Database::connect(const QString &connection, const QString &password)
+{
+    std::unique_ptr<PgEngine> engine = connectEngine(connection, password);
+    const ServerName name = engine->name();
+    std::unique_ptr<Database> d(new Database(std::move(engine), name.shown()));
+    d->m_server = true;
+    d->m_host = name.host;
+    d->m_databaseName = name.database;
+    d->m_connection = connection;
+    d->m_password = password;
+    d->checkServerSchema();
+    return d;
+}
+
+std::unique_ptr<Database> Database::createOnServer(const QString &connection, const QString &password,
+                                                   const std::function<void(Database &)> &fill)
+{
+    std::unique_ptr<PgEngine> engine = connectEngine(connection, password);
+    const ServerName name = engine->name();
+    if (!ownTables(*engine).isEmpty())
+        throw terral::Error(terral::Error::Code::NotOurs, msg::serverHasTables(name.host, name.database));
+    std::unique_ptr<Database> d(new Database(std::move(engine), name.shown()));
+    d->m_server = true;
+    d->m_host = name.host;
+    d->m_databaseName = name.database;
+    d->m_connection = connection;
+    d->m_password = password;
+    {
+        Transaction t(*d);
+        for (const QString &s : postgres::createStatements())
+            d->exec(s);
+        d->checkServerSchema();
+        if (fill)
+            fill(*d);
+        t.commit();
+    }
+    return d;
+}
+
+QStringList Database::serverProblems()
+{
+    auto &engine = static_cast<PgEngine &>(this->engine());
+    QStringList problems;
+    for (const Table &t : schema::tables()) {
+        const std::vector<schema::DeclaredColumn> found = engine.declaredColumns(t);
+        if (found.empty())
+            continue; // the file's checks say so
+        for (size_t i = 0; i < t.columns.size() && i < found.size(); ++i) {
+            QString wanted = schema::declaredType(t.columns[i]);
+            if (found[i].type != wanted && found[i].name == QLatin1String(t.columns[i].name))
+                problems << msg::serverColumnType(QLatin1String(t.name), found[i].name, found[i].type, wanted);
+        }
+        PGresult *r = engine.run(QStringLiteral("SELECT 1 FROM information_schema.columns c "
+                                                "JOIN information_schema.table_constraints k ON k.table_schema = c.table_schema "
+                                                "AND k.table_name = c.table_name AND k.constraint_type = 'PRIMARY KEY' "
+                                                "JOIN information_schema.key_column_usage u ON u.constraint_name = k.constraint_name "
+                                                "AND u.table_schema = k.table_schema AND u.column_name = c.column_name "
+                                                "WHERE c.table_schema = current_schema() AND c.table_name = $1 "
+                                                "AND c.column_name = $2 AND c.data_type = 'bigint' AND c.is_identity = 'YES'"),
+                                 {QByteArray(t.name).toLower(), QByteArray(postgres::keyName)});
+        if (PQntuples(r) == 0)
+            problems << msg::serverKeyMissing(QLatin1String(t.name));
+        PQclear(r);
+    }
+    return problems;
+}
+
+QStringList Database::serverForeignObjects()
+{
+    auto &engine = static_cast<PgEngine &>(this->engine());
+    PGresult *r = engine.run(QStringLiteral(
+        "SELECT 't', t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND NOT t.tgisinternal "
+        "UNION ALL SELECT 'r', r.rulename FROM pg_rules r WHERE r.schemaname = current_schema() "
+        "UNION ALL SELECT 'v', v.viewname FROM pg_views v WHERE v.schemaname = current_schema() "
+        "UNION ALL SELECT 'm', m.matviewname FROM pg_matviews m WHERE m.schemaname = current_schema() "
+        "UNION ALL SELECT 'p', p.policyname FROM pg_policies p WHERE p.schemaname = current_schema() "
+        "ORDER BY 1, 2"));
+    QStringList found;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        const char kind = *PQgetvalue(r, i, 0);
+        const QString object = QString::fromUtf8(PQgetvalue(r, i, 1));
+        found << (kind == 't' ? msg::schemaTrigger(object)
+                  : kind == 'r' ? msg::schemaRule(object)
+                  : kind == 'p' ? msg::schemaPolicy(object)
+                                : msg::schemaView(object));
+    }
+    PQclear(r);
+    return found;
+}
+
+QStringList Database::inspectServer(const QString &connection, QString *shown)
+{
+    QStringList problems;
+    std::unique_ptr<PgEngine> engine = connectEngine(connection, QString(), &problems);
+    const ServerName name = engine->name();
+    if (shown)
+        *shown = name.shown();
+    std::unique_ptr<Database> d(new Database(std::move(engine), name.shown()));
+    d->m_server = true;
+    d->m_host = name.host;
+    d->m_databaseName = name.database;
+    problems << schema::tableProblems([&](const Table &t) { return d->engine().declaredColumns(t); });
+    problems << d->serverProblems();
+    problems << d->serverForeignObjects();
+    return problems;
+}
+
+void Database::checkServerSchema()
+{
+    // Only reads, until the database is known to be the program's.
+    QStringList problems = schema::tableProblems([&](const Table &t) { return engine().declaredColumns(t); });
+    if (problems.isEmpty())
+        problems = serverProblems();
+    if (!problems.isEmpty())
+        throw terral::Error(terral::Error::Code::NotOurs, msg::serverNotOurs(m_host, m_databaseName, problems));
+    const QStringList foreign = serverForeignObjects();
+    if (!foreign.isEmpty())
+        throw terral::Error(terral::Error::Code::NotOurs, msg::serverForeignObjects(m_host, m_databaseName, foreign));
+    checkSchema();
+    // A user who may only read browses, and every change is refused with the permission message.
+    auto &engine = static_cast<PgEngine &>(this->engine());
+    PGresult *r = engine.run(QStringLiteral("SELECT bool_and(has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') "
+                                            "AND has_table_privilege(c.oid, 'DELETE')) "
+                                            "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                            "WHERE n.nspname = current_schema() AND c.relkind = 'r'"));
+    m_readOnly = PQntuples(r) == 1 && std::strcmp(PQgetvalue(r, 0, 0), "f") == 0;
+    PQclear(r);
+}
+
+} // namespace store

@@ -1,0 +1,502 @@
+#include "store/postgres/pgengine.h"
+#include "core/messages.h"
+#include "store/dialect.h"
+#include "store/rowset.h"
+#include <QRegularExpression>
+#include <cstdlib>
+#include <cstring>
+
+namespace store::postgres {
+
+namespace msg = terral::messages;
+
+namespace {
+
+// Type numbers of the server's built-in types (pg_type.h, stable across versions).
+enum : Oid { BoolType = 16, Int8Type = 20, Int2Type = 21, Int4Type = 23, OidType = 26, Float4Type = 700,
+             Float8Type = 701, TimestampType = 1114, NumericType = 1700 };
+
+enum class Cell { Null, Integer, Real, Text };
+
+// A date column comes back with the time of day; a date without one is stored by the program as
+// the day alone, and reads back so.
+int dateLength(const char *text, int length)
+{
+    static constexpr char midnight[] = " 00:00:00";
+    constexpr int n = int(sizeof midnight) - 1;
+    return length > n && std::memcmp(text + length - n, midnight, n) == 0 ? length - n : length;
+}
+
+Cell cellKind(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return Cell::Null;
+    switch (PQftype(result, column)) {
+    case BoolType:
+    case Int8Type:
+    case Int2Type:
+    case Int4Type:
+    case OidType: return Cell::Integer;
+    case Float4Type:
+    case Float8Type: return Cell::Real;
+    case NumericType: {
+        // A sum of whole numbers is a whole number, as the file engine gives it.
+        const char *text = PQgetvalue(result, row, column);
+        return std::strpbrk(text, ".eEN") ? Cell::Real : Cell::Integer;
+    }
+    default: return Cell::Text;
+    }
+}
+
+qint64 integerOf(const PGresult *result, int row, int column)
+{
+    const char *text = PQgetvalue(result, row, column);
+    if (PQftype(result, column) == BoolType)
+        return text[0] == 't' ? 1 : 0;
+    return std::strtoll(text, nullptr, 10);
+}
+
+Value readValue(const PGresult *result, int row, int column)
+{
+    switch (cellKind(result, row, column)) {
+    case Cell::Null: return Value::null();
+    case Cell::Integer: return Value::integer(integerOf(result, row, column));
+    case Cell::Real: return Value::real(std::strtod(PQgetvalue(result, row, column), nullptr));
+    case Cell::Text: break;
+    }
+    const char *text = PQgetvalue(result, row, column);
+    int length = PQgetlength(result, row, column);
+    if (PQftype(result, column) == TimestampType)
+        length = dateLength(text, length);
+    return Value::text(QString::fromUtf8(text, length));
+}
+
+QByteArray valueBytes(const Value &v)
+{
+    switch (v.type) {
+    case Value::Integer: return QByteArray::number(v.i);
+    // As many digits as give the same double back.
+    case Value::Real: return QByteArray::number(v.d, 'g', 17);
+    case Value::Text: return v.s.toUtf8();
+    case Value::Null: break;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+// ---- PgStatement
+
+PgStatement::PgStatement(PgEngine &engine, ServerStatement statement, QString name)
+    : m_engine(engine), m_statement(std::move(statement)), m_name(std::move(name)),
+      m_values(size_t(m_statement.parameterCount)), m_null(size_t(m_statement.parameterCount), true)
+{
+}
+
+PgStatement::~PgStatement()
+{
+    PQclear(m_result);
+    PQclear(m_description);
+}
+
+bool PgStatement::bind(int index, const Value &v)
+{
+    if (index < 1 || index > m_statement.parameterCount)
+        return false;
+    m_null[size_t(index - 1)] = v.isNull();
+    m_values[size_t(index - 1)] = valueBytes(v);
+    return true;
+}
+
+bool PgStatement::bindKey(int index, qint64 key) { return bind(index, Value::integer(key)); }
+
+bool PgStatement::run()
+{
+    std::vector<QByteArray> values = m_values;
+    std::vector<bool> nulls = m_null;
+    try {
+        for (const ClientTerm &term : m_statement.clientTerms) {
+            const size_t at = size_t(term.parameter - 1);
+            values[at] = nulls[at] ? QByteArrayLiteral("{}") : m_engine.matchingKeys(term, QString::fromUtf8(values[at]));
+            nulls[at] = false;
+        }
+    } catch (const terral::Error &) {
+        return false;
+    }
+    std::vector<const char *> pointers(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        pointers[i] = nulls[i] ? nullptr : values[i].constData();
+    PGresult *result =
+        m_name.isEmpty()
+            ? PQexecParams(m_engine.handle(), m_statement.sql.toUtf8().constData(), int(values.size()), nullptr,
+                           pointers.data(), nullptr, nullptr, 0)
+            : PQexecPrepared(m_engine.handle(), m_name.toUtf8().constData(), int(values.size()), pointers.data(),
+                             nullptr, nullptr, 0);
+    PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    if (!m_engine.accept(result, true))
+        return false;
+    m_result = result;
+    m_engine.noteChanges(result, false);
+    return true;
+}
+
+int PgStatement::step()
+{
+    if (!m_result && !run())
+        return -1;
+    if (m_row < PQntuples(m_result))
+        ++m_row;
+    return m_row < PQntuples(m_result) ? 1 : 0;
+}
+
+bool PgStatement::insert(qint64 *key)
+{
+    if (!run())
+        return false;
+    *key = PQntuples(m_result) > 0 ? std::strtoll(PQgetvalue(m_result, 0, 0), nullptr, 10) : 0;
+    m_engine.noteInsert(*key);
+    PQclear(m_result);
+    m_result = nullptr;
+    return true;
+}
+
+void PgStatement::reset()
+{
+    PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    std::fill(m_null.begin(), m_null.end(), true);
+    for (QByteArray &v : m_values)
+        v.clear();
+}
+
+bool PgStatement::describe() const
+{
+    if (m_description)
+        return true;
+    PGconn *conn = m_engine.handle();
+    if (m_name.isEmpty()) {
+        PGresult *prepared = PQprepare(conn, "", m_statement.sql.toUtf8().constData(), 0, nullptr);
+        if (!m_engine.accept(prepared, false))
+            return false;
+        PQclear(prepared);
+    }
+    PGresult *d = PQdescribePrepared(conn, m_name.toUtf8().constData());
+    if (!m_engine.accept(d, false))
+        return false;
+    m_description = d;
+    return true;
+}
+
+int PgStatement::columnCount() const
+{
+    if (m_result)
+        return PQnfields(m_result);
+    return describe() ? PQnfields(m_description) : 0;
+}
+
+QString PgStatement::columnName(int i) const
+{
+    const PGresult *r = m_result ? m_result : (describe() ? m_description : nullptr);
+    // The server folds unquoted names to lower case; the program's names are upper case.
+    return r ? QString::fromUtf8(PQfname(r, i)).toUpper() : QString();
+}
+
+Value PgStatement::value(int i) const
+{
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || i < 0 || i >= PQnfields(m_result))
+        return Value::null();
+    return readValue(m_result, m_row, i);
+}
+
+bool PgStatement::isNull(int i) const { return value(i).isNull(); }
+
+qint64 PgStatement::key(int i) const
+{
+    if (!m_result || m_row < 0 || m_row >= PQntuples(m_result))
+        return 0;
+    return std::strtoll(PQgetvalue(m_result, m_row, i), nullptr, 10);
+}
+
+void PgStatement::valueText(QString &into, int column, Kind kind) const { into = valuetext::format(kind, value(column)); }
+
+bool PgStatement::readRows(RowSet &rows, bool firstRowReady, int keyColumn, int first)
+{
+    if (!firstRowReady && step() < 0)
+        return false;
+    if (!m_result)
+        return true;
+    const int n = PQnfields(m_result), count = PQntuples(m_result);
+    for (; m_row >= 0 && m_row < count; ++m_row) {
+        rows.appendRow(keyColumn >= 0 ? std::strtoll(PQgetvalue(m_result, m_row, keyColumn), nullptr, 10) : 0);
+        for (int c = first; c < n; ++c) {
+            switch (cellKind(m_result, m_row, c)) {
+            case Cell::Null: rows.appendNull(); break;
+            case Cell::Integer: rows.appendInteger(integerOf(m_result, m_row, c)); break;
+            case Cell::Real: rows.appendReal(std::strtod(PQgetvalue(m_result, m_row, c), nullptr)); break;
+            case Cell::Text: {
+                const char *text = PQgetvalue(m_result, m_row, c);
+                const int length = PQgetlength(m_result, m_row, c);
+                rows.appendText(text, PQftype(m_result, c) == TimestampType ? dateLength(text, length) : length);
+                break;
+            }
+            }
+        }
+    }
+    return true;
+}
+
+// ---- PgEngine
+
+std::unique_ptr<EngineStatement> PgEngine::prepare(const QString &sql, bool persistent)
+{
+    ServerStatement statement = rewrite(sql);
+    QString name;
+    if (persistent) {
+        name = QStringLiteral("terral_%1").arg(++m_nextName);
+        PGresult *r = PQprepare(m_conn, name.toUtf8().constData(), statement.sql.toUtf8().constData(), 0, nullptr);
+        if (!accept(r, false))
+            throw lastError(sql);
+        PQclear(r);
+    }
+    return std::make_unique<PgStatement>(*this, std::move(statement), name);
+}
+
+bool PgEngine::accept(PGresult *result, bool wantRows)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || (!wantRows && status == PGRES_EMPTY_QUERY))
+        return true;
+    keepError(result);
+    PQclear(result);
+    return false;
+}
+
+void PgEngine::keepError(PGresult *result)
+{
+    const auto field = [&](int code) {
+        const char *f = result ? PQresultErrorField(result, code) : nullptr;
+        return f ? QString::fromUtf8(f) : QString();
+    };
+    m_errorState = result && PQresultErrorField(result, PG_DIAG_SQLSTATE) ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE))
+                                                                           : QByteArray("08006");
+    m_errorText = field(PG_DIAG_MESSAGE_PRIMARY);
+    if (m_errorText.isEmpty())
+        m_errorText = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    m_errorTable = field(PG_DIAG_TABLE_NAME).toUpper();
+    m_errorColumn = field(PG_DIAG_COLUMN_NAME).toUpper();
+    m_errorConstraint = field(PG_DIAG_CONSTRAINT_NAME).toUpper();
+}
+
+void PgEngine::noteChanges(PGresult *result, bool)
+{
+    const char *command = PQcmdStatus(result);
+    if (std::strncmp(command, "INSERT", 6) != 0 && std::strncmp(command, "UPDATE", 6) != 0
+        && std::strncmp(command, "DELETE", 6) != 0)
+        return;
+    m_changed = std::strtoll(PQcmdTuples(result), nullptr, 10);
+    if (inTransaction()) {
+        m_wrote = true;
+    } else {
+        // Other connections learn of a change by this note; in a transaction it goes with the commit.
+        PQclear(PQexec(m_conn, "NOTIFY terral_changes"));
+    }
+}
+
+PGresult *PgEngine::run(const QString &sql, const std::vector<QByteArray> &parameters)
+{
+    std::vector<const char *> values;
+    for (const QByteArray &p : parameters)
+        values.push_back(p.constData());
+    PGresult *r = PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr,
+                               nullptr, 0);
+    if (!accept(r, false))
+        throw lastError(sql);
+    return r;
+}
+
+void PgEngine::exec(const QString &sql)
+{
+    const QString s = sql.trimmed();
+    QString server;
+    if (s.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+        return; // the file engine's settings
+    if (s.compare(QLatin1String("BEGIN IMMEDIATE"), Qt::CaseInsensitive) == 0) {
+        // Writers check each record as they change it: the latest committed data.
+        server = QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
+        m_wrote = false;
+    } else if (s.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0) {
+        // A run of reads sees one snapshot, as it does in the file.
+        server = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        m_wrote = false;
+    } else if (s.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) {
+        if (m_wrote)
+            PQclear(run(QStringLiteral("NOTIFY terral_changes")));
+        m_wrote = false;
+        PGresult *r = PQexec(m_conn, "COMMIT");
+        if (!accept(r, false))
+            throw lastError(sql);
+        // A transaction that failed earlier ends rolled back, and says so only here.
+        const bool rolledBack = std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+        PQclear(r);
+        if (rolledBack) {
+            m_errorState = "40000";
+            m_errorText = QStringLiteral("transaction rolled back");
+            throw lastError(sql);
+        }
+        return;
+    } else {
+        server = rewrite(sql).sql;
+    }
+    PGresult *r = PQexec(m_conn, server.toUtf8().constData());
+    if (!accept(r, false))
+        throw lastError(sql);
+    noteChanges(r, false);
+    PQclear(r);
+}
+
+void PgEngine::endQuietly(bool commit)
+{
+    if (commit && m_wrote)
+        PQclear(PQexec(m_conn, "NOTIFY terral_changes"));
+    m_wrote = false;
+    PQclear(PQexec(m_conn, commit ? "COMMIT" : "ROLLBACK"));
+}
+
+bool PgEngine::inTransaction() const
+{
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
+}
+
+qint64 PgEngine::changeMark()
+{
+    // A round trip: notes of commits made before it have arrived by its end. In a transaction it
+    // also takes the snapshot.
+    PQclear(run(QStringLiteral("SELECT 1")));
+    PQconsumeInput(m_conn);
+    const int self = PQbackendPID(m_conn);
+    while (PGnotify *note = PQnotifies(m_conn)) {
+        if (note->be_pid != self)
+            ++m_mark;
+        PQfreemem(note);
+    }
+    return m_mark;
+}
+
+std::vector<qint64> PgEngine::keysInOrder(const QString &table)
+{
+    PGresult *r = run(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(QLatin1String(keyName), table));
+    std::vector<qint64> keys(size_t(PQntuples(r)));
+    for (int i = 0; i < PQntuples(r); ++i)
+        keys[size_t(i)] = std::strtoll(PQgetvalue(r, i, 0), nullptr, 10);
+    PQclear(r);
+    return keys;
+}
+
+QByteArray PgEngine::matchingKeys(const ClientTerm &term, const QString &wanted)
+{
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3%4")
+                            .arg(QLatin1String(keyName), term.column, term.table,
+                                 term.like ? QStringLiteral(" WHERE %1 IS NOT NULL").arg(term.column) : QString());
+    // Row by row: the candidates are read once and not kept.
+    if (!PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+        || !PQsetSingleRowMode(m_conn)) {
+        keepError(nullptr);
+        throw lastError(sql);
+    }
+    QByteArray keys("{");
+    bool failed = false;
+    while (PGresult *r = PQgetResult(m_conn)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            const QString text = valuetext::format(term.kind, readValue(r, 0, 1));
+            const bool hit = term.like ? !text.isEmpty() && dialect::like(text, wanted)
+                             : term.prefix ? text.startsWith(wanted, Qt::CaseInsensitive)
+                                           : text == wanted;
+            if (hit) {
+                if (keys.size() > 1)
+                    keys += ',';
+                keys += PQgetvalue(r, 0, 0);
+            }
+            PQclear(r);
+        } else if (status == PGRES_TUPLES_OK) {
+            PQclear(r);
+        } else if (!failed) {
+            failed = true;
+            keepError(r);
+            PQclear(r);
+        } else {
+            PQclear(r);
+        }
+    }
+    if (failed)
+        throw lastError(sql);
+    return keys + '}';
+}
+
+terral::Error PgEngine::lastError(const QString &sql) const
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return serverError(m_name, QByteArrayLiteral("08006"), m_errorText, sql);
+    return serverError(m_name, m_errorState, m_errorText, sql, m_errorTable, m_errorColumn, m_errorConstraint);
+}
+
+std::vector<schema::DeclaredColumn> PgEngine::declaredColumns(const Table &table)
+{
+    PGresult *r = run(QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_nullable "
+                                     "FROM information_schema.columns WHERE table_schema = current_schema() "
+                                     "AND table_name = $1 AND column_name <> $2 ORDER BY ordinal_position"),
+                      {QByteArray(table.name).toLower(), QByteArray(keyName)});
+    std::vector<schema::DeclaredColumn> found;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        const QString type = QString::fromUtf8(PQgetvalue(r, i, 1));
+        QString declared = type.toUpper();
+        // In the file's words, which the checks above the engine read.
+        if (type == QLatin1String("character varying"))
+            declared = QStringLiteral("VARCHAR(%1)").arg(QString::fromUtf8(PQgetvalue(r, i, 2)));
+        else if (type == QLatin1String("timestamp without time zone"))
+            declared = QStringLiteral("DATE");
+        else if (type == QLatin1String("double precision"))
+            declared = QStringLiteral("REAL");
+        else if (type == QLatin1String("bigint"))
+            declared = QStringLiteral("INTEGER");
+        found.push_back({QString::fromUtf8(PQgetvalue(r, i, 0)).toUpper(), declared,
+                         std::strcmp(PQgetvalue(r, i, 3), "NO") == 0});
+    }
+    PQclear(r);
+    return found;
+}
+
+terral::Error serverError(const ServerName &name, const QByteArray &state, const QString &text, const QString &sql,
+                          const QString &table, const QString &column, const QString &constraint)
+{
+    using C = terral::Error::Code;
+    if (state.startsWith("08") || state.startsWith("57P"))
+        return terral::Error(C::Io, msg::serverConnectionLost(name.host, name.database), sql);
+    if (state == "23505") {
+        // The program's unique indexes are on a list's one column.
+        QString t = table;
+        if (t.isEmpty() && constraint.endsWith(QLatin1String("_KEY")))
+            t = constraint.chopped(4);
+        const Table *known = schema::table(t);
+        const QString field = known ? QLatin1String(known->columns[0].name) : column;
+        const QString list = msg::listName(t);
+        return terral::Error(C::Duplicate, msg::duplicateEntry(list.isEmpty() ? t : list, QString()), sql, field);
+    }
+    if (state == "23502")
+        return terral::Error(C::Required, msg::fieldNeedsValue(column), sql, column);
+    if (state == "40001" || state == "40P01" || state == "55P03")
+        return terral::Error(C::Busy, msg::databaseBusy(), sql);
+    if (state == "25006" || state == "42501")
+        return terral::Error(C::ReadOnly, msg::serverNoPermission(name.host, name.database), sql);
+    if (state == "53100")
+        return terral::Error(C::DiskFull, msg::serverDiskFull(name.host, name.database), sql);
+    if (state.startsWith("22"))
+        return terral::Error(C::InvalidValue, msg::databaseRefused(text), sql);
+    return terral::Error(C::General, msg::databaseRefused(text), sql);
+}
+
+} // namespace store::postgres

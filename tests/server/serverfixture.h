@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// The server database the tests use: TERRAL_TEST_BANCO, a connection string the test script sets
+// to a throwaway cluster. Without it, or when the server cannot be reached, the test fails.
+QString serverConnection();
+// Empties the server database (drops and recreates its schema), as a person would with psql.
+// Fails the test on error.
+bool emptyServer();
+// Runs SQL on the server directly, outside the program; false on error (the message in `why`).
+bool serverExec(const QString &sql, QString *why = nullptr);
+
+} // namespace testsupport
