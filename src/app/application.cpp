@@ -40,9 +40,10 @@ QSettings &programSettings()
     return settings;
 }
 
-int runProgram(const QString &folder)
+int runProgram(const QString &folder, const QString &serverConnection)
 {
     FarmShell farms(programSettings());
+    farms.setServerOption(serverConnection);
     if (!farms.start(folder.isEmpty() ? QDir::currentPath() : folder, !folder.isEmpty()))
         return farms.handedOver() ? 0 : 1;
     return QApplication::exec();

@@ -19,7 +19,7 @@ public:
 // Start-up after the application and its services exist: opens the farm in `folder` (the working
 // folder when empty), creates the main window and the hidden login dialog, runs the event loop.
 // When the database cannot be opened, its error is shown and 1 returned; no window is shown.
-int runProgram(const QString &folder = QString());
+int runProgram(const QString &folder = QString(), const QString &serverConnection = QString());
 
 // Where the program remembers the farms it opened.
 QSettings &programSettings();

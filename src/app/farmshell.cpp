@@ -42,9 +42,16 @@ FarmShell::~FarmShell()
     delete m_window;
 }
 
+bool FarmShell::leadsToServer(const QString &folder) const
+{
+    return !m_serverOption.isEmpty() || !store::Database::configuredConnection(folder).isEmpty();
+}
+
+bool FarmShell::onServer() const { return m_store && m_store->database().isServer(); }
+
 bool FarmShell::start(const QString &folder, bool named)
 {
-    if (named && !farm::hasDatabase(folder) && !QFileInfo(farm::databasePath(folder)).exists())
+    if (named && !leadsToServer(folder) && !farm::hasDatabase(folder) && !QFileInfo(farm::databasePath(folder)).exists())
         return offerNewFarm(folder);
     return openFarm(folder);
 }
@@ -102,7 +109,7 @@ void FarmShell::chooseAndCreate()
 
 bool FarmShell::switchTo(const QString &folder)
 {
-    if (!farm::hasDatabase(folder)) {
+    if (!leadsToServer(folder) && !farm::hasDatabase(folder)) {
         if (QFileInfo(farm::databasePath(folder)).exists())
             return openFarm(folder); // not a plain file: the store says what it is
         return offerNewFarm(folder);
@@ -126,10 +133,13 @@ bool FarmShell::openFarm(const QString &folder)
             m_handedOver = true;
         return false;
     }
-    if (!convertOldFileAtStart(path))
+    // The option names the server for the farm opened at start; a farm opened later says its own.
+    const store::Location location = store::Database::choose(m_serverOption, canonical);
+    m_serverOption.clear();
+    if (!location.isServer() && !convertOldFileAtStart(path))
         return false;
     std::unique_ptr<store::Store> store;
-    if (!guarded([&] { store = store::Store::open(path); }))
+    if (!guarded([&] { store = store::Store::open(location); }))
         return false;
 
     if (canonical != m_folder && !m_instance->hold(canonical)) {
@@ -148,7 +158,8 @@ bool FarmShell::openFarm(const QString &folder)
     auto *window = new MainWindow(*store);
     // Owned by the main window, so it carries no task-bar button of its own.
     window->setLoginDialog(new LoginDialog(window));
-    window->setFarm(canonical, memory.recent());
+    window->setFarm(canonical, memory.recent(),
+                    store->database().isServer() ? store->database().displayName() : QString());
     connect(window, &MainWindow::openFarmRequested, this, &FarmShell::chooseAndOpen);
     connect(window, &MainWindow::newFarmRequested, this, &FarmShell::chooseAndCreate);
     connect(window, &MainWindow::farmPicked, this, &FarmShell::switchTo);
@@ -177,6 +188,10 @@ bool FarmShell::backUp()
 {
     if (!m_store)
         return false;
+    if (onServer()) {
+        services().messages->inform(messages::serverBackupIsAdministrators(m_store->database().displayName()));
+        return false;
+    }
     const QString start = m_settings.value(backupFolderKey, QDir::homePath()).toString();
     const QString folder = services().files->chooseFolder(
         dialogParent(), QStringLiteral("Cópia de segurança: escolha a pasta (um pen drive, outro disco)"), start);
@@ -193,6 +208,8 @@ bool FarmShell::backUp()
 
 bool FarmShell::offerBackupAtClose()
 {
+    if (onServer())
+        return true; // the server's own backups are its administrator's
     const QDateTime last = farm::FarmMemory(m_settings).lastBackup(m_folder);
     const QDateTime changed = QFileInfo(farm::databasePath(m_folder)).lastModified();
     if (!farm::backupDue(last, changed, services().clock->today()))
@@ -219,6 +236,10 @@ void FarmShell::restore()
 {
     if (!m_store)
         return;
+    if (onServer()) {
+        services().messages->inform(messages::serverBackupIsAdministrators(m_store->database().displayName()));
+        return;
+    }
     const QString start = m_settings.value(backupFolderKey, QDir::homePath()).toString();
     const QString copy = services().files->chooseFile(dialogParent(), QStringLiteral("Restaurar cópia"), start,
                                                       QStringLiteral("Banco de dados do TERRAL (*.mdb)"));

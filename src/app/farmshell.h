@@ -28,6 +28,8 @@ public:
     // so, with a new farm offered there; the working folder itself is opened as it always was, its
     // error shown. False when no farm is open (shown).
     bool start(const QString &folder, bool named);
+    // The cooperative's server database named by --banco, for the farm opened at start.
+    void setServerOption(const QString &connection) { m_serverOption = connection; }
 
     MainWindow *window() const { return m_window; }
     store::Store *store() const { return m_store.get(); }
@@ -64,6 +66,9 @@ private:
     bool offerBackupAtClose();
     void closeFarm();
     QWidget *dialogParent() const;
+    // The folder's data is on a server (--banco, or its TERRAL.ini), not in its TERRAL.mdb.
+    bool leadsToServer(const QString &folder) const;
+    bool onServer() const;
 
     QSettings &m_settings;
     std::unique_ptr<store::Store> m_store;
@@ -71,6 +76,7 @@ private:
     QString m_folder;
     FarmInstance *m_instance;
     bool m_handedOver = false;
+    QString m_serverOption;
 };
 
 } // namespace terral

@@ -15,6 +15,9 @@ constexpr const char *helpAfterTitle =
     "Uma PASTA sem \"TERRAL.mdb\" pode receber uma fazenda nova.\n"
     "\n"
     "Opções:\n"
+    "  --banco CONEXAO abre o banco de dados do servidor PostgreSQL da cooperativa, como\n"
+    "                  \"host=servidor dbname=terral user=nome\" (sem ela, o [banco] conexao=\n"
+    "                  do TERRAL.ini da pasta, se houver); a senha vem do ~/.pgpass\n"
     "  --version, -v   mostra a versão do programa e termina\n"
     "  --help, -h      mostra esta ajuda e termina\n";
 
@@ -29,20 +32,24 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Uso: terral [PASTA] [--version] [--help]\n\n%s%s", terral::applicationTitle, helpAfterTitle);
+            std::printf("Uso: terral [PASTA] [--banco CONEXAO] [--version] [--help]\n\n%s%s", terral::applicationTitle,
+                        helpAfterTitle);
             return 0;
         }
     }
     terral::Application app(argc, argv);
     // After Qt took its own options (-platform offscreen …) out of the arguments.
-    QString folder;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') {
+    QString folder, connection;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--banco") == 0 && i + 1 < argc)
+            connection = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strncmp(argv[i], "--banco=", 8) == 0)
+            connection = QString::fromLocal8Bit(argv[i] + 8);
+        else if (argv[i][0] != '-' && folder.isEmpty())
             folder = QString::fromLocal8Bit(argv[i]);
-            break;
-        }
+    }
     // The interface is Portuguese whatever the system's language: Qt's own dialogs too.
     terral::installPortugueseTranslations(app);
     terral::installDesktopServices();
-    return terral::runProgram(folder);
+    return terral::runProgram(folder, connection);
 }

@@ -210,11 +210,12 @@ void MainWindow::buildMenu(QWidget *menu)
     setFarm(QString(), {});
 }
 
-void MainWindow::setFarm(const QString &folder, const QStringList &recentFarms)
+void MainWindow::setFarm(const QString &folder, const QStringList &recentFarms, const QString &database)
 {
     m_farmFolder = folder;
     const QString title = QString::fromUtf8(applicationTitle);
-    setWindowTitle(folder.isEmpty() ? title : QStringLiteral("%1 — %2").arg(QDir::toNativeSeparators(folder), title));
+    const QString where = !database.isEmpty() ? database : QDir::toNativeSeparators(folder);
+    setWindowTitle(where.isEmpty() ? title : QStringLiteral("%1 — %2").arg(where, title));
 
     m_farmMenu->clear();
     QAction *open = m_farmMenu->addAction(QStringLiteral("&Abrir fazenda…"), this, &MainWindow::openFarmRequested);

@@ -63,7 +63,8 @@ public:
     DocumentStatusLine *statusLine() const { return m_statusLine; }
 
     // The farm this window works on: its folder in the title, the farms remembered in the farm menu.
-    void setFarm(const QString &folder, const QStringList &recentFarms);
+    // The title names the farm's folder, or `database` (a server's host/database) when given.
+    void setFarm(const QString &folder, const QStringList &recentFarms, const QString &database = QString());
     QString farmFolder() const { return m_farmFolder; }
     QMenu *farmMenu() const { return m_farmMenu; }
 

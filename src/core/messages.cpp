@@ -416,6 +416,13 @@ QString farmOpenElsewhere(const QString &folder)
         .arg(folder);
 }
 
+QString serverBackupIsAdministrators(const QString &database)
+{
+    return QStringLiteral("Os dados estão no servidor da cooperativa (\"%1\"): as cópias de segurança do servidor "
+                          "são feitas pelo seu administrador (pg_dump), não por esta janela. Para levar os dados "
+                          "a campo, use \"terral-db copia --banco\".").arg(database);
+}
+
 QString backupDone(const QString &copy) { return QStringLiteral("Cópia de segurança gravada em \"%1\".").arg(copy); }
 
 QString backupDueQuestion(const QString &lastBackup)

@@ -245,6 +245,7 @@ QString farmStartWithDemo(const QString &folder);
 QString farmAlreadyThere(const QString &folder);
 QString farmFolderNotMade(const QString &folder);
 QString farmOpenElsewhere(const QString &folder);
+QString serverBackupIsAdministrators(const QString &database);
 // Backups of a farm and putting one back
 QString backupDone(const QString &copy);
 QString backupDueQuestion(const QString &lastBackup);

@@ -19,3 +19,5 @@ target_compile_definitions(tst_serverstore PRIVATE TERRAL_PG_CLUSTER="${PROJECT_
 add_test(NAME tst_server_documents
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/server/documents_identity.sh $<TARGET_FILE:terral-db> $<TARGET_FILE:terral-cli>)
 set_tests_properties(tst_server_documents PROPERTIES LABELS server RESOURCE_LOCK terral_server TIMEOUT 600)
+
+terral_server_test(tst_shell_server server/shell_server.cpp LIBS terral_app)
