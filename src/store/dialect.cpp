@@ -11,20 +11,6 @@ namespace dialect {
 namespace {
 const auto CI = QRegularExpression::CaseInsensitiveOption;
 
-QString replaceAll(const QString &in, const QRegularExpression &re,
-                   const std::function<QString(const QRegularExpressionMatch &)> &f)
-{
-    QString out;
-    qsizetype last = 0;
-    for (auto it = re.globalMatch(in); it.hasNext();) {
-        const auto m = it.next();
-        out += QStringView(in).mid(last, m.capturedStart() - last);
-        out += f(m);
-        last = m.capturedEnd();
-    }
-    out += QStringView(in).mid(last);
-    return out;
-}
 
 // Splits the text into code and single-quoted literals so rewrites never touch a literal.
 template <typename F>
@@ -179,6 +165,21 @@ bool like(const QString &text, const QString &pattern)
 QString createKeysTable(const QString &name)
 {
     return QStringLiteral("CREATE TEMP TABLE %1 (k TEXT PRIMARY KEY, line INTEGER) WITHOUT ROWID").arg(name);
+}
+
+QString replaceAll(const QString &in, const QRegularExpression &re,
+                   const std::function<QString(const QRegularExpressionMatch &)> &f)
+{
+    QString out;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(in); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(in).mid(last, m.capturedStart() - last);
+        out += f(m);
+        last = m.capturedEnd();
+    }
+    out += QStringView(in).mid(last);
+    return out;
 }
 
 } // namespace dialect

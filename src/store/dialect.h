@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QRegularExpression;
+class QRegularExpressionMatch;
 
 namespace store {
 
@@ -26,6 +30,9 @@ bool like(const QString &text, const QString &pattern);
 // A temporary table of the connection keyed by a text column `k`, with an integer column `line`:
 // one tree, found and added to once per imported line.
 QString createKeysTable(const QString &name);
+// `in` with every match of `re` replaced by what `f` makes of it.
+QString replaceAll(const QString &in, const QRegularExpression &re,
+                   const std::function<QString(const QRegularExpressionMatch &)> &f);
 }
 
 } // namespace store

@@ -1,4 +1,5 @@
 #include "store/postgres/serversql.h"
+#include "store/dialect.h"
 #include <QHash>
 #include <QRegularExpression>
 #include <functional>
@@ -7,23 +8,11 @@ namespace store::postgres {
 
 namespace {
 
+using dialect::replaceAll;
+
 const auto CI = QRegularExpression::CaseInsensitiveOption;
 constexpr QChar literalOpen(0x01), literalClose(0x02), termOpen(0x03), termClose(0x04);
 
-QString replaceAll(const QString &in, const QRegularExpression &re,
-                   const std::function<QString(const QRegularExpressionMatch &)> &f)
-{
-    QString out;
-    qsizetype last = 0;
-    for (auto it = re.globalMatch(in); it.hasNext();) {
-        const auto m = it.next();
-        out += QStringView(in).mid(last, m.capturedStart() - last);
-        out += f(m);
-        last = m.capturedEnd();
-    }
-    out += QStringView(in).mid(last);
-    return out;
-}
 
 // Literals are set aside while the code around them is rewritten.
 QString maskLiterals(const QString &in, QStringList &literals)
