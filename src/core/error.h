@@ -20,7 +20,9 @@ public:
         DiskFull,
         Io,            // the operating system refused a read or write
         Duplicate,     // a list already holds the value (field() names the column)
-        RecordChanged, // the record was changed or deleted by another program since it was read
+        RecordChanged, // the record was changed by another program or person since it was read
+        RecordGone,    // the record was deleted by another program or person since it was read
+        ServerAway,    // the server stopped answering; the next action connects again
         TooLong,       // a text wider than its column (field() names the column)
         InvalidValue,  // a text its column's kind cannot hold
         Required,      // a column that must have a value has none (field() names the column)

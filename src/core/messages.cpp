@@ -82,6 +82,12 @@ QString recordChangedElsewhere()
                           "Cancele a alteração e atualize a lista para ver os dados atuais.");
 }
 
+QString recordDeletedElsewhere()
+{
+    return QStringLiteral("Este registro foi excluído por outra pessoa ou outro programa depois de lido. "
+                          "Os valores digitados continuam na tela; cancele a alteração para voltar à lista atual.");
+}
+
 QString textTooLong(const QString &field, int width)
 {
     return QStringLiteral("O texto de \"%1\" é longo demais: cabem no máximo %2 caracteres.").arg(field).arg(width);
@@ -222,6 +228,13 @@ QString serverNoPermission(const QString &host, const QString &database)
 {
     return QStringLiteral("O usuário não tem permissão para alterar o banco de dados \"%2\" no servidor %1. Nada foi "
                           "gravado; peça a quem administra o servidor a permissão de gravação.")
+        .arg(host, database);
+}
+
+QString serverNotResponding(const QString &host, const QString &database)
+{
+    return QStringLiteral("O servidor %1 (banco de dados \"%2\") não responde. O que você digitou continua na tela; "
+                          "confira a rede e o servidor e tente de novo: o programa se conecta outra vez sozinho.")
         .arg(host, database);
 }
 

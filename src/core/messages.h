@@ -21,6 +21,7 @@ QString ioError(const QString &file);
 QString readError(const QString &file);
 QString duplicateEntry(const QString &list, const QString &value);
 QString recordChangedElsewhere();
+QString recordDeletedElsewhere();
 QString textTooLong(const QString &field, int width);
 // The list a list table holds, as the window names it ("culturas"); empty for other tables.
 QString listName(const QString &table);
@@ -48,6 +49,8 @@ QString serverLoginRefused(const QString &host, const QString &database);
 QString serverRefused(const QString &host, const QString &database, const QString &detail);
 QString serverNoPermission(const QString &host, const QString &database);
 QString serverConnectionLost(const QString &host, const QString &database);
+// The server stopped answering in the middle of the work; the next action tries again.
+QString serverNotResponding(const QString &host, const QString &database);
 QString serverDiskFull(const QString &host, const QString &database);
 QString serverNeedsTls(const QString &host, const QString &database);
 QString serverPasswordInConnection();
