@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QSettings>
 
 namespace terral {
@@ -24,8 +26,10 @@ const QString backupFolderKey = QStringLiteral("fazendas/pasta-das-copias");
 } // namespace
 
 FarmShell::FarmShell(QSettings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_instance(new FarmInstance(this))
+    : QObject(parent), m_settings(settings), m_instance(new FarmInstance(this)), m_othersWatch(new QTimer(this))
 {
+    m_othersWatch->setInterval(othersWatchMs);
+    connect(m_othersWatch, &QTimer::timeout, this, &FarmShell::lookForOthersWork);
     connect(m_instance, &FarmInstance::forwardRequested, this, [this] {
         if (!m_window)
             return;
@@ -121,6 +125,23 @@ bool FarmShell::switchTo(const QString &folder)
     return openFarm(folder);
 }
 
+void FarmShell::lookForOthersWork()
+{
+    // Not under a dialog, a menu or in the middle of a transaction: the change shows once the
+    // person is back on the window.
+    if (!m_store || QApplication::activeModalWidget() || QApplication::activePopupWidget()
+        || m_store->database().inTransaction())
+        return;
+    try {
+        m_store->takeOthersChanges();
+        m_othersWatch->setInterval(othersWatchMs);
+    } catch (const terral::Error &) {
+        // A server that does not answer is said at the person's next action, not by an idle
+        // window; it is asked less often meanwhile, as each try may wait for the network.
+        m_othersWatch->setInterval(othersWatchMs * 20);
+    }
+}
+
 bool FarmShell::openFarm(const QString &folder)
 {
     const QString canonical = farm::canonicalFolder(folder);
@@ -173,6 +194,11 @@ bool FarmShell::openFarm(const QString &folder)
     m_store = std::move(store);
     m_window = window;
     m_folder = canonical;
+    // On a server other people work at the same time: their commits show in an idle window.
+    if (m_store->database().isServer())
+        m_othersWatch->start(othersWatchMs);
+    else
+        m_othersWatch->stop();
     window->show();
     if (earlier) {
         earlier->hide();

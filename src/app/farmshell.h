@@ -5,6 +5,7 @@
 #include <memory>
 
 class QSettings;
+class QTimer;
 
 namespace store { class Store; }
 
@@ -68,6 +69,9 @@ private:
     QWidget *dialogParent() const;
     // The folder's data is on a server (--banco, or its TERRAL.ini), not in its TERRAL.mdb.
     bool leadsToServer(const QString &folder) const;
+    // Shows what other people committed on the server (Store::takeOthersChanges).
+    void lookForOthersWork();
+    static constexpr int othersWatchMs = 500;
     bool onServer() const;
 
     QSettings &m_settings;
@@ -77,6 +81,7 @@ private:
     FarmInstance *m_instance;
     bool m_handedOver = false;
     QString m_serverOption;
+    QTimer *m_othersWatch;
 };
 
 } // namespace terral

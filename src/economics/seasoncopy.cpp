@@ -328,33 +328,35 @@ Outcome copy(store::Database &db, const Request &r, const std::function<bool()> 
         throw terral::Error(messages::seasonCopySameSeason(r.source));
     db.checkWritable();
 
-    store::Transaction transaction(db);
-    const Selection s = select(db, r);
-    if (s.plantings == 0)
-        throw terral::Error(messages::seasonCopyNothing(r.source));
-    Outcome o = measure(db, r, target, s);
-    if (!o.existing.isEmpty())
-        throw terral::Error(messages::seasonCopyKeysExist(target, o.existing));
+    // Two people copying into the same season at once: the one that commits second finds the keys
+    // the first stored, once run again, instead of storing every planting twice.
+    Outcome o;
+    store::runSerializable([&] {
+        store::Transaction transaction(db, store::Transaction::Kind::Serializable);
+        const Selection s = select(db, r);
+        if (s.plantings == 0)
+            throw terral::Error(messages::seasonCopyNothing(r.source));
+        o = measure(db, r, target, s);
+        if (!o.existing.isEmpty())
+            throw terral::Error(messages::seasonCopyKeysExist(target, o.existing));
 
-    store::season::addSeasonCode(db, target);
-    o.plantings = copyRows(db, planting::plantingsTable, r, target, s, true);
-    o.inputs = 0;
-    for (int kind = 0; kind < inputKinds; ++kind) {
+        store::season::addSeasonCode(db, target);
+        o.plantings = copyRows(db, planting::plantingsTable, r, target, s, true);
+        o.inputs = 0;
+        for (int kind = 0; kind < inputKinds; ++kind) {
+            ask();
+            o.inputs += copyRows(db, inputTable(kind), r, target, s, false);
+        }
         ask();
-        o.inputs += copyRows(db, inputTable(kind), r, target, s, false);
-    }
-    ask();
-    transaction.commit();
+        transaction.commit();
+    });
     return o;
 }
 
-Undone undo(store::Database &db, const QString &typed)
+static Undone undoOnce(store::Database &db, const QString &target)
 {
-    const QString target = typed.trimmed();
-    if (target.isEmpty())
-        throw terral::Error(messages::seasonCopyTargetMissing());
-    db.checkWritable();
-    store::Transaction transaction(db);
+    // Serializable: a planting someone adds to the target meanwhile is not taken back unseen.
+    store::Transaction transaction(db, store::Transaction::Kind::Serializable);
 
     // The keys of the target's plantings and inputs: an input left by a planting deleted since
     // still says what the copy made.
@@ -415,6 +417,17 @@ Undone undo(store::Database &db, const QString &typed)
         }
     }
     throw terral::Error(nearest.alike == 0 ? messages::seasonUndoNoSource(target) : nearest.refusal);
+}
+
+Undone undo(store::Database &db, const QString &typed)
+{
+    const QString target = typed.trimmed();
+    if (target.isEmpty())
+        throw terral::Error(messages::seasonCopyTargetMissing());
+    db.checkWritable();
+    Undone undone;
+    store::runSerializable([&] { undone = undoOnce(db, target); });
+    return undone;
 }
 
 } // namespace terral::seasoncopy

@@ -134,6 +134,17 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
                     q.moveTo(current.row());
             });
     connect(&m_store.searchQuery(), &store::Query::currentChanged, this, &SearchPage::syncGridToResult);
+    // Other people's commits show in the result on screen as they show on the record pages.
+    connect(&m_store, &store::Store::othersChanged, this, [this] {
+        if (!isVisible() || !m_origin)
+            return;
+        try {
+            SearchRun(m_store).reread(*m_origin);
+        } catch (const terral::Error &) {
+            // Said at the person's next action.
+        }
+        syncGridToResult();
+    });
 
     setTabOrder(m_filter, m_choice);
     setTabOrder(m_choice, m_grid);

@@ -1,6 +1,7 @@
 #include "search/searchrun.h"
 #include "core/messages.h"
 #include "store/store.h"
+#include <algorithm>
 
 namespace terral {
 
@@ -67,6 +68,20 @@ void SearchRun::open(Opening opening, const std::optional<QString> &parameter)
     const qint64 version = m_store.database().dataVersion();
     q.open(store::Query::Reading::OnDemand);
     m_origin = ResultOrigin{q.sql(), parameter, version};
+}
+
+void SearchRun::reread(ResultOrigin &origin)
+{
+    store::Query &q = m_store.searchQuery();
+    if (!q.isOpen() || q.sql() != origin.lines)
+        return;
+    const int row = q.currentRow();
+    store::ReadTransaction snapshot(m_store.database());
+    const qint64 version = m_store.database().dataVersion();
+    q.open(store::Query::Reading::OnDemand);
+    if (row > 0 && q.rowCount() > 0)
+        q.moveTo(std::min(row, q.rowCount() - 1));
+    origin.dataVersion = version;
 }
 
 bool SearchRun::pick(const SearchContext &context)

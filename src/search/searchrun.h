@@ -53,6 +53,10 @@ public:
     // current, or the one before it when it was the last. False, with nothing changed, when there is
     // no current row. Throws terral::Error, leaving the row where it was.
     bool deleteCurrentRow();
+    // The shown result read again, as `origin` says it was read, after other people changed the
+    // data: the same statement and parameter, the current row kept where the result still has it.
+    // Nothing when the query now holds another statement (a report's). Throws terral::Error.
+    void reread(ResultOrigin &origin);
     // How the result the last setUp() or search() opened was read; none when it opened none.
     const std::optional<ResultOrigin> &origin() const { return m_origin; }
 

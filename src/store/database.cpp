@@ -80,7 +80,25 @@ void Statement::readRows(RowSet &rows, bool firstRowReady, int keyColumn, int fi
 
 // ---- Transaction
 
-Transaction::Transaction(Database &db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+Transaction::Transaction(Database &db, Kind kind) : m_db(db)
+{
+    // The file has one writer at a time, which is already serializable.
+    m_db.exec(kind == Kind::Serializable ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void runSerializable(const std::function<void()> &work)
+{
+    constexpr int attempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            work();
+            return;
+        } catch (const terral::Error &e) {
+            if (e.code() != terral::Error::Code::Conflict || attempt == attempts)
+                throw;
+        }
+    }
+}
 
 Transaction::~Transaction()
 {

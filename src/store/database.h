@@ -57,7 +57,11 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(Database &db);
+    // A writer checks each record as it changes it. A serializable one may also decide from rows it
+    // read (a key not there yet): the server refuses it at the latest at commit (Code::Conflict)
+    // when a concurrent transaction made that decision wrong; runSerializable runs it again.
+    enum class Kind { Write, Serializable };
+    explicit Transaction(Database &db, Kind kind = Kind::Write);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -67,6 +71,10 @@ private:
     Database &m_db;
     bool m_done = false;
 };
+
+// Runs `work`, which opens a serializable Transaction and commits it, again from the start when a
+// concurrent transaction made it conflict; after a few attempts the conflict is thrown.
+void runSerializable(const std::function<void()> &work);
 
 // A read transaction for a run of queries that must see the same data; does nothing
 // when a transaction is already open.

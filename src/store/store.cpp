@@ -25,6 +25,26 @@ std::unique_ptr<Store> Store::make(std::unique_ptr<Database> db)
     s->m_detailQuery->setObjectName(QStringLiteral("ADOQuery_PESG2"));
     for (Query *q : {s->m_searchQuery, s->m_detailQuery})
         q->setSql({QStringLiteral("select * from TRL080")});
+    Store *store = s.get();
+    for (TableCursor *c : s->m_tables)
+        QObject::connect(c, &TableCursor::stateChanged, store, [store, c] {
+            if (c->state() != TableCursor::Browse || !store->m_stale.contains(c))
+                return;
+            // After the post or cancel has finished telling its views.
+            QMetaObject::invokeMethod(
+                c,
+                [store, c] {
+                    if (c->state() != TableCursor::Browse || !store->m_stale.remove(c))
+                        return;
+                    try {
+                        c->refresh();
+                    } catch (const terral::Error &) {
+                        store->m_stale.insert(c); // the next look tries again
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    s->m_seenMark = s->m_db->dataVersion();
     return s;
 }
 
@@ -47,6 +67,27 @@ std::unique_ptr<Store> Store::openAll(std::unique_ptr<Database> db)
 }
 
 std::unique_ptr<Store> Store::openForQueries(const QString &path) { return make(Database::open(path)); }
+
+bool Store::takeOthersChanges()
+{
+    const qint64 mark = m_db->dataVersion();
+    if (mark == m_seenMark)
+        return false;
+    for (TableCursor *c : m_tables) {
+        if (!c->isOpen())
+            continue;
+        if (c->state() != TableCursor::Browse) {
+            m_stale.insert(c);
+            continue;
+        }
+        m_stale.remove(c);
+        c->refresh();
+    }
+    // Only now: a read that failed on the way is tried again at the next look.
+    m_seenMark = mark;
+    emit othersChanged();
+    return true;
+}
 
 TableCursor &Store::table(const QString &name)
 {

@@ -3,6 +3,7 @@
 #include "store/query.h"
 #include "store/tablecursor.h"
 #include <QObject>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,15 @@ public:
     // The detail rows of reports.
     Query &detailQuery() { return *m_detailQuery; } // ADOQuery_PESG2
 
+    // Shows what other people committed since the last look: every open cursor in Browse reads its
+    // rows again, its current record kept; one in Edit or Insert keeps the typed values and reads
+    // again once they are posted or cancelled. Then othersChanged() tells the views that read
+    // through queries. False when nothing changed. Throws terral::Error when the database fails.
+    bool takeOthersChanges();
+
+signals:
+    void othersChanged();
+
 private:
     explicit Store(std::unique_ptr<Database> db);
     static std::unique_ptr<Store> make(std::unique_ptr<Database> db);
@@ -40,6 +50,8 @@ private:
     std::vector<TableCursor *> m_tables;
     Query *m_searchQuery = nullptr;
     Query *m_detailQuery = nullptr;
+    qint64 m_seenMark = -1;
+    QSet<TableCursor *> m_stale; // in Edit or Insert when others changed the data
 };
 
 } // namespace store

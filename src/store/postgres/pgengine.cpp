@@ -327,6 +327,9 @@ void PgEngine::exec(const QString &sql)
         // Writers check each record as they change it: the latest committed data.
         server = QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
         m_wrote = false;
+    } else if (s.compare(QLatin1String("BEGIN EXCLUSIVE"), Qt::CaseInsensitive) == 0) {
+        server = QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE");
+        m_wrote = false;
     } else if (s.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0) {
         // A run of reads sees one snapshot, as it does in the file.
         server = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ");
@@ -488,7 +491,9 @@ terral::Error serverError(const ServerName &name, const QByteArray &state, const
     }
     if (state == "23502")
         return terral::Error(C::Required, msg::fieldNeedsValue(column), sql, column);
-    if (state == "40001" || state == "40P01" || state == "55P03")
+    if (state == "40001" || state == "40P01")
+        return terral::Error(C::Conflict, msg::databaseBusy(), sql);
+    if (state == "55P03")
         return terral::Error(C::Busy, msg::databaseBusy(), sql);
     if (state == "25006" || state == "42501")
         return terral::Error(C::ReadOnly, msg::serverNoPermission(name.host, name.database), sql);
