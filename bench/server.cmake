@@ -4,3 +4,8 @@ add_executable(server_bench server_bench.cpp)
 target_link_libraries(server_bench PRIVATE terral_store benchmark::benchmark PkgConfig::BenchLibPQ)
 target_compile_definitions(server_bench PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
 add_dependencies(server_bench terral-db)
+
+# Many clients on one server at once (N = 1, 8, 32), against bare libpq clients.
+find_package(Threads REQUIRED)
+add_executable(server_load_bench server_load_bench.cpp)
+target_link_libraries(server_load_bench PRIVATE terral_store benchmark::benchmark PkgConfig::BenchLibPQ Threads::Threads)
