@@ -88,6 +88,23 @@ QString recordDeletedElsewhere()
                           "Os valores digitados continuam na tela; cancele a alteração para voltar à lista atual.");
 }
 
+QString recordChangedTitle() { return QStringLiteral("Registro alterado por outra pessoa"); }
+
+QString recordChangedField(const QString &label, const QString &typed, const QString &storedNow)
+{
+    return QStringLiteral("%1: você digitou \"%2\"; gravado agora: \"%3\"").arg(label, typed, storedNow);
+}
+
+QString recordChangedChoice(const QStringList &fields)
+{
+    return QStringLiteral("Este registro foi alterado por outra pessoa depois que você começou a editá-lo. "
+                          "Nada do que você digitou foi gravado.\n\n%1\n\n"
+                          "Deseja recarregar o registro? Com Sim, os campos que você alterou ficam com o que você "
+                          "digitou e os demais mostram o que está gravado agora: confira e grave de novo. "
+                          "Com Não, o registro continua como está, com o que você digitou.")
+        .arg(fields.join(QLatin1Char('\n')));
+}
+
 QString textTooLong(const QString &field, int width)
 {
     return QStringLiteral("O texto de \"%1\" é longo demais: cabem no máximo %2 caracteres.").arg(field).arg(width);

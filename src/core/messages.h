@@ -22,6 +22,11 @@ QString readError(const QString &file);
 QString duplicateEntry(const QString &list, const QString &value);
 QString recordChangedElsewhere();
 QString recordDeletedElsewhere();
+// A post refused over a record another person changed: what was typed beside what is stored now,
+// one line a field, and the offer to reload.
+QString recordChangedTitle();
+QString recordChangedField(const QString &label, const QString &typed, const QString &storedNow);
+QString recordChangedChoice(const QStringList &fields);
 QString textTooLong(const QString &field, int width);
 // The list a list table holds, as the window names it ("culturas"); empty for other tables.
 QString listName(const QString &table);

@@ -5,6 +5,8 @@
 #include "core/error.h"
 #include "pages/recordmodel.h"
 #include "store/tablecursor.h"
+#include "store/tableimport.h"
+#include "store/value.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -144,6 +146,37 @@ void noteRefusal(store::TableCursor &cursor, const terral::Error &error)
         QObject::connect(&cursor, &store::TableCursor::resetDone, &cursor, clear);
     }
     cursor.setProperty("terralRefused", true);
+}
+
+void presentRefusal(store::TableCursor &cursor, const terral::Error &error, QWidget *near, const QString &table)
+{
+    noteRefusal(cursor, error);
+    if (error.code() != terral::Error::Code::RecordChanged || cursor.state() != store::TableCursor::Edit) {
+        if (table.isEmpty())
+            showError(error, near);
+        else
+            showError(error, near, table);
+        return;
+    }
+    bool found = false;
+    std::vector<store::Value> stored;
+    if (!guarded([&] { stored = cursor.storedNow(&found); }, near))
+        return;
+    if (!found) {
+        showError(terral::Error(terral::Error::Code::RecordGone, messages::recordDeletedElsewhere()), near);
+        return;
+    }
+    QStringList differences;
+    for (int c = 0; c < cursor.columnCount(); ++c) {
+        const QString typed = cursor.text(c);
+        const QString now = store::valuetext::format(cursor.column(c).kind, stored[size_t(c)]);
+        if (typed != now)
+            differences << messages::recordChangedField(
+                store::importnames::columnNames(cursor.name(), QLatin1String(cursor.column(c).name)).constFirst(), typed,
+                now);
+    }
+    if (services().messages->confirm(messages::recordChangedChoice(differences), messages::recordChangedTitle()))
+        guarded([&] { cursor.rebase(); }, near);
 }
 
 bool holdsRefusedRecord(const store::TableCursor &cursor)
@@ -396,8 +429,7 @@ void LookupList::showRecord()
         if (row >= 0)
             m_list.moveTo(row);
     } catch (const terral::Error &e) {
-        noteRefusal(m_list, e);
-        showError(e, this);
+        presentRefusal(m_list, e, this);
     }
 }
 

@@ -17,6 +17,12 @@ bool focusLeaves(Qt::FocusReason reason);
 // behind the user's back, until it is posted or dropped.
 void noteRefusal(store::TableCursor &cursor, const terral::Error &error);
 bool holdsRefusedRecord(const store::TableCursor &cursor);
+// A refused post or move as the person sees it: the record marked (noteRefusal) and the message
+// shown near `near` (its column named by `table`'s label). A record someone else changed since the
+// edit began is shown beside what was typed, and reloading it is offered: the typed values stay
+// over the values stored now, to be posted again.
+void presentRefusal(store::TableCursor &cursor, const terral::Error &error, QWidget *near,
+                    const QString &table = QString());
 
 // Typing in a field, a date or a grid cell of a table in Browse puts the table into Edit first.
 // False, with the refusal shown near `near`, when the table cannot be edited.

@@ -353,8 +353,7 @@ bool DescribedPage::postChangedRecords()
         try {
             t->post();
         } catch (const terral::Error &e) {
-            noteRefusal(*t, e);
-            showError(e, this, t->name());
+            presentRefusal(*t, e, this, t->name());
             return false;
         }
     }

@@ -191,8 +191,7 @@ template <typename F> bool RecordGrid::attempt(F &&operation)
     try {
         operation();
     } catch (const terral::Error &e) {
-        noteRefusal(cursor(), e);
-        showError(e, this);
+        presentRefusal(cursor(), e, this);
         // A refused cell keeps its text and the focus, to be corrected or dropped with Escape.
         if (QLineEdit *editor = cellEditor(); editor && editor->isVisible())
             editor->setFocus(Qt::OtherFocusReason);

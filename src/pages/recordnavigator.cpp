@@ -125,8 +125,7 @@ void RecordNavigator::click(Button b)
         case Refresh: m_cursor.refresh(); break;
         }
     } catch (const terral::Error &e) {
-        noteRefusal(m_cursor, e);
-        showError(e, this);
+        presentRefusal(m_cursor, e, this);
     }
     updateButtons();
 }
