@@ -24,3 +24,4 @@ terral_test(tst_shell_instance gui/shell_instance.cpp gui/shell_fakes.h LIBS ter
 # The program itself, started on a farm the test holds.
 target_compile_definitions(tst_shell_instance PRIVATE TERRAL_PROGRAM="$<TARGET_FILE:terral>")
 add_dependencies(tst_shell_instance terral)
+terral_test(tst_shell_changedelsewhere gui/shell_changedelsewhere.cpp gui/shell_fakes.h LIBS terral_app)
