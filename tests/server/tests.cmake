@@ -21,3 +21,4 @@ add_test(NAME tst_server_documents
 set_tests_properties(tst_server_documents PROPERTIES LABELS server RESOURCE_LOCK terral_server TIMEOUT 600)
 
 terral_server_test(tst_shell_server server/shell_server.cpp LIBS terral_app)
+terral_server_test(tst_serverrecords server/tst_serverrecords.cpp LIBS terral_search)
