@@ -480,6 +480,8 @@ void TableCursor::post()
         if (m_db.isRequired(m_table, c) && m_pending[size_t(c)].isNull())
             throw terral::Error(terral::Error::Code::Required, terral::messages::fieldNeedsValue(QLatin1String(column(c).name)),
                         QString(), QLatin1String(column(c).name));
+    if (m_unsure && m_unsure->removal)
+        m_unsure.reset(); // a delete's, which only a delete of its row settles
     if (m_unsure) {
         settleUnsurePost();
         if (m_state == Browse)

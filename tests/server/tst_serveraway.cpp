@@ -13,13 +13,22 @@
 #include "store/store.h"
 #include "store/tablecursor.h"
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 // A server really stopped under the program (pg_ctl stop -m immediate, as a crash or a pulled
 // cable leaves it) and started again, on a cluster of this test's own.
@@ -43,10 +52,10 @@ int cluster(const QString &action, const QString &dir)
 }
 
 // The one error a person reads while the server is away.
-bool isAway(const Error &e)
+bool isAway(const Error &e, const QString &host = QStringLiteral("localhost"))
 {
     return e.code() == Error::Code::ServerAway
-           && e.message() == terral::messages::serverNotResponding(QStringLiteral("localhost"), QStringLiteral("terral"));
+           && e.message() == terral::messages::serverNotResponding(host, QStringLiteral("terral"));
 }
 
 struct CliRun {
@@ -64,6 +73,107 @@ CliRun runCli(const QStringList &arguments)
     r.errorLines = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return r;
 }
+
+// Between the program and the server, on 127.0.0.1: passes every byte on, except that once armed,
+// it lets the next COMMIT through, waits for the server to answer it, and then cuts the connection
+// before the answer reaches the program: a commit stored whose answer never came.
+class AnswerCutter
+{
+public:
+    explicit AnswerCutter(const QString &socketFolder)
+        : m_socket(QFile::encodeName(socketFolder + QStringLiteral("/.s.PGSQL.5432")))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { accept(); });
+    }
+    ~AnswerCutter()
+    {
+        m_stop = true;
+        m_acceptor.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::thread &t : m_relays)
+            t.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    void arm() { m_armed = true; }
+    bool cut() const { return m_cut; }
+
+private:
+    void accept()
+    {
+        while (!m_stop) {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_relays.emplace_back([this, client] { relay(client); });
+        }
+    }
+    void relay(int client)
+    {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_socket.constData(), sizeof address.sun_path - 1);
+        if (::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(server);
+            ::close(client);
+            return;
+        }
+        char buffer[65536];
+        while (!m_stop) {
+            pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(both, 2, 50) <= 0)
+                continue;
+            if (both[0].revents) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0 || ::send(server, buffer, size_t(n), MSG_NOSIGNAL) != n)
+                    break;
+                if (m_armed && QByteArray::fromRawData(buffer, int(n)).contains(QByteArrayLiteral("COMMIT\0"))) {
+                    m_armed = false;
+                    // The server's answer, up to "ready for query", read and dropped.
+                    QByteArray answer;
+                    while (!answer.contains(QByteArrayLiteral("Z\0\0\0\x05"))) {
+                        pollfd reply{server, POLLIN, 0};
+                        const ssize_t r = ::poll(&reply, 1, 10000) > 0 ? ::recv(server, buffer, sizeof buffer, 0) : 0;
+                        if (r <= 0)
+                            break;
+                        answer.append(buffer, int(r));
+                    }
+                    m_cut = true;
+                    break;
+                }
+            }
+            if (both[1].revents) {
+                const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+                if (n <= 0 || ::send(client, buffer, size_t(n), MSG_NOSIGNAL) != n)
+                    break;
+            }
+        }
+        ::close(server);
+        ::close(client);
+    }
+
+    QByteArray m_socket;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false}, m_armed{false}, m_cut{false};
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_relays;
+};
 
 } // namespace
 
@@ -105,10 +215,80 @@ private slots:
                  qPrintable(why));
     }
     void cleanup() { m_locale.reset(); }
+    void answerLostAfterTheCommit_data();
+    void answerLostAfterTheCommit();
     void postsWhileTheServerIsKilledAndStarted();
     void documentsWhileTheServerIsDown();
     void documentWhoseRowsStopComing();
 };
+
+void TstServerAway::answerLostAfterTheCommit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("stored"); // afterwards
+    QTest::newRow("insert") << "insert" << QStringList{"P1|x", "P2|novo"};
+    QTest::newRow("update") << "update" << QStringList{"P1|mudado"};
+    QTest::newRow("delete") << "delete" << QStringList();
+    QTest::newRow("update, typed on after the message") << "update, typed on" << QStringList{"P1|mudado de novo"};
+}
+
+void TstServerAway::answerLostAfterTheCommit()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, stored);
+    Database::createOnServer(m_connection);
+    AnswerCutter cutter(m_dir.path());
+    auto db = Database::connect(QStringLiteral("host=127.0.0.1 port=%1 user=postgres dbname=terral").arg(cutter.port()));
+    TableCursor plots(*db, *schema::table("TRL080"));
+    plots.open();
+    plots.append();
+    plots.setText(0, QStringLiteral("P1"));
+    plots.setText(1, QStringLiteral("x"));
+    plots.post();
+
+    if (action == QLatin1String("insert")) {
+        plots.append();
+        plots.setText(0, QStringLiteral("P2"));
+        plots.setText(1, QStringLiteral("novo"));
+    } else if (action != QLatin1String("delete")) {
+        plots.setText(1, QStringLiteral("mudado"));
+    }
+    cutter.arm();
+    const std::function<void()> act = [&] {
+        if (action == QLatin1String("delete"))
+            plots.remove();
+        else
+            plots.post();
+    };
+    try {
+        act();
+        QFAIL("the answer came");
+    } catch (const Error &e) {
+        QVERIFY2(isAway(e, QStringLiteral("127.0.0.1")), qPrintable(e.message()));
+    }
+    QVERIFY(cutter.cut());
+    // The commit was stored; the program could not know it.
+    QCOMPARE(testsupport::serverRows(QStringLiteral("SELECT count(*) FROM trl080"), m_connection).value(0),
+             QString::number(action == QLatin1String("insert") ? 2 : action == QLatin1String("delete") ? 0 : 1));
+    if (action != QLatin1String("delete")) {
+        QVERIFY(plots.state() != TableCursor::Browse);
+        QCOMPARE(plots.text(1), action == QLatin1String("insert") ? QStringLiteral("novo") : QStringLiteral("mudado"));
+    }
+    if (action.endsWith(QLatin1String("typed on")))
+        plots.setText(1, QStringLiteral("mudado de novo"));
+    // Done again, as the person does after the message: found done, not done twice nor refused.
+    act();
+    QCOMPARE(plots.state(), TableCursor::Browse);
+    QCOMPARE(plots.rowCount(), stored.size());
+    QCOMPARE(testsupport::serverRows(QStringLiteral("SELECT codtal, loctal FROM trl080 ORDER BY codtal"), m_connection),
+             stored);
+    // And the record takes the next edit.
+    if (!stored.isEmpty()) {
+        plots.moveTo(0);
+        plots.setText(2, QStringLiteral("-23"));
+        plots.post();
+    }
+}
 
 void TstServerAway::postsWhileTheServerIsKilledAndStarted()
 {
