@@ -5,7 +5,8 @@
 #   scripts/pg-cluster.sh down [FOLDER]  stops it and removes FOLDER
 #   scripts/pg-cluster.sh stop FOLDER    kills it as a crash would (pg_ctl stop -m immediate), data kept
 #   scripts/pg-cluster.sh start FOLDER   starts a stopped one again, with the options it had
-# Commits are not synced to disk unless TERRAL_PG_FSYNC=on (for measuring posts).
+# Commits are not synced to disk unless TERRAL_PG_FSYNC=on (for measuring posts); TERRAL_PG_OPTIONS
+# adds server options (-c name=value ...) to "up", kept for "start".
 # FOLDER defaults to $TERRAL_PG_DIR, or a new folder under /tmp. Every cluster has its own folder,
 # so several runs (normal and sanitizer builds) can each start theirs.
 set -euo pipefail
