@@ -3,7 +3,10 @@
 # a Unix socket in a temporary folder, no systemd.
 #   scripts/pg-cluster.sh up [FOLDER]    starts it; prints the connection string (host=FOLDER dbname=terral)
 #   scripts/pg-cluster.sh down [FOLDER]  stops it and removes FOLDER
-# Commits are not synced to disk unless TERRAL_PG_FSYNC=on (for measuring posts).
+#   scripts/pg-cluster.sh stop FOLDER    kills it as a crash would (pg_ctl stop -m immediate), data kept
+#   scripts/pg-cluster.sh start FOLDER   starts a stopped one again, with the options it had
+# Commits are not synced to disk unless TERRAL_PG_FSYNC=on (for measuring posts); TERRAL_PG_OPTIONS
+# adds server options (-c name=value ...) to "up", kept for "start".
 # FOLDER defaults to $TERRAL_PG_DIR, or a new folder under /tmp. Every cluster has its own folder,
 # so several runs (normal and sanitizer builds) can each start theirs.
 set -euo pipefail
@@ -32,8 +35,9 @@ case "$action" in
     if [ "$(id -u)" = 0 ]; then chown postgres: "$dir"; fi
     as_owner "$bin/initdb" -D "$dir/data" --auth=trust --locale=C.UTF-8 --encoding=UTF8 --no-sync -U postgres >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
-    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-k $dir -c listen_addresses='' -c fsync=${TERRAL_PG_FSYNC:-off}" start >/dev/null \
+    # The options, kept for a start after a stop.
+    echo "-k $dir -c listen_addresses='' -c fsync=${TERRAL_PG_FSYNC:-off}${TERRAL_PG_OPTIONS:+ $TERRAL_PG_OPTIONS}" >"$dir/options"
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$(cat "$dir/options")" start >/dev/null \
       || { cat "$dir/server.log" >&2; exit 1; }
     as_owner "$bin/createdb" -h "$dir" -U postgres terral
     echo "host=$dir user=postgres dbname=terral"
@@ -45,8 +49,17 @@ case "$action" in
     fi
     rm -rf "$dir"
     ;;
+  stop)
+    if [ -z "$dir" ]; then echo "pg-cluster: diga a pasta do cluster" >&2; exit 2; fi
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+    ;;
+  start)
+    if [ -z "$dir" ]; then echo "pg-cluster: diga a pasta do cluster" >&2; exit 2; fi
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$(cat "$dir/options")" start >/dev/null \
+      || { tail -n 20 "$dir/server.log" >&2; exit 1; }
+    ;;
   *)
-    echo "Uso: scripts/pg-cluster.sh up|down [PASTA]" >&2
+    echo "Uso: scripts/pg-cluster.sh up|down|stop|start [PASTA]" >&2
     exit 2
     ;;
 esac

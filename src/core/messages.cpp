@@ -255,13 +255,6 @@ QString serverNotResponding(const QString &host, const QString &database)
         .arg(host, database);
 }
 
-QString serverConnectionLost(const QString &host, const QString &database)
-{
-    return QStringLiteral("A conexão com o servidor %1 (banco de dados \"%2\") caiu. O que não foi confirmado não foi "
-                          "gravado; confira a rede e o servidor e abra o banco de dados de novo.")
-        .arg(host, database);
-}
-
 QString serverDiskFull(const QString &host, const QString &database)
 {
     return QStringLiteral("O disco do servidor %1 está cheio (banco de dados \"%2\"). Nada foi gravado; peça a quem "

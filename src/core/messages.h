@@ -53,7 +53,6 @@ QString serverDatabaseMissing(const QString &host, const QString &database);
 QString serverLoginRefused(const QString &host, const QString &database);
 QString serverRefused(const QString &host, const QString &database, const QString &detail);
 QString serverNoPermission(const QString &host, const QString &database);
-QString serverConnectionLost(const QString &host, const QString &database);
 // The server stopped answering in the middle of the work; the next action tries again.
 QString serverNotResponding(const QString &host, const QString &database);
 QString serverDiskFull(const QString &host, const QString &database);

@@ -142,6 +142,8 @@ void Database::fail(const QString &sql) const { throw lastError(sql); }
 
 qint64 Database::changedRows() const { return m_engine->changedRows(); }
 
+QString Database::rowVersion() const { return m_engine->rowVersion(); }
+
 qint64 Database::lastInsertKey() const { return m_engine->lastInsertKey(); }
 
 bool Database::inTransaction() const { return m_engine->inTransaction(); }

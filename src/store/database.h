@@ -175,6 +175,8 @@ public:
     qint64 dataVersion();
     // The keys of a table's rows, ascending; inside a ReadTransaction for a count that holds.
     std::vector<qint64> keysInOrder(const QString &table);
+    // The expression that reads a row's version (see Engine::rowVersion); empty without versions.
+    QString rowVersion() const;
     // Rows the last INSERT, UPDATE or DELETE changed; the key the last INSERT gave its row.
     qint64 changedRows() const;
     qint64 lastInsertKey() const;

@@ -74,6 +74,10 @@ public:
     virtual terral::Error lastError(const QString &sql) const = 0;
     // The columns the engine declares for a table, in stored order.
     virtual std::vector<schema::DeclaredColumn> declaredColumns(const Table &table) = 0;
+    // A row's version: a column of every row that moves whenever the row is written, also with the
+    // values it had (a server's transaction stamp). Empty for an engine without one: a post then
+    // compares the stored values with those the edit began from.
+    virtual QString rowVersion() const { return QString(); }
 };
 
 } // namespace store

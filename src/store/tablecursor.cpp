@@ -23,10 +23,20 @@ QString columnList(const Table &table)
 }
 
 std::vector<Value> emptyRow(int columns) { return std::vector<Value>(size_t(columns)); }
+
+terral::Error recordGone(const QString &sql)
+{
+    return terral::Error(terral::Error::Code::RecordGone, terral::messages::recordDeletedElsewhere(), sql);
+}
+
+terral::Error recordChanged(const QString &sql)
+{
+    return terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
+}
 } // namespace
 
 TableCursor::TableCursor(Database &db, const Table &table, QObject *parent)
-    : QObject(parent), m_db(db), m_table(table)
+    : QObject(parent), m_db(db), m_table(table), m_versioned(!db.rowVersion().isEmpty())
 {
     setObjectName(QStringLiteral("ADOTable_") + (name() == QLatin1String("EMP001") ? QStringLiteral("Emp001") : name()));
 }
@@ -63,6 +73,7 @@ void TableCursor::open()
     m_changed.clear();
     m_pending.clear();
     m_original.clear();
+    m_unsure.reset();
     m_current = isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = isEmpty();
@@ -76,8 +87,9 @@ RowCache::Rows TableCursor::readRows(const std::vector<qint64> &ids) const
     QStringList marks;
     for (int i = 0; i < windowRows; ++i)
         marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                            .arg(columnList(m_table), name(), marks.join(QLatin1Char(',')));
+    const QString version = m_versioned ? QStringLiteral(", ") + m_db.rowVersion() : QString();
+    const QString sql = QStringLiteral("SELECT rowid, %1%2 FROM %3 WHERE rowid IN (%4)")
+                            .arg(columnList(m_table), version, name(), marks.join(QLatin1Char(',')));
     RowCache::Rows rows;
     for (size_t from = 0; from < ids.size(); from += windowRows) {
         auto st = m_db.cached(sql);
@@ -85,8 +97,8 @@ RowCache::Rows TableCursor::readRows(const std::vector<qint64> &ids) const
             st->bindKey(int(i - from) + 1, ids[i]);
         while (st->step()) {
             std::vector<Value> values;
-            values.reserve(size_t(columnCount()));
-            for (int c = 0; c < columnCount(); ++c)
+            values.reserve(size_t(storedWidth()));
+            for (int c = 0; c < storedWidth(); ++c)
                 values.push_back(st->value(c + 1));
             rows.emplace_back(st->key(0), std::move(values));
         }
@@ -120,7 +132,7 @@ void TableCursor::keepRead(RowCache::Rows rows, const std::vector<qint64> &ids, 
         m_dataVersion = version;
     }
     // Rows another program deleted read as empty until the next refresh.
-    m_cache.keep(std::move(rows), ids, columnCount());
+    m_cache.keep(std::move(rows), ids, storedWidth());
 }
 
 void TableCursor::readWindow(int row) const
@@ -145,14 +157,31 @@ const std::vector<Value> &TableCursor::storedRow(int row) const
 
 std::vector<Value> TableCursor::readRow(qint64 rowid, bool *found) const
 {
-    auto st = m_db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(m_table), name()));
+    const QString version = m_versioned ? QStringLiteral(", ") + m_db.rowVersion() : QString();
+    auto st = m_db.cached(QStringLiteral("SELECT %1%2 FROM %3 WHERE rowid = ?").arg(columnList(m_table), version, name()));
     st->bindKey(1, rowid);
     std::vector<Value> values;
     *found = st->step();
     if (*found)
-        for (int c = 0; c < columnCount(); ++c)
+        for (int c = 0; c < storedWidth(); ++c)
             values.push_back(st->value(c));
     return values;
+}
+
+std::vector<Value> TableCursor::storedNow(bool *found) const
+{
+    *found = false;
+    if (m_current < 0 || m_order[size_t(m_current)] == unsavedRowid)
+        return {};
+    std::vector<Value> values = readRow(m_order[size_t(m_current)], found);
+    values.resize(std::min(values.size(), size_t(columnCount())));
+    return values;
+}
+
+void TableCursor::beginEditOf(const std::vector<Value> &stored)
+{
+    m_original.assign(stored.begin(), stored.begin() + columnCount());
+    m_version = m_versioned ? stored.back() : Value();
 }
 
 QString TableCursor::text(int col) const
@@ -396,7 +425,7 @@ void TableCursor::edit()
         insert();
         return;
     }
-    m_original = storedRow(m_current);
+    beginEditOf(storedRow(m_current));
     m_pending = m_original;
     m_changed.clear();
     setState(Edit);
@@ -429,8 +458,7 @@ qint64 TableCursor::stepNamingDuplicates(Statement &st, bool inserting)
     try {
         if (inserting)
             return st.insert();
-        st.step();
-        return 0;
+        return st.step() ? 1 : 0;
     } catch (const terral::Error &e) {
         const int col = columnIndex(e.field());
         if (e.code() != terral::Error::Code::Duplicate || col < 0)
@@ -452,30 +480,111 @@ void TableCursor::post()
         if (m_db.isRequired(m_table, c) && m_pending[size_t(c)].isNull())
             throw terral::Error(terral::Error::Code::Required, terral::messages::fieldNeedsValue(QLatin1String(column(c).name)),
                         QString(), QLatin1String(column(c).name));
-    qint64 id = m_order[size_t(m_current)];
+    if (m_unsure && m_unsure->removal)
+        m_unsure.reset(); // a delete's, which only a delete of its row settles
+    if (m_unsure) {
+        settleUnsurePost();
+        if (m_state == Browse)
+            return;
+    }
+    if (m_state == Insert)
+        postInsert();
+    else
+        postEdit();
+}
+
+void TableCursor::settleUnsurePost()
+{
+    const UnsurePost unsure = *m_unsure;
+    bool found = false;
+    const std::vector<Value> now = readRow(unsure.rowid, &found);
+    m_unsure.reset();
+    // An insert's key is its own: found, it was stored. An update was stored when the row carries
+    // the version it gave the row; otherwise the post below says what became of the row.
     if (m_state == Insert) {
+        if (!found)
+            return;
+        m_order[size_t(m_current)] = unsure.rowid;
+        if ((m_current > 0 && m_order[size_t(m_current) - 1] >= unsure.rowid)
+            || (m_current + 1 < rowCount() && m_order[size_t(m_current) + 1] <= unsure.rowid))
+            m_ascending = false;
+        setState(Edit);
+    } else if (!found || !(m_versioned ? now.back() == unsure.row.back() : now == unsure.row)) {
+        return;
+    }
+    // What was typed after the lost answer is posted over what was stored.
+    beginEditOf(unsure.row);
+    m_changed.clear();
+    for (int c = 0; c < columnCount(); ++c)
+        if (!(m_pending[size_t(c)] == m_original[size_t(c)]))
+            m_changed.insert(c);
+    if (m_changed.isEmpty())
+        finishPost(m_order[size_t(m_current)], found ? now : unsure.row);
+}
+
+void TableCursor::finishPost(qint64 rowid, std::vector<Value> stored)
+{
+    m_cache.put(rowid, std::move(stored));
+    m_pending.clear();
+    m_original.clear();
+    m_version = Value();
+    m_changed.clear();
+    setState(Browse);
+    emit rowChanged(m_current);
+}
+
+void TableCursor::postInsert()
+{
+    qint64 id = 0;
+    std::vector<Value> stored = m_pending;
+    bool committing = false;
+    try {
         Transaction tx(m_db);
         auto st = m_db.cached(RowWriter::insertSql(m_table));
         for (int c = 0; c < columnCount(); ++c)
             st->bind(c + 1, m_pending[size_t(c)]);
         id = stepNamingDuplicates(*st, true);
+        if (m_versioned) {
+            // As the server keeps it, with the version the next edit starts from.
+            bool found = false;
+            stored = readRow(id, &found);
+        }
+        committing = true;
         tx.commit();
-        m_order[size_t(m_current)] = id;
-        if ((m_current > 0 && m_order[size_t(m_current) - 1] >= id)
-            || (m_current + 1 < rowCount() && m_order[size_t(m_current) + 1] <= id))
-            m_ascending = false;
-    } else if (!m_changed.isEmpty()) {
-        QList<int> cols = m_changed.values();
-        std::sort(cols.begin(), cols.end());
-        QStringList sets;
-        for (int c : cols)
-            sets << QLatin1String(column(c).name) + QStringLiteral(" = ?");
+    } catch (const terral::Error &e) {
+        if (committing && e.code() == terral::Error::Code::ServerAway)
+            m_unsure = UnsurePost{id, stored, false};
+        throw;
+    }
+    m_order[size_t(m_current)] = id;
+    if ((m_current > 0 && m_order[size_t(m_current) - 1] >= id)
+        || (m_current + 1 < rowCount() && m_order[size_t(m_current) + 1] <= id))
+        m_ascending = false;
+    finishPost(id, std::move(stored));
+}
+
+void TableCursor::postEdit()
+{
+    const qint64 id = m_order[size_t(m_current)];
+    std::vector<Value> stored = m_pending;
+    if (m_changed.isEmpty()) {
+        if (m_versioned)
+            stored.push_back(m_version);
+        finishPost(id, std::move(stored));
+        return;
+    }
+    QList<int> cols = m_changed.values();
+    std::sort(cols.begin(), cols.end());
+    QStringList sets;
+    for (int c : cols)
+        sets << QLatin1String(column(c).name) + QStringLiteral(" = ?");
+    if (!m_versioned) {
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(name(), sets.join(QStringLiteral(", ")));
         Transaction tx(m_db);
         // Another program's change since the edit began is not written over: the post says so.
         bool found = false;
         if (readRow(id, &found) != m_original || !found)
-            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
+            throw recordChanged(sql);
         Statement st(m_db, sql);
         int i = 1;
         for (int c : cols)
@@ -483,21 +592,67 @@ void TableCursor::post()
         st.bind(i, Value::integer(id));
         stepNamingDuplicates(st);
         if (m_db.changedRows() == 0)
-            throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
+            throw recordChanged(sql);
         tx.commit();
+        finishPost(id, std::move(stored));
+        return;
     }
-    m_cache.put(id, std::move(m_pending));
-    m_pending.clear();
-    m_original.clear();
-    m_changed.clear();
-    setState(Browse);
+    // Written only over the version the edit began from; the new version comes back with it.
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3 = ? RETURNING %3")
+                            .arg(name(), sets.join(QStringLiteral(", ")), m_db.rowVersion());
+    bool committing = false;
+    try {
+        Transaction tx(m_db);
+        Statement st(m_db, sql);
+        int i = 1;
+        for (int c : cols)
+            st.bind(i++, m_pending[size_t(c)]);
+        st.bind(i++, Value::integer(id));
+        st.bind(i, m_version);
+        if (stepNamingDuplicates(st) == 0) {
+            bool found = false;
+            readRow(id, &found);
+            throw found ? recordChanged(sql) : recordGone(sql);
+        }
+        stored.push_back(st.value(0));
+        committing = true;
+        tx.commit();
+    } catch (const terral::Error &e) {
+        if (committing && e.code() == terral::Error::Code::ServerAway)
+            m_unsure = UnsurePost{id, stored, false};
+        throw;
+    }
+    finishPost(id, std::move(stored));
+}
+
+void TableCursor::rebase()
+{
+    if (m_state != Edit)
+        return;
+    const qint64 id = m_order[size_t(m_current)];
+    bool found = false;
+    std::vector<Value> now = readRow(id, &found);
+    if (!found)
+        throw recordGone(QString());
+    m_unsure.reset();
+    beginEditOf(now);
+    QList<int> shown;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!m_changed.contains(c) && !(m_pending[size_t(c)] == now[size_t(c)])) {
+            m_pending[size_t(c)] = now[size_t(c)];
+            shown << c;
+        }
+    m_cache.put(id, std::move(now));
     emit rowChanged(m_current);
+    for (int c : shown)
+        emit fieldChanged(c);
 }
 
 void TableCursor::cancel()
 {
     if (m_state == Browse)
         return;
+    m_unsure.reset();
     if (m_state == Insert) {
         const int at = m_current;
         emit aboutToRemoveRow(at);
@@ -533,6 +688,61 @@ void TableCursor::remove()
     const qint64 id = m_order[size_t(m_current)];
     if (id == unsavedRowid)
         return;
+    if (m_versioned)
+        removeVersioned(id);
+    else
+        removeCompared(id);
+    if (m_state == Edit) {
+        m_changed.clear();
+        m_pending.clear();
+        m_original.clear();
+        m_version = Value();
+        m_state = Browse;
+    }
+    const int at = m_current;
+    emit aboutToRemoveRow(at);
+    m_order.erase(m_order.begin() + at);
+    m_cache.erase(id);
+    m_current = isEmpty() ? -1 : std::min(at, rowCount() - 1);
+    m_eof = isEmpty();
+    emit rowRemoved(at);
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void TableCursor::removeVersioned(qint64 id)
+{
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2 = ?").arg(name(), m_db.rowVersion());
+    const std::optional<UnsurePost> unsure = m_unsure;
+    m_unsure.reset();
+    // What the person was shown: the version an edit began from, or the row's as last read.
+    const Value version = m_state == Edit ? m_version : storedRow(m_current).back();
+    bool committing = false;
+    try {
+        Transaction tx(m_db);
+        Statement st(m_db, sql);
+        st.bind(1, Value::integer(id));
+        st.bind(2, version);
+        st.step();
+        if (m_db.changedRows() != 1) {
+            bool found = false;
+            readRow(id, &found);
+            // The delete before this one, its answer lost, was done.
+            if (!found && unsure && unsure->removal && unsure->rowid == id)
+                return;
+            throw found ? recordChanged(sql) : recordGone(sql);
+        }
+        committing = true;
+        tx.commit();
+    } catch (const terral::Error &e) {
+        if (committing && e.code() == terral::Error::Code::ServerAway)
+            m_unsure = UnsurePost{id, {}, true};
+        throw;
+    }
+}
+
+void TableCursor::removeCompared(qint64 id)
+{
     // What the person was shown: the values an edit began from, or the row as last read.
     const std::vector<Value> shown = m_state == Edit ? m_original : storedRow(m_current);
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(name());
@@ -550,21 +760,6 @@ void TableCursor::remove()
             throw terral::Error(terral::Error::Code::RecordChanged, terral::messages::recordChangedElsewhere(), sql);
         tx.commit();
     }
-    if (m_state == Edit) {
-        m_changed.clear();
-        m_pending.clear();
-        m_original.clear();
-        m_state = Browse;
-    }
-    const int at = m_current;
-    emit aboutToRemoveRow(at);
-    m_order.erase(m_order.begin() + at);
-    m_cache.erase(id);
-    m_current = isEmpty() ? -1 : std::min(at, rowCount() - 1);
-    m_eof = isEmpty();
-    emit rowRemoved(at);
-    emit stateChanged();
-    emit currentChanged();
 }
 
 void TableCursor::refresh()

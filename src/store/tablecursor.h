@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -31,8 +32,14 @@ public:
 // - a row is the file's as of its last read; once another connection has written to the file,
 //   the next window read forgets every kept row, so rows read from then on are current;
 // - a row it deleted keeps its place until the next refresh and reads as empty;
-// - a post over a row it changed or deleted since the edit began is refused with the
-//   "changed elsewhere" message, the pending values kept: nothing is written over its change.
+// - a post or delete over a row it changed since the edit began (or since it was read) is refused
+//   with the "changed elsewhere" message, over a row it deleted with the "deleted elsewhere" one
+//   on a server (the file says "changed"), the pending values kept: nothing is written over its
+//   change. On a server the row's version tells (it moves with every write, even of the same
+//   values); on the file the stored values are compared with those the edit began from.
+// - when the server stops answering, an action fails with the one "server away" error and the
+//   cursor keeps its state and pending values; a post whose answer never came is looked up by the
+//   next post, which takes it as done when the row holds it and posts again when not.
 class TableCursor : public QObject
 {
     Q_OBJECT
@@ -97,6 +104,13 @@ public:
     void cancel();
     void remove();
     void refresh();
+    // The answer to a post refused because the row changed elsewhere: the row as stored now becomes
+    // what the edit began from, the columns the person changed keep their pending values and the
+    // others show the stored ones; still in Edit. Throws RecordGone when the row was deleted.
+    void rebase();
+    // The current record's row as stored now, read afresh (to show beside the pending values);
+    // `found` false, and no values, when it is gone or is the unsaved new record.
+    std::vector<Value> storedNow(bool *found) const;
     // What a move does first: post a changed record, drop an untouched Edit or Insert.
     void checkBrowseMode();
     // Editors asked to write before every post and move, in the order added. The cursor does not
@@ -132,7 +146,18 @@ private:
     void keepRead(RowCache::Rows rows, const std::vector<qint64> &ids, qint64 version) const;
     qint64 dataVersion() const;
     int positionOf(qint64 rowid) const;
+    // The row's values, then its version where rows have versions.
     std::vector<Value> readRow(qint64 rowid, bool *found) const;
+    // Values per kept row: the columns, and the version where rows have versions.
+    int storedWidth() const { return columnCount() + (m_versioned ? 1 : 0); }
+    void beginEditOf(const std::vector<Value> &stored);
+    void postInsert();
+    void postEdit();
+    void finishPost(qint64 rowid, std::vector<Value> stored);
+    void removeVersioned(qint64 id);
+    void removeCompared(qint64 id);
+    // The post before this one failed with its answer lost: done if the row holds it now.
+    void settleUnsurePost();
     // Steps the statement, a duplicate named by the list and the value the person sees; an INSERT
     // gives the key of the new row.
     qint64 stepNamingDuplicates(Statement &st, bool inserting = false);
@@ -148,6 +173,16 @@ private:
     mutable qint64 m_dataVersion = -1;
     std::vector<Value> m_pending;  // the current record's values in Edit and Insert
     std::vector<Value> m_original; // in Edit, the stored values the edit began from
+    Value m_version;               // in Edit, the version of the row the edit began from
+    bool m_versioned = false;
+    // A post or delete whose commit was sent and never answered: the row, and what it holds
+    // (values and version) if the post was stored; nothing for a delete.
+    struct UnsurePost {
+        qint64 rowid = 0;
+        std::vector<Value> row;
+        bool removal = false;
+    };
+    std::optional<UnsurePost> m_unsure;
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

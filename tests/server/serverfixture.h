@@ -12,5 +12,23 @@ QString serverConnection();
 bool emptyServer();
 // Runs SQL on the server directly, outside the program; false on error (the message in `why`).
 bool serverExec(const QString &sql, QString *why = nullptr);
+// The rows a query gives, read directly, each row's cells joined by '|' (NULL as empty text).
+QStringList serverRows(const QString &sql, const QString &connection = serverConnection());
+
+// A connection of its own outside the program, held open: another person's psql, whose
+// transaction stays open between statements.
+class ServerSession
+{
+public:
+    explicit ServerSession(const QString &connection = serverConnection());
+    ~ServerSession();
+    ServerSession(const ServerSession &) = delete;
+    ServerSession &operator=(const ServerSession &) = delete;
+    // False on error, the message in `why`.
+    bool exec(const QString &sql, QString *why = nullptr);
+
+private:
+    void *m_conn;
+};
 
 } // namespace testsupport

@@ -23,3 +23,11 @@ set_tests_properties(tst_server_documents PROPERTIES LABELS server RESOURCE_LOCK
 terral_server_test(tst_shell_server server/shell_server.cpp LIBS terral_app)
 
 terral_server_test(tst_servertogether server/tst_servertogether.cpp LIBS terral_economics terral_search terral_store)
+
+terral_server_test(tst_serverrecords server/tst_serverrecords.cpp LIBS terral_search)
+
+terral_server_test(tst_serveraway server/tst_serveraway.cpp LIBS terral_search terral_reports)
+target_compile_definitions(tst_serveraway PRIVATE TERRAL_PG_CLUSTER="${PROJECT_SOURCE_DIR}/scripts/pg-cluster.sh"
+                                                  TERRAL_CLI="$<TARGET_FILE:terral-cli>")
+add_dependencies(tst_serveraway terral-cli)
+set_tests_properties(tst_serveraway PROPERTIES TIMEOUT 600)

@@ -464,7 +464,7 @@ void TstServerStore::serverStoppedUnderTheProgram()
             t.commit();
             QFAIL("a post to a stopped server was accepted");
         } catch (const terral::Error &e) {
-            QCOMPARE(e.code(), terral::Error::Code::Io);
+            QCOMPARE(e.code(), terral::Error::Code::ServerAway);
             QVERIFY2(e.message().contains(QLatin1String("localhost")) && e.message().contains(QLatin1String("\"terral\"")),
                      qPrintable(e.message()));
         }

@@ -99,6 +99,15 @@ std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString
                            || sslmode == QLatin1String("verify-full");
     if (remote && !encrypted && sslmode != QLatin1String("disable"))
         effective.given.insert(QStringLiteral("sslmode"), QStringLiteral("require"));
+    // A server that stops answering is noticed within seconds, unless the string says otherwise:
+    // a connection is given up after 5 s, a quiet one probed after 5 s every 2 s three times,
+    // and sent data not acknowledged in 10 s ends it.
+    static const std::pair<const char *, const char *> away[] = {
+        {"connect_timeout", "5"}, {"keepalives", "1"}, {"keepalives_idle", "5"}, {"keepalives_interval", "2"},
+        {"keepalives_count", "3"}, {"tcp_user_timeout", "10000"}};
+    for (const auto &[key, value] : away)
+        if (!effective.given.contains(QLatin1String(key)))
+            effective.given.insert(QLatin1String(key), QLatin1String(value));
     QList<QByteArray> keys, values;
     for (auto it = effective.given.constBegin(); it != effective.given.constEnd(); ++it) {
         keys << it.key().toUtf8();
@@ -132,7 +141,7 @@ std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString
     }
     // The server's notices are for its administrator, not for the program's output.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
-    auto engine = std::make_unique<PgEngine>(conn, name);
+    auto engine = std::make_unique<PgEngine>(conn, name, postgres::ConnectionParameters{keys, values});
     const QString host = QString::fromUtf8(PQhost(conn) ? PQhost(conn) : "");
     if (!isLocalHost(host) && !PQsslInUse(conn)
         && o.given.value(QStringLiteral("sslmode")) != QLatin1String("disable"))
@@ -147,12 +156,7 @@ std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString
         throw terral::Error(terral::Error::Code::NotOurs, found.first());
     if (problems)
         *problems << found;
-    // Dates as ISO text; reals with the digits that give the same double back; no statement of
-    // another session's settings changes how values read.
-    engine->exec(QStringLiteral("SET DateStyle = ISO"));
-    engine->exec(QStringLiteral("SET extra_float_digits = 1"));
-    engine->exec(QStringLiteral("SET IntervalStyle = postgres"));
-    engine->exec(QStringLiteral("LISTEN terral_changes"));
+    engine->startSession();
     return engine;
 }
 

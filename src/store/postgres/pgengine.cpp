@@ -1,5 +1,6 @@
 #include "store/postgres/pgengine.h"
 #include "core/messages.h"
+#include "store/database.h"
 #include "store/dialect.h"
 #include "store/rowset.h"
 #include <QRegularExpression>
@@ -89,7 +90,8 @@ QByteArray valueBytes(const Value &v)
 
 PgStatement::PgStatement(PgEngine &engine, ServerStatement statement, QString name)
     : m_engine(engine), m_statement(std::move(statement)), m_name(std::move(name)),
-      m_values(size_t(m_statement.parameterCount)), m_null(size_t(m_statement.parameterCount), true)
+      m_values(size_t(m_statement.parameterCount)), m_null(size_t(m_statement.parameterCount), true),
+      m_connection(engine.connectionNumber())
 {
 }
 
@@ -110,8 +112,25 @@ bool PgStatement::bind(int index, const Value &v)
 
 bool PgStatement::bindKey(int index, qint64 key) { return bind(index, Value::integer(key)); }
 
+bool PgStatement::preparedHere() const
+{
+    if (m_name.isEmpty() || m_connection == m_engine.connectionNumber())
+        return true;
+    PGresult *r = PQprepare(m_engine.handle(), m_name.toUtf8().constData(), m_statement.sql.toUtf8().constData(), 0, nullptr);
+    if (!m_engine.accept(r, false))
+        return false;
+    PQclear(r);
+    m_connection = m_engine.connectionNumber();
+    return true;
+}
+
 bool PgStatement::run()
 {
+    PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    if (!m_engine.reopen() || !preparedHere())
+        return false;
     std::vector<QByteArray> values = m_values;
     std::vector<bool> nulls = m_null;
     try {
@@ -176,6 +195,8 @@ bool PgStatement::describe() const
 {
     if (m_description)
         return true;
+    if (!m_engine.reopen() || !preparedHere())
+        return false;
     PGconn *conn = m_engine.handle();
     if (m_name.isEmpty()) {
         PGresult *prepared = PQprepare(conn, "", m_statement.sql.toUtf8().constData(), 0, nullptr);
@@ -250,11 +271,89 @@ bool PgStatement::readRows(RowSet &rows, bool firstRowReady, int keyColumn, int 
 
 // ---- PgEngine
 
+PgEngine::PgEngine(PGconn *connection, ServerName name, ConnectionParameters parameters)
+    : m_conn(connection), m_name(std::move(name)), m_parameters(std::move(parameters))
+{
+}
+
+PGconn *PgEngine::open() const
+{
+    std::vector<const char *> k, v;
+    for (qsizetype i = 0; i < m_parameters.keys.size(); ++i) {
+        k.push_back(m_parameters.keys[i].constData());
+        v.push_back(m_parameters.values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
+    // The server's notices are for its administrator, not for the program's output.
+    if (conn)
+        PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    return conn;
+}
+
+void PgEngine::startSession()
+{
+    // Dates as ISO text; reals with the digits that give the same double back; no statement of
+    // another session's settings changes how values read.
+    exec(QStringLiteral("SET DateStyle = ISO"));
+    exec(QStringLiteral("SET extra_float_digits = 1"));
+    exec(QStringLiteral("SET IntervalStyle = postgres"));
+    // A post told it is stored is on the server's disk, whatever the server's default says.
+    exec(QStringLiteral("SET synchronous_commit = on"));
+    // A row another connection holds is waited for as long as a file held by another program.
+    exec(QStringLiteral("SET lock_timeout = %1").arg(Database::busyWaitMs));
+    exec(QStringLiteral("LISTEN terral_changes"));
+}
+
+void PgEngine::noteBroken()
+{
+    m_broken = true;
+    m_lostTransaction = m_lostTransaction || m_inTransaction;
+}
+
+bool PgEngine::reopen()
+{
+    if (!m_broken && PQstatus(m_conn) == CONNECTION_OK)
+        return true;
+    if (!m_broken) {
+        noteBroken();
+        m_errorState = "08006";
+        m_errorText = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    }
+    // The owner of a transaction the broken connection took with it ends it first: nothing it
+    // sends after that may run outside it.
+    if (m_lostTransaction)
+        return false;
+    PGconn *fresh = open();
+    if (!fresh || PQstatus(fresh) != CONNECTION_OK) {
+        m_errorText = QString::fromUtf8(PQerrorMessage(fresh)).trimmed();
+        PQfinish(fresh);
+        return false;
+    }
+    PQfinish(m_conn);
+    m_conn = fresh;
+    ++m_connectionNumber;
+    m_broken = false;
+    m_inTransaction = false;
+    m_wrote = false;
+    // Notes of others' commits sent while the connection was away are lost: rows kept may be stale.
+    ++m_mark;
+    try {
+        startSession();
+    } catch (const terral::Error &) {
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<EngineStatement> PgEngine::prepare(const QString &sql, bool persistent)
 {
     ServerStatement statement = rewrite(sql);
     QString name;
     if (persistent) {
+        if (!reopen())
+            throw lastError(sql);
         name = QStringLiteral("terral_%1").arg(++m_nextName);
         PGresult *r = PQprepare(m_conn, name.toUtf8().constData(), statement.sql.toUtf8().constData(), 0, nullptr);
         if (!accept(r, false))
@@ -288,6 +387,10 @@ void PgEngine::keepError(PGresult *result)
     m_errorTable = field(PG_DIAG_TABLE_NAME).toUpper();
     m_errorColumn = field(PG_DIAG_COLUMN_NAME).toUpper();
     m_errorConstraint = field(PG_DIAG_CONSTRAINT_NAME).toUpper();
+    // The connection is gone, or the server is stopping: nothing more comes on it.
+    if (!result || PQstatus(m_conn) == CONNECTION_BAD || m_errorState.startsWith("08") || m_errorState == "57P01"
+        || m_errorState == "57P02" || m_errorState == "57P03")
+        noteBroken();
 }
 
 void PgEngine::noteChanges(PGresult *result, bool)
@@ -307,6 +410,8 @@ void PgEngine::noteChanges(PGresult *result, bool)
 
 PGresult *PgEngine::run(const QString &sql, const std::vector<QByteArray> &parameters)
 {
+    if (!reopen())
+        throw lastError(sql);
     std::vector<const char *> values;
     for (const QByteArray &p : parameters)
         values.push_back(p.constData());
@@ -323,7 +428,11 @@ void PgEngine::exec(const QString &sql)
     QString server;
     if (s.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
         return; // the file engine's settings
+    if (!reopen())
+        throw lastError(sql);
+    bool begins = false;
     if (s.compare(QLatin1String("BEGIN IMMEDIATE"), Qt::CaseInsensitive) == 0) {
+        begins = true;
         // Writers check each record as they change it: the latest committed data.
         server = QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
         m_wrote = false;
@@ -334,10 +443,12 @@ void PgEngine::exec(const QString &sql)
         // A run of reads sees one snapshot, as it does in the file.
         server = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ");
         m_wrote = false;
+        begins = true;
     } else if (s.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0) {
         if (m_wrote)
             PQclear(run(QStringLiteral("NOTIFY terral_changes")));
         m_wrote = false;
+        m_inTransaction = false;
         PGresult *r = PQexec(m_conn, "COMMIT");
         if (!accept(r, false))
             throw lastError(sql);
@@ -356,20 +467,32 @@ void PgEngine::exec(const QString &sql)
     PGresult *r = PQexec(m_conn, server.toUtf8().constData());
     if (!accept(r, false))
         throw lastError(sql);
+    if (begins)
+        m_inTransaction = true;
     noteChanges(r, false);
     PQclear(r);
 }
 
 void PgEngine::endQuietly(bool commit)
 {
+    m_inTransaction = false;
+    m_lostTransaction = false;
+    if (m_broken) {
+        m_wrote = false;
+        return; // the server ended it with the connection
+    }
     if (commit && m_wrote)
         PQclear(PQexec(m_conn, "NOTIFY terral_changes"));
     m_wrote = false;
-    PQclear(PQexec(m_conn, commit ? "COMMIT" : "ROLLBACK"));
+    PGresult *r = PQexec(m_conn, commit ? "COMMIT" : "ROLLBACK");
+    if (accept(r, false))
+        PQclear(r);
 }
 
 bool PgEngine::inTransaction() const
 {
+    if (m_broken)
+        return m_inTransaction;
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
@@ -404,6 +527,8 @@ QByteArray PgEngine::matchingKeys(const ClientTerm &term, const QString &wanted)
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3%4")
                             .arg(QLatin1String(keyName), term.column, term.table,
                                  term.like ? QStringLiteral(" WHERE %1 IS NOT NULL").arg(term.column) : QString());
+    if (!reopen())
+        throw lastError(sql);
     // Row by row: the candidates are read once and not kept.
     if (!PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
         || !PQsetSingleRowMode(m_conn)) {
@@ -442,7 +567,7 @@ QByteArray PgEngine::matchingKeys(const ClientTerm &term, const QString &wanted)
 
 terral::Error PgEngine::lastError(const QString &sql) const
 {
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    if (m_broken || PQstatus(m_conn) != CONNECTION_OK)
         return serverError(m_name, QByteArrayLiteral("08006"), m_errorText, sql);
     return serverError(m_name, m_errorState, m_errorText, sql, m_errorTable, m_errorColumn, m_errorConstraint);
 }
@@ -478,7 +603,7 @@ terral::Error serverError(const ServerName &name, const QByteArray &state, const
 {
     using C = terral::Error::Code;
     if (state.startsWith("08") || state.startsWith("57P"))
-        return terral::Error(C::Io, msg::serverConnectionLost(name.host, name.database), sql);
+        return terral::Error(C::ServerAway, msg::serverNotResponding(name.host, name.database), sql);
     if (state == "23505") {
         // The program's unique indexes are on a list's one column.
         QString t = table;

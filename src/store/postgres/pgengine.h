@@ -1,6 +1,8 @@
 #pragma once
 #include "store/engine.h"
 #include "store/postgres/serversql.h"
+#include <QByteArray>
+#include <QList>
 #include <libpq-fe.h>
 
 namespace store::postgres {
@@ -38,6 +40,8 @@ public:
 private:
     bool run();
     bool describe() const;
+    // Prepares the statement on the connection now open, when it was prepared on an earlier one.
+    bool preparedHere() const;
 
     PgEngine &m_engine;
     ServerStatement m_statement;
@@ -47,12 +51,20 @@ private:
     PGresult *m_result = nullptr;
     mutable PGresult *m_description = nullptr;
     int m_row = -1;
+    mutable int m_connection = 0; // the engine's connection it was prepared on
+};
+
+// What a connection was opened with, to open it again the same way.
+struct ConnectionParameters {
+    QList<QByteArray> keys;
+    QList<QByteArray> values;
 };
 
 class PgEngine final : public Engine
 {
 public:
-    PgEngine(PGconn *connection, ServerName name) : m_conn(connection), m_name(std::move(name)) {}
+    // Takes the connection, open; `parameters` open it again after it breaks.
+    PgEngine(PGconn *connection, ServerName name, ConnectionParameters parameters);
     ~PgEngine() override { PQfinish(m_conn); }
     PgEngine(const PgEngine &) = delete;
     PgEngine &operator=(const PgEngine &) = delete;
@@ -67,6 +79,15 @@ public:
     qint64 lastInsertKey() const override { return m_lastKey; }
     terral::Error lastError(const QString &sql) const override;
     std::vector<schema::DeclaredColumn> declaredColumns(const Table &table) override;
+    QString rowVersion() const override { return QStringLiteral("xmin"); }
+
+    // The session's settings, same on every connection: on the first, and after a reconnect.
+    void startSession();
+    // Whether a connection is open: after one broke, the next action opens another the same way
+    // (a transaction that was open on the broken one must be ended first). False when it cannot.
+    bool reopen();
+    // Connections opened so far: a statement prepared on an earlier one is prepared again.
+    int connectionNumber() const { return m_connectionNumber; }
 
     PGconn *handle() const { return m_conn; }
     const ServerName &name() const { return m_name; }
@@ -81,9 +102,16 @@ public:
 
 private:
     void keepError(PGresult *result);
+    void noteBroken();
+    PGconn *open() const;
 
     PGconn *m_conn;
     ServerName m_name;
+    ConnectionParameters m_parameters;
+    int m_connectionNumber = 1;
+    bool m_broken = false;     // the connection broke: the next action connects again
+    bool m_inTransaction = false;
+    bool m_lostTransaction = false; // it broke inside a transaction, not yet ended by its owner
     int m_nextName = 0;
     qint64 m_changed = 0;
     qint64 m_lastKey = 0;
