@@ -3,6 +3,8 @@
 # a Unix socket in a temporary folder, no systemd.
 #   scripts/pg-cluster.sh up [FOLDER]    starts it; prints the connection string (host=FOLDER dbname=terral)
 #   scripts/pg-cluster.sh down [FOLDER]  stops it and removes FOLDER
+# On the socket only the postgres superuser is trusted; every other role gives its password
+# (scram-sha-256), as on a cooperative's server.
 # Commits are not synced to disk unless TERRAL_PG_FSYNC=on (for measuring posts).
 # FOLDER defaults to $TERRAL_PG_DIR, or a new folder under /tmp. Every cluster has its own folder,
 # so several runs (normal and sanitizer builds) can each start theirs.
@@ -32,8 +34,9 @@ case "$action" in
     if [ "$(id -u)" = 0 ]; then chown postgres: "$dir"; fi
     as_owner "$bin/initdb" -D "$dir/data" --auth=trust --locale=C.UTF-8 --encoding=UTF8 --no-sync -U postgres >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
+    printf '%s\n' "local all postgres trust" "local all all scram-sha-256" >"$dir/data/pg_hba.conf"
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-k $dir -c listen_addresses='' -c fsync=${TERRAL_PG_FSYNC:-off}" start >/dev/null \
+      -o "-k $dir -c listen_addresses='' -c fsync=${TERRAL_PG_FSYNC:-off} -c password_encryption=scram-sha-256" start >/dev/null \
       || { cat "$dir/server.log" >&2; exit 1; }
     as_owner "$bin/createdb" -h "$dir" -U postgres terral
     echo "host=$dir user=postgres dbname=terral"

@@ -21,3 +21,7 @@ add_test(NAME tst_server_documents
 set_tests_properties(tst_server_documents PROPERTIES LABELS server RESOURCE_LOCK terral_server TIMEOUT 600)
 
 terral_server_test(tst_shell_server server/shell_server.cpp LIBS terral_app)
+
+terral_server_test(tst_serverroles server/tst_serverroles.cpp LIBS terral_store terral_economics terral_farm)
+target_compile_definitions(tst_serverroles PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
+add_dependencies(tst_serverroles terral-db)
