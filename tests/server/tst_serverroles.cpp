@@ -114,6 +114,15 @@ bool readOnlyForEveryone(bool on)
             .arg(on ? QStringLiteral("SET default_transaction_read_only = on") : QStringLiteral("RESET default_transaction_read_only")));
 }
 
+// The throwaway cluster's log (scripts/pg-cluster.sh keeps it beside the socket).
+QByteArray serverLog()
+{
+    const QString connection = testsupport::serverConnection();
+    const QString host = connection.section(QStringLiteral("host="), 1).section(QLatin1Char(' '), 0, 0);
+    QFile log(host + QStringLiteral("/server.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
 using Change = std::function<void(Database &, store::Store &)>;
 
 } // namespace
@@ -135,6 +144,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(readOnlyForEveryone(false));
+        QVERIFY(testsupport::serverExec(QStringLiteral("ALTER ROLE postgres RESET log_statement")));
         QVERIFY(testsupport::serverExec(QStringLiteral("DROP DATABASE IF EXISTS terral_latin1")));
     }
     void cleanupTestCase()
@@ -338,9 +348,16 @@ void TstServerRoles::usersThroughTerralDb()
     QVERIFY2(r.err.contains(msg::passwordsDiffer()), qPrintable(r.err));
     QVERIFY(!roleExists(name));
 
+    // Every statement of the administrator's sessions in the server's log: the password is not among them.
+    QVERIFY(testsupport::serverExec(QStringLiteral("ALTER ROLE postgres SET log_statement = 'all'")));
+    const qsizetype logStart = serverLog().size();
     r = terralDb(QStringList{"usuario", "criar", name, "--papel", "leitor"} + banco, "soja e milho\nsoja e milho\n");
+    QVERIFY(testsupport::serverExec(QStringLiteral("ALTER ROLE postgres RESET log_statement")));
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY(!r.out.contains(QLatin1String("soja")));
+    const QByteArray logged = serverLog().mid(logStart);
+    QVERIFY2(logged.contains("CREATE ROLE \"Maria Silva\" LOGIN PASSWORD 'SCRAM-SHA-256$"), logged.constData());
+    QVERIFY2(!logged.contains("soja"), logged.constData());
     QCOMPARE(rolePassword(name), QStringLiteral("scram"));
     auto db = Database::connect(testsupport::serverConnectionAs(QStringLiteral("'Maria Silva'")), QStringLiteral("soja e milho"));
     QVERIFY(db->isReadOnly());
