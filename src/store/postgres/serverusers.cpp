@@ -10,13 +10,6 @@ using postgres::PgEngine;
 
 namespace {
 
-PgEngine &serverEngine(Database &db, Engine &engine)
-{
-    if (!db.isServer())
-        throw terral::Error(terral::Error::Code::General, QStringLiteral("ServerUsers needs a server database"));
-    return static_cast<PgEngine &>(engine);
-}
-
 // One value of a one-row answer.
 QString single(PgEngine &engine, const QString &sql, const std::vector<QByteArray> &parameters = {})
 {
@@ -37,7 +30,8 @@ QString ServerUsers::roleWord(Role role) { return role == Role::Editor ? QString
 
 ServerUsers::ServerUsers(Database &db) : m_db(db)
 {
-    PgEngine &engine = serverEngine(m_db, m_db.engine());
+    Q_ASSERT(m_db.isServer()); // roles are a server's; the file has none
+    auto &engine = static_cast<PgEngine &>(m_db.engine());
     const QString user = single(engine, QStringLiteral("SELECT current_user"));
     if (single(engine, QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = current_user"))
         != QLatin1String("t"))
