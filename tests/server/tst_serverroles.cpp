@@ -157,6 +157,7 @@ private slots:
     void editorWrites();
     void loginRefused_data();
     void loginRefused();
+    void editorWritesThroughTerralDb();
     void readerRefusedByTerralDb_data();
     void readerRefusedByTerralDb();
     void usersThroughTerralDb();
@@ -334,6 +335,29 @@ void TstServerRoles::readerRefusedByTerralDb()
     QVERIFY2(r.err.contains(msg::serverReaderOnly(QStringLiteral("localhost"), QStringLiteral("terral"), reader)),
              qPrintable(r.err));
     QCOMPARE(testsupport::serverFingerprint(), before);
+}
+
+// The commands that change a farm work on the server for an editor: a spreadsheet imported, a
+// season copied.
+void TstServerRoles::editorWritesThroughTerralDb()
+{
+    QTemporaryDir dir;
+    QFile csv(dir.filePath(QStringLiteral("culturas.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("DESCUL\r\nCevada\r\nAveia preta\r\n");
+    csv.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QStringList banco{QStringLiteral("--banco"), testsupport::serverConnectionAs(editor)};
+    const QString passFile = passwordFile(dir, editor, editorPassword);
+    const Run imported = terralDb(QStringList{"importar", "TRL090", "culturas.csv"} + banco, {}, passFile);
+    const Run copied = terralDb(QStringList{"copiar-safra", "2024/2025", "2030/2031", "--anos", "6"} + banco, {}, passFile);
+    QDir::setCurrent(previous);
+    QVERIFY2(imported.status == 0, qPrintable(imported.err));
+    QVERIFY2(copied.status == 0, qPrintable(copied.err));
+    QVERIFY(testsupport::serverExec(QStringLiteral(
+        "DO $$ BEGIN IF (SELECT count(*) FROM trl090 WHERE descul IN ('Cevada', 'Aveia preta')) <> 2 "
+        "OR NOT EXISTS (SELECT 1 FROM trl140 WHERE codsfr = '2030/2031') THEN RAISE EXCEPTION 'not written'; END IF; END $$")));
 }
 
 void TstServerRoles::usersThroughTerralDb()
