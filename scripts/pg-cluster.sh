@@ -5,6 +5,8 @@
 #   scripts/pg-cluster.sh down [FOLDER]  stops it and removes FOLDER
 #   scripts/pg-cluster.sh stop FOLDER    kills it as a crash would (pg_ctl stop -m immediate), data kept
 #   scripts/pg-cluster.sh start FOLDER   starts a stopped one again, with the options it had
+# On the socket only the postgres superuser is trusted; every other role gives its password
+# (scram-sha-256), as on a cooperative's server.
 # Commits are not synced to disk unless TERRAL_PG_FSYNC=on (for measuring posts); TERRAL_PG_OPTIONS
 # adds server options (-c name=value ...) to "up", kept for "start".
 # FOLDER defaults to $TERRAL_PG_DIR, or a new folder under /tmp. Every cluster has its own folder,
@@ -35,8 +37,9 @@ case "$action" in
     if [ "$(id -u)" = 0 ]; then chown postgres: "$dir"; fi
     as_owner "$bin/initdb" -D "$dir/data" --auth=trust --locale=C.UTF-8 --encoding=UTF8 --no-sync -U postgres >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
+    printf '%s\n' "local all postgres trust" "local all all scram-sha-256" >"$dir/data/pg_hba.conf"
     # The options, kept for a start after a stop.
-    echo "-k $dir -c listen_addresses='' -c fsync=${TERRAL_PG_FSYNC:-off}${TERRAL_PG_OPTIONS:+ $TERRAL_PG_OPTIONS}" >"$dir/options"
+    echo "-k $dir -c listen_addresses='' -c fsync=${TERRAL_PG_FSYNC:-off} -c password_encryption=scram-sha-256${TERRAL_PG_OPTIONS:+ $TERRAL_PG_OPTIONS}" >"$dir/options"
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$(cat "$dir/options")" start >/dev/null \
       || { cat "$dir/server.log" >&2; exit 1; }
     as_owner "$bin/createdb" -h "$dir" -U postgres terral

@@ -7,6 +7,8 @@
 #include "core/services.h"
 #include "farm/backup.h"
 #include "farm/farmfolder.h"
+#include "core/error.h"
+#include "store/database.h"
 #include "store/store.h"
 #include "ui/errorview.h"
 #include <QDateTime>
@@ -160,7 +162,7 @@ bool FarmShell::openFarm(const QString &folder)
     if (!location.isServer() && !convertOldFileAtStart(path))
         return false;
     std::unique_ptr<store::Store> store;
-    if (!guarded([&] { store = store::Store::open(location); }))
+    if (!guarded([&] { store = openStore(location); }))
         return false;
 
     if (canonical != m_folder && !m_instance->hold(canonical)) {
@@ -179,8 +181,12 @@ bool FarmShell::openFarm(const QString &folder)
     auto *window = new MainWindow(*store);
     // Owned by the main window, so it carries no task-bar button of its own.
     window->setLoginDialog(new LoginDialog(window));
+    const store::Database &database = store->database();
     window->setFarm(canonical, memory.recent(),
-                    store->database().isServer() ? store->database().displayName() : QString());
+                    !database.isServer()              ? QString()
+                    : database.readOnlyNote().isEmpty() ? database.displayName()
+                                                        : messages::serverTitleReadOnly(database.displayName(),
+                                                                                        database.readOnlyNote()));
     connect(window, &MainWindow::openFarmRequested, this, &FarmShell::chooseAndOpen);
     connect(window, &MainWindow::newFarmRequested, this, &FarmShell::chooseAndCreate);
     connect(window, &MainWindow::farmPicked, this, &FarmShell::switchTo);
@@ -208,6 +214,26 @@ bool FarmShell::openFarm(const QString &folder)
         earlier->deleteLater();
     }
     return true;
+}
+
+std::unique_ptr<store::Store> FarmShell::openStore(store::Location location)
+{
+    try {
+        return store::Store::open(location);
+    } catch (const Error &e) {
+        if (e.code() != Error::Code::PasswordNeeded)
+            throw;
+    }
+    std::unique_ptr<LoginDialog> own;
+    LoginDialog *dialog = m_serverLogin;
+    if (!dialog) {
+        own = std::make_unique<LoginDialog>(dialogParent());
+        dialog = own.get();
+    }
+    dialog->showModal();
+    location.user = dialog->userText();
+    location.password = dialog->passwordText();
+    return store::Store::open(location);
 }
 
 bool FarmShell::backUp()

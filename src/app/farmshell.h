@@ -7,12 +7,16 @@
 class QSettings;
 class QTimer;
 
-namespace store { class Store; }
+namespace store {
+class Store;
+struct Location;
+} // namespace store
 
 namespace terral {
 
 class MainWindow;
 class FarmInstance;
+class LoginDialog;
 
 // The farm the program works on: its folder (the working folder), its database and its window.
 // Switching farm opens the other one first and lets the current one go only once it is open, so
@@ -31,6 +35,9 @@ public:
     bool start(const QString &folder, bool named);
     // The cooperative's server database named by --banco, for the farm opened at start.
     void setServerOption(const QString &connection) { m_serverOption = connection; }
+    // The dialog that asks for the server's user and password when no password file gives one;
+    // the shell's own when none is set. Not owned.
+    void setServerLogin(LoginDialog *dialog) { m_serverLogin = dialog; }
 
     MainWindow *window() const { return m_window; }
     store::Store *store() const { return m_store.get(); }
@@ -73,6 +80,9 @@ private:
     void lookForOthersWork();
     static constexpr int othersWatchMs = 500;
     bool onServer() const;
+    // The store for a location; a server that asks for a password gets the person's user and
+    // password from the login dialog, one attempt.
+    std::unique_ptr<store::Store> openStore(store::Location location);
 
     QSettings &m_settings;
     std::unique_ptr<store::Store> m_store;
@@ -82,6 +92,7 @@ private:
     bool m_handedOver = false;
     QString m_serverOption;
     QTimer *m_othersWatch;
+    QPointer<LoginDialog> m_serverLogin;
 };
 
 } // namespace terral

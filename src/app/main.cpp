@@ -17,7 +17,8 @@ constexpr const char *helpAfterTitle =
     "Opções:\n"
     "  --banco CONEXAO abre o banco de dados do servidor PostgreSQL da cooperativa, como\n"
     "                  \"host=servidor dbname=terral user=nome\" (sem ela, o [banco] conexao=\n"
-    "                  do TERRAL.ini da pasta, se houver); a senha vem do ~/.pgpass\n"
+    "                  do TERRAL.ini da pasta, se houver); a senha vem do ~/.pgpass ou\n"
+    "                  é pedida, com o usuário, na janela \"Senha de Usuário\"\n"
     "  --version, -v   mostra a versão do programa e termina\n"
     "  --help, -h      mostra esta ajuda e termina\n";
 

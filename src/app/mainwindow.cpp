@@ -395,6 +395,9 @@ void MainWindow::showFirstTime()
 
 bool MainWindow::loginPassed()
 {
+    // On a server the server's own login stands in for the property's user and password.
+    if (m_store.database().isServer())
+        return true;
     const Credentials stored = storedCredentials(m_store);
     if (stored.user.isEmpty())
         return true;

@@ -24,6 +24,7 @@ public:
         RecordGone,    // the record was deleted by another program or person since it was read
         ServerAway,    // the server stopped answering; the next action connects again
         Conflict,      // a concurrent transaction made this one impossible; running it again may work
+        PasswordNeeded, // the server asks for a password that no password file gave: ask the person
         TooLong,       // a text wider than its column (field() names the column)
         InvalidValue,  // a text its column's kind cannot hold
         Required,      // a column that must have a value has none (field() names the column)

@@ -248,6 +248,47 @@ QString serverNoPermission(const QString &host, const QString &database)
         .arg(host, database);
 }
 
+QString serverReaderOnly(const QString &host, const QString &database, const QString &user)
+{
+    return QStringLiteral("O usuário \"%3\" só pode consultar o banco de dados \"%2\" no servidor %1 (papel leitor). "
+                          "Nada foi gravado; para alterar os registros, peça a quem administra o servidor o papel "
+                          "editor.")
+        .arg(host, database, user);
+}
+
+QString serverReplica(const QString &host, const QString &database)
+{
+    return QStringLiteral("O banco de dados \"%2\" no servidor %1 é uma réplica, somente para leitura. Nada foi "
+                          "gravado; para alterar os registros, conecte-se ao servidor principal.")
+        .arg(host, database);
+}
+
+QString serverReadOnlySetting(const QString &host, const QString &database)
+{
+    return QStringLiteral("O servidor %1 abre o banco de dados \"%2\" somente para leitura "
+                          "(default_transaction_read_only). Nada foi gravado; peça a quem administra o servidor "
+                          "para liberar a gravação.")
+        .arg(host, database);
+}
+
+QString serverReaderNote() { return QStringLiteral("somente leitura: papel leitor"); }
+
+QString serverReplicaNote() { return QStringLiteral("somente leitura: réplica"); }
+
+QString serverReadOnlySettingNote() { return QStringLiteral("somente leitura: servidor"); }
+
+QString serverTitleReadOnly(const QString &database, const QString &note)
+{
+    return QStringLiteral("%1 (%2)").arg(database, note);
+}
+
+QString serverTypedLoginRefused(const QString &host, const QString &database)
+{
+    return QStringLiteral("O servidor %1 recusou o usuário ou a senha digitados para o banco de dados \"%2\". "
+                          "Confira-os com quem administra o servidor.")
+        .arg(host, database);
+}
+
 QString serverNotResponding(const QString &host, const QString &database)
 {
     return QStringLiteral("O servidor %1 (banco de dados \"%2\") não responde. O que você digitou continua na tela; "
@@ -355,6 +396,66 @@ QString serverCreated(const QString &database)
 {
     return QStringLiteral("Tabelas do TERRAL criadas no banco de dados \"%1\".").arg(database);
 }
+
+QString usersNeedCreateRole(const QString &host, const QString &user)
+{
+    return QStringLiteral("O usuário \"%2\" não pode criar nem alterar usuários no servidor %1. Use um usuário com "
+                          "CREATEROLE ou o administrador do servidor (postgres).")
+        .arg(host, user);
+}
+
+QString usersUnknown(const QString &host, const QString &name)
+{
+    return QStringLiteral("O usuário \"%2\" não existe no servidor %1.").arg(host, name);
+}
+
+QString usersNotOurs(const QString &host, const QString &name)
+{
+    return QStringLiteral("O usuário \"%2\" do servidor %1 não é editor nem leitor do TERRAL; o terral-db não o "
+                          "altera. Nada foi alterado.")
+        .arg(host, name);
+}
+
+QString usersExists(const QString &host, const QString &name)
+{
+    return QStringLiteral("O usuário \"%2\" já existe no servidor %1. Para mudar o papel, use \"terral-db usuario "
+                          "papel\". Nada foi alterado.")
+        .arg(host, name);
+}
+
+QString usersOwnsObjects(const QString &host, const QString &name)
+{
+    return QStringLiteral("O usuário \"%2\" não foi removido do servidor %1: ele é dono de bancos de dados, tabelas "
+                          "ou permissões. Passe-os a outro usuário (REASSIGN OWNED) e tente de novo.")
+        .arg(host, name);
+}
+
+QString usersCreated(const QString &name, const QString &role, const QString &host)
+{
+    return QStringLiteral("Usuário \"%1\" criado no servidor %3, com o papel %2.").arg(name, role, host);
+}
+
+QString usersRoleSet(const QString &name, const QString &role)
+{
+    return QStringLiteral("O usuário \"%1\" agora tem o papel %2.").arg(name, role);
+}
+
+QString usersRemoved(const QString &name, const QString &host)
+{
+    return QStringLiteral("Usuário \"%1\" removido do servidor %2.").arg(name, host);
+}
+
+QString usersGroupsMissing(const QString &host, const QString &groups)
+{
+    return QStringLiteral("Os grupos %2 não existem no servidor %1 e este usuário não pode criá-los: os usuários do "
+                          "TERRAL ainda não têm acesso às tabelas. Rode \"terral-db criar --banco\" como o "
+                          "administrador do servidor (postgres) ou um usuário com CREATEROLE.")
+        .arg(host, groups);
+}
+
+QString passwordsDiffer() { return QStringLiteral("As duas senhas digitadas não são iguais. Nada foi alterado."); }
+
+QString passwordEmpty() { return QStringLiteral("A senha não pode ser vazia. Nada foi alterado."); }
 
 QString serverSound(const QString &database)
 {

@@ -53,6 +53,17 @@ QString serverDatabaseMissing(const QString &host, const QString &database);
 QString serverLoginRefused(const QString &host, const QString &database);
 QString serverRefused(const QString &host, const QString &database, const QString &detail);
 QString serverNoPermission(const QString &host, const QString &database);
+// Why a server database opens read-only: the user's role, a replica, the server's setting. The
+// note goes in the window's title.
+QString serverReaderOnly(const QString &host, const QString &database, const QString &user);
+QString serverReplica(const QString &host, const QString &database);
+QString serverReadOnlySetting(const QString &host, const QString &database);
+QString serverReaderNote();
+QString serverReplicaNote();
+QString serverReadOnlySettingNote();
+QString serverTitleReadOnly(const QString &database, const QString &note);
+// The user and password typed in the login dialog were refused.
+QString serverTypedLoginRefused(const QString &host, const QString &database);
 // The server stopped answering in the middle of the work; the next action tries again.
 QString serverNotResponding(const QString &host, const QString &database);
 QString serverDiskFull(const QString &host, const QString &database);
@@ -72,6 +83,18 @@ QString migrationContentsDiffer(const QString &destination);
 QString migrationDone(const QString &source, const QString &destination);
 QString serverCreated(const QString &database);
 QString serverSound(const QString &database);
+// terral-db usuario: the people of a server, members of the editor or the reader group.
+QString usersNeedCreateRole(const QString &host, const QString &user);
+QString usersUnknown(const QString &host, const QString &name);
+QString usersNotOurs(const QString &host, const QString &name);
+QString usersExists(const QString &host, const QString &name);
+QString usersOwnsObjects(const QString &host, const QString &name);
+QString usersCreated(const QString &name, const QString &role, const QString &host);
+QString usersRoleSet(const QString &name, const QString &role);
+QString usersRemoved(const QString &name, const QString &host);
+QString usersGroupsMissing(const QString &host, const QString &groups);
+QString passwordsDiffer();
+QString passwordEmpty();
 QString schemaPolicy(const QString &name);
 QString databaseCannotCreate(const QString &file, const QString &why);
 

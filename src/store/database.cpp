@@ -155,7 +155,7 @@ QString Database::displayName() const { return m_server ? m_path : displayPath(m
 void Database::checkWritable() const
 {
     if (m_readOnly && m_server)
-        throw terral::Error(terral::Error::Code::ReadOnly, msg::serverNoPermission(m_host, m_databaseName));
+        throw terral::Error(terral::Error::Code::ReadOnly, m_readOnlyMessage);
     if (m_readOnly && m_otherNames > 0)
         throw terral::Error(terral::Error::Code::ReadOnly, msg::databaseHasOtherNames(displayPath(m_path), m_otherNames));
     if (m_readOnly)

@@ -97,6 +97,7 @@ struct Location {
     QString file;
     QString connection;
     QString password; // typed in a login dialog; never read from a file or the command line
+    QString user;     // typed beside the password; else the connection's own
     bool isServer() const { return !connection.isEmpty(); }
 };
 
@@ -122,7 +123,11 @@ public:
     // The password comes from libpq's password file, or from `password` (a login dialog); a
     // connection string that carries one is refused, as is a connection to another computer
     // without TLS unless the string says sslmode=disable.
-    static std::unique_ptr<Database> connect(const QString &connection, const QString &password = QString());
+    // A server that asks for a password no password file gave is a PasswordNeeded error; `user`
+    // (typed beside the password) stands for the connection's own. A replica, a database the
+    // server opens read-only, or a user of the reader group opens read-only, saying why.
+    static std::unique_ptr<Database> connect(const QString &connection, const QString &password = QString(),
+                                             const QString &user = QString());
     // Creates the tables and indexes in an empty server database; refuses one that has tables.
     // `fill` runs in the same transaction: when it throws, the database is left empty.
     static std::unique_ptr<Database> createOnServer(const QString &connection, const QString &password = QString(),
@@ -142,6 +147,11 @@ public:
     // What a person reads for the open database: the file's full path, or "host/database".
     QString displayName() const;
     bool isReadOnly() const { return m_readOnly; }
+    // Why a server database is read-only, in a few words for the window's title; empty otherwise.
+    const QString &readOnlyNote() const { return m_readOnlyNote; }
+    // The program's groups that creating the tables found missing and could not create
+    // (cluster-wide roles need CREATEROLE).
+    const QStringList &groupsMissing() const { return m_groupsMissing; }
     // The file's first 100 bytes, once it is known to be a regular SQLite 3 file; opens nothing
     // that could block. Throws a NotOurs error naming what the file is instead.
     static QByteArray checkHeader(const QString &path);
@@ -191,9 +201,11 @@ public:
 
 private:
     friend class Statement;
+    friend class ServerUsers;
     Database(std::unique_ptr<Engine> engine, QString path);
     Engine &engine() const { return *m_engine; }
     void checkServerSchema();
+    void grantGroups();
     QStringList serverProblems();
     QStringList serverForeignObjects();
     void configure();
@@ -210,7 +222,9 @@ private:
     bool m_readOnly = false;
     bool m_server = false;
     QString m_host, m_databaseName; // a server's, as a person reads them
-    QString m_connection, m_password;
+    QString m_connection, m_password, m_user;
+    QString m_readOnlyMessage, m_readOnlyNote; // a server's
+    QStringList m_groupsMissing;
     int m_otherNames = 0; // hard links to the file besides the name it was opened by
     std::unordered_map<QString, std::unique_ptr<EngineStatement>> m_cache;
     QHash<QString, int> m_widths; // "TABLE.COLUMN"

@@ -34,23 +34,23 @@ QString Database::configuredConnection(const QString &folder)
 Location Database::choose(const QString &option, const QString &folder)
 {
     if (!option.isEmpty())
-        return {QString(), option, QString()};
+        return {QString(), option, QString(), QString()};
     const QString configured = configuredConnection(folder);
     if (!configured.isEmpty())
-        return {QString(), configured, QString()};
-    return {QDir(folder).filePath(QString::fromLatin1(fileName)), QString(), QString()};
+        return {QString(), configured, QString(), QString()};
+    return {QDir(folder).filePath(QString::fromLatin1(fileName)), QString(), QString(), QString()};
 }
 
 std::unique_ptr<Database> Database::open(const Location &location)
 {
-    return location.isServer() ? connect(location.connection, location.password) : open(location.file);
+    return location.isServer() ? connect(location.connection, location.password, location.user) : open(location.file);
 }
 
 Location Database::location() const
 {
     if (m_server)
-        return {QString(), m_connection, m_password};
-    return {m_path, QString(), QString()};
+        return {QString(), m_connection, m_password, m_user};
+    return {m_path, QString(), QString(), QString()};
 }
 
 } // namespace store

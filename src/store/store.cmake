@@ -23,10 +23,12 @@ add_library(terral_store STATIC
   store/sqlite/databasefile.cpp
   store/location.cpp
   store/tablecopy.h store/tablecopy.cpp
+  store/serverusers.h
   # The PostgreSQL engine: the only code that includes libpq-fe.h.
   store/postgres/serversql.h store/postgres/serversql.cpp
   store/postgres/pgengine.h store/postgres/pgengine.cpp
   store/postgres/database.cpp
+  store/postgres/serverusers.cpp
 )
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LibPQ REQUIRED IMPORTED_TARGET libpq)

@@ -15,7 +15,7 @@ for name in terral terral-db terral-cli terral-iniciar; do
     grep -qE "^ *$name +\S+ +\S" <<<"$text" || fail "$name: no name line"
 done
 text=$(zcat "$pages/terral-db.1.gz" | groff -k -man -Tutf8 -P-c 2>/dev/null | sed 's/.\x08//g')
-for command in criar demo verificar copia converter copiar-safra desfazer-copia; do
+for command in criar demo verificar copia converter copiar-safra desfazer-copia usuario; do
     grep -q "^ *$command\b" <<<"$text" || fail "terral-db page lacks $command"
 done
 text=$(zcat "$pages/terral-cli.1.gz" | groff -k -man -Tutf8 -P-c 2>/dev/null | sed 's/.\x08//g')

@@ -30,5 +30,11 @@ public:
 private:
     void *m_conn;
 };
+// What a server database holds, read as its superuser: every table and column with its kind, the
+// triggers, rules, grants, the database's settings, the sequences and every table's rows. Two
+// equal answers: nothing changed between them. `connection` names the superuser's connection.
+QString serverFingerprint(const QString &connection = serverConnection());
+// The test server's connection as another user (the password comes separately).
+QString serverConnectionAs(const QString &user);
 
 } // namespace testsupport

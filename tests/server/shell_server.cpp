@@ -4,7 +4,9 @@
 #include "serverfixture.h"
 #include "fakes.h"
 #include "app/farmshell.h"
+#include "app/logindialog.h"
 #include "app/mainwindow.h"
+#include <QLineEdit>
 #include "core/messages.h"
 #include "store/database.h"
 #include "store/store.h"
@@ -23,6 +25,21 @@ void writeIni(const QString &folder, const QString &connection)
     ini.write("[banco]\nconexao=" + connection.toUtf8() + "\n");
 }
 
+// The login dialog as a person uses it: types the two edits and confirms.
+class TypedLogin : public terral::LoginDialog
+{
+public:
+    QString user, password;
+    int shown = 0;
+    void showModal() override
+    {
+        ++shown;
+        findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(user);
+        findChild<QLineEdit *>(QStringLiteral("MaskEdit1"))->setText(password);
+        confirm();
+    }
+};
+
 } // namespace
 
 class ShellServer : public QObject
@@ -39,6 +56,10 @@ private slots:
     void folderNamingTheServerOpensIt_data();
     void folderNamingTheServerOpensIt();
     void backupsAreTheAdministrators();
+    void loginOnTheServer_data();
+    void loginOnTheServer();
+    void readerSeesWhyInTheTitle();
+    void cleanupTestCase() { QVERIFY(testsupport::serverExec(QStringLiteral("DROP ROLE IF EXISTS janela_editor, janela_leitor"))); }
 };
 
 void ShellServer::folderNamingTheServerOpensIt_data()
@@ -95,6 +116,85 @@ void ShellServer::backupsAreTheAdministrators()
         QCOMPARE(fakes.messages->asked, QStringList());
     }
     QDir::setCurrent(previous);
+}
+
+void ShellServer::loginOnTheServer_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("the right pair") << "janela_editor" << "plantio direto" << true;
+    QTest::newRow("a wrong password") << "janela_editor" << "plantio" << false;
+    QTest::newRow("no such role") << "ninguem" << "plantio direto" << false;
+}
+
+// No password file: the login dialog asks, once, and what is typed goes to the server in place of
+// the connection's own user. The property's user and password (EMP001) are not asked on a server.
+void ShellServer::loginOnTheServer()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, opens);
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    QVERIFY(testsupport::serverExec(
+        QStringLiteral("DROP ROLE IF EXISTS janela_editor; CREATE ROLE janela_editor LOGIN PASSWORD 'plantio direto' IN ROLE terral_editor;"
+                       "INSERT INTO EMP001 (NOMEMP, USUSIS, SENUSU) VALUES ('Fazenda', 'dono', 'segredo')")));
+    testsupport::Fakes fakes;
+    QTemporaryDir root;
+    QSettings settings(root.filePath(QStringLiteral("programa.ini")), QSettings::IniFormat);
+    const QString previous = QDir::currentPath();
+    {
+        TypedLogin login;
+        login.user = user;
+        login.password = password;
+        terral::FarmShell shell(settings);
+        shell.setServerLogin(&login);
+        shell.setServerOption(testsupport::serverConnection() + QStringLiteral(" user=quem_nao_existe"));
+        QCOMPARE(shell.start(root.path(), true), opens);
+        QCOMPARE(login.shown, 1);
+        if (opens) {
+            QVERIFY(!shell.store()->database().isReadOnly());
+            QCOMPARE(shell.store()->table(QStringLiteral("TRL090")).rowCount(), 1);
+            shell.window()->showFirstTime();
+            QCOMPARE(login.shown, 1);
+            QVERIFY(shell.window()->isVisible());
+            QCOMPARE(fakes.messages->errors, QStringList());
+            QCOMPARE(fakes.messages->informs, QStringList());
+        } else {
+            QCOMPARE(fakes.messages->errors,
+                     QStringList{terral::messages::serverTypedLoginRefused(QStringLiteral("localhost"), QStringLiteral("terral"))});
+            QVERIFY(!shell.window());
+        }
+    }
+    QDir::setCurrent(previous);
+    qunsetenv("PGPASSFILE");
+}
+
+void ShellServer::readerSeesWhyInTheTitle()
+{
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    QVERIFY(testsupport::serverExec(QStringLiteral(
+        "DROP ROLE IF EXISTS janela_leitor; CREATE ROLE janela_leitor LOGIN PASSWORD 'só olho' IN ROLE terral_leitor")));
+    testsupport::Fakes fakes;
+    QTemporaryDir root;
+    QSettings settings(root.filePath(QStringLiteral("programa.ini")), QSettings::IniFormat);
+    const QString previous = QDir::currentPath();
+    {
+        TypedLogin login;
+        login.user = QStringLiteral("janela_leitor");
+        login.password = QStringLiteral("só olho");
+        terral::FarmShell shell(settings);
+        shell.setServerLogin(&login);
+        shell.setServerOption(testsupport::serverConnection() + QStringLiteral(" user=janela_leitor"));
+        QVERIFY(shell.start(root.path(), true));
+        QVERIFY(shell.store()->database().isReadOnly());
+        const QString title = shell.window()->windowTitle();
+        QVERIFY2(title.startsWith(terral::messages::serverTitleReadOnly(QStringLiteral("localhost/terral"),
+                                                                        terral::messages::serverReaderNote())),
+                 qPrintable(title));
+    }
+    QDir::setCurrent(previous);
+    qunsetenv("PGPASSFILE");
 }
 
 QTEST_MAIN(ShellServer)

@@ -31,3 +31,6 @@ target_compile_definitions(tst_serveraway PRIVATE TERRAL_PG_CLUSTER="${PROJECT_S
                                                   TERRAL_CLI="$<TARGET_FILE:terral-cli>")
 add_dependencies(tst_serveraway terral-cli)
 set_tests_properties(tst_serveraway PROPERTIES TIMEOUT 600)
+terral_server_test(tst_serverroles server/tst_serverroles.cpp LIBS terral_store terral_economics terral_farm)
+target_compile_definitions(tst_serverroles PRIVATE TERRAL_DB_TOOL="$<TARGET_FILE:terral-db>")
+add_dependencies(tst_serverroles terral-db)

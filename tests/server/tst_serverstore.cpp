@@ -280,7 +280,7 @@ void TstServerStore::findRowByDisplayedText()
         }
     }
     auto onFile = Store::openForQueries();
-    auto onServer = Store::openForQueries(Location{QString(), testsupport::serverConnection(), QString()});
+    auto onServer = Store::openForQueries(Location{QString(), testsupport::serverConnection(), QString(), QString()});
     const auto find = [&](Store &s) {
         TableCursor &c = s.table(QStringLiteral("TRL140"));
         const int at = c.findRow({{c.columnIndex(column), text,

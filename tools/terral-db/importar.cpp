@@ -21,7 +21,7 @@ QString help()
     for (const QString &t : store::importnames::tables())
         titles << QStringLiteral("  %1  %2").arg(t, store::importnames::title(t));
     return QStringLiteral(
-               "Uso: terral-db importar TABELA ARQUIVO [--simular] [--so-validas]\n"
+               "Uso: terral-db importar TABELA ARQUIVO [--simular] [--so-validas] [--banco CONEXAO]\n"
                "\n"
                "Importa a planilha ARQUIVO (CSV salvo pelo Excel ou pelo LibreOffice) na tabela TABELA de\n"
                "\"TERRAL.mdb\", numa única transação. TABELA é o nome da tabela ou o título da página:\n"
@@ -32,7 +32,9 @@ QString help()
                "\n"
                "  --simular     Mostra o que seria feito com cada linha e não grava nada.\n"
                "  --so-validas  Grava as linhas válidas e salva as recusadas, com o motivo, em\n"
-               "                ARQUIVO-recusadas.csv, ao lado do original.\n"
+               "                ARQUIVO-recusadas.csv, ao lado do original.\n"               "  --banco CONEXAO\n"
+               "                Importa no banco de dados do servidor PostgreSQL (sem ela, o do\n"
+               "                TERRAL.ini da pasta, se houver).\n"
                "\n"
                "Saída: 0 todas as linhas gravadas, 1 linhas recusadas (nada gravado sem --so-validas)\n"
                "ou o arquivo não pôde ser lido, 2 uso incorreto.\n")
@@ -54,7 +56,9 @@ int importar(const QStringList &arguments)
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Ajuda."));
     const QCommandLineOption simulate(QStringLiteral("simular"), QStringLiteral("Não grava nada."));
     const QCommandLineOption validOnly(QStringLiteral("so-validas"), QStringLiteral("Grava só as linhas válidas."));
-    parser.addOptions({helpOption, simulate, validOnly});
+    const QCommandLineOption serverOption(QStringLiteral("banco"), QStringLiteral("Conexão com o servidor."),
+                                          QStringLiteral("CONEXAO"));
+    parser.addOptions({helpOption, simulate, validOnly, serverOption});
     if (!parser.parse(QStringList{QStringLiteral("terral-db")} + arguments))
         return wrongUsage(parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -72,7 +76,7 @@ int importar(const QStringList &arguments)
                               .arg(args.at(0), store::importnames::tables().join(QStringLiteral(", "))));
 
     try {
-        auto db = store::Database::open(QString::fromLatin1(store::Database::fileName));
+        auto db = store::Database::open(store::Database::choose(parser.value(serverOption), QDir::currentPath()));
         store::TableImport import(*db, *table, args.at(1));
         say(stdout, import.formatText());
         for (int h = 0; h < import.headings().size(); ++h) {

@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include "store/database.h"
 #include "store/databasefile.h"
+#include "store/serverusers.h"
 #include "store/tablecopy.h"
 #include "oldfile/conversion.h"
 #include "oldfile/jetfile.h"
@@ -20,6 +21,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +91,19 @@ QString usage()
                "  importar TABELA ARQUIVO [--simular] [--so-validas]\n"
                "                     Importa uma planilha CSV numa tabela; veja\n"
                "                     \"terral-db importar --help\".\n"
+               "  usuario criar NOME --papel editor|leitor\n"
+               "                     Cria no servidor (--banco) o usuário NOME, com senha, no papel\n"
+               "                     editor (lê e altera todas as tabelas) ou leitor (só consulta,\n"
+               "                     pesquisa, relatórios e exportações). A senha é pedida duas vezes\n"
+               "                     no terminal, sem aparecer; fora de um terminal, lida em duas\n"
+               "                     linhas da entrada padrão. Ela vai ao servidor só criptografada\n"
+               "                     (scram-sha-256).\n"
+               "  usuario papel NOME editor|leitor\n"
+               "                     Passa o usuário NOME para o papel editor ou leitor.\n"
+               "  usuario remover NOME\n"
+               "                     Remove do servidor o usuário NOME (editor ou leitor do TERRAL).\n"
+               "                     Os comandos usuario precisam de um usuário com CREATEROLE ou do\n"
+               "                     administrador do servidor (postgres).\n"
                "  migrar ORIGEM DESTINO\n"
                "                     Copia um arquivo TERRAL.mdb (ORIGEM) para um banco de dados vazio\n"
                "                     do servidor PostgreSQL (DESTINO, uma conexão), ou um banco do\n"
@@ -93,11 +111,13 @@ QString usage()
                "                     as linhas de cada tabela e os registros depois da cópia.\n"
                "\n"
                "Com --banco CONEXAO (ou [banco] conexao=... no TERRAL.ini da pasta), criar, demo,\n"
-               "verificar e copia usam o banco de dados do servidor PostgreSQL da cooperativa:\n"
-               "criar e demo só num banco vazio; copia grava um arquivo novo com os dados do\n"
-               "servidor, de um mesmo instante. CONEXAO é como \"host=servidor dbname=terral\n"
-               "user=nome\" ou \"postgresql://nome@servidor/terral\"; a senha fica no arquivo\n"
-               "~/.pgpass, nunca na conexão.\n"
+               "verificar, copia, copiar-safra, desfazer-copia, importar e usuario usam o banco de\n"
+               "dados do servidor PostgreSQL da cooperativa: criar e demo só num banco vazio, e\n"
+               "criam os grupos terral_editor e terral_leitor quando faltam, dando a eles as\n"
+               "permissões nas tabelas; copia grava um arquivo novo com os dados do servidor, de um\n"
+               "mesmo instante. Um usuário leitor não altera nada. CONEXAO é como \"host=servidor\n"
+               "dbname=terral user=nome\" ou \"postgresql://nome@servidor/terral\"; a senha fica no\n"
+               "arquivo ~/.pgpass, nunca na conexão.\n"
                "\n"
                "criar, demo e copia nunca substituem um arquivo que já existe.\n"
                "\n"
@@ -110,6 +130,7 @@ QString usage()
                "                     N vai de 1 a %4; sem a opção, 1.\n"
                "  --destino ARQUIVO  Com converter: grava o arquivo convertido em ARQUIVO.\n"
                "  --banco CONEXAO    O banco de dados do servidor PostgreSQL.\n"
+               "  --papel PAPEL      Com usuario criar: editor ou leitor.\n"
                "  -h, --help         Mostra esta ajuda.\n"
                "  -v, --version      Mostra a versão.\n"
                "\n"
@@ -153,10 +174,81 @@ void sayCounts(const store::tablecopy::Counts &counts)
         say(stdout, QStringLiteral("  %1 %2 linha(s)").arg(table).arg(rows, 8));
 }
 
+// The groups' grants need roles that only a CREATEROLE user makes; the tables are there anyway.
+void sayGroupsMissing(const store::Database &db)
+{
+    if (!db.groupsMissing().isEmpty())
+        say(stderr, terral::messages::usersGroupsMissing(db.displayName(), db.groupsMissing().join(QStringLiteral(", "))));
+}
+
 int criarNoServidor(const QString &connection)
 {
     auto db = store::Database::createOnServer(connection);
     say(stdout, terral::messages::serverCreated(db->displayName()));
+    sayGroupsMissing(*db);
+    return Success;
+}
+
+// A person at a terminal types without echo; a script feeds a line on standard input.
+QString readPassword(const QString &prompt)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs(qPrintable(prompt), stderr);
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+bool roleNamed(const QString &word, store::ServerUsers::Role *role)
+{
+    using Role = store::ServerUsers::Role;
+    for (Role r : {Role::Editor, Role::Reader})
+        if (word == store::ServerUsers::roleWord(r)) {
+            *role = r;
+            return true;
+        }
+    return false;
+}
+
+int usuario(const QString &connection, const QString &action, const QString &name, store::ServerUsers::Role role)
+{
+    auto db = store::Database::connect(connection);
+    // Refused before any password is asked when this user may not manage roles.
+    store::ServerUsers users(*db);
+    if (action == QLatin1String("criar")) {
+        const QString password = readPassword(QStringLiteral("Senha de %1: ").arg(name));
+        const QString again = readPassword(QStringLiteral("Repita a senha: "));
+        if (password.isEmpty()) {
+            say(stderr, terral::messages::passwordEmpty());
+            return Failure;
+        }
+        if (password != again) {
+            say(stderr, terral::messages::passwordsDiffer());
+            return Failure;
+        }
+        users.create(name, role, password);
+        say(stdout, terral::messages::usersCreated(name, store::ServerUsers::roleWord(role), db->displayName()));
+    } else if (action == QLatin1String("papel")) {
+        users.setRole(name, role);
+        say(stdout, terral::messages::usersRoleSet(name, store::ServerUsers::roleWord(role)));
+    } else {
+        users.remove(name);
+        say(stdout, terral::messages::usersRemoved(name, db->displayName()));
+    }
     return Success;
 }
 
@@ -167,6 +259,7 @@ int demoNoServidor(const QString &connection, int scale)
     // leaves the database empty.
     auto db = store::Database::createOnServer(connection, QString(),
                                               [&](store::Database &d) { counts = terral::farm::writeDemoFarm(d, scale); });
+    sayGroupsMissing(*db);
     say(stdout, QStringLiteral("Fazenda de demonstração criada em \"%1\"%2:")
                     .arg(db->displayName(), scale > 1 ? QStringLiteral(" (escala %1)").arg(scale) : QString()));
     for (const auto &[table, rows] : counts)
@@ -231,6 +324,7 @@ int migrar(const QString &source, const QString &destination)
         });
         from = file->displayName();
         to = server->displayName();
+        sayGroupsMissing(*server);
     }
     say(stdout, terral::messages::migrationDone(from, to));
     sayCounts(counts);
@@ -286,9 +380,9 @@ int verificar(const QString &path)
     return Failure;
 }
 
-int copiarSafra(const terral::seasoncopy::Request &request)
+int copiarSafra(const store::Location &location, const terral::seasoncopy::Request &request)
 {
-    auto db = store::Database::open(databaseFile());
+    auto db = store::Database::open(location);
     const terral::seasoncopy::Outcome done = terral::seasoncopy::copy(*db, request);
     const QString cancelled = terral::messages::seasonCopyCancelled(
         QList<int>(done.cancelled.begin(), done.cancelled.end()), request.withCancelled, true);
@@ -297,9 +391,9 @@ int copiarSafra(const terral::seasoncopy::Request &request)
     return Success;
 }
 
-int desfazerCopia(const QString &target)
+int desfazerCopia(const store::Location &location, const QString &target)
 {
-    auto db = store::Database::open(databaseFile());
+    auto db = store::Database::open(location);
     const terral::seasoncopy::Undone done = terral::seasoncopy::undo(*db, target);
     say(stdout, terral::messages::seasonUndoDone(done.plantings, done.inputs, target.trimmed(), done.source));
     return Success;
@@ -363,8 +457,10 @@ int main(int argc, char **argv)
                                                QStringLiteral("ARQUIVO"));
     const QCommandLineOption serverOption(QStringLiteral("banco"), QStringLiteral("Conexão com o servidor."),
                                           QStringLiteral("CONEXAO"));
+    const QCommandLineOption roleOption(QStringLiteral("papel"), QStringLiteral("Papel do usuário."),
+                                        QStringLiteral("PAPEL"));
     parser.addOptions({help, version, scaleOption, yearsOption, plotOption, cropOption, cancelledOption,
-                       destinationOption, serverOption});
+                       destinationOption, serverOption, roleOption});
     if (!parser.parse(app.arguments()))
         return wrongUsage(parser.errorText());
     if (parser.isSet(help)) {
@@ -386,7 +482,8 @@ int main(int argc, char **argv)
     const bool known = command == QLatin1String("criar") || command == QLatin1String("demo")
                        || command == QLatin1String("verificar") || command == QLatin1String("copia")
                        || command == QLatin1String("copiar-safra") || command == QLatin1String("desfazer-copia")
-                       || command == QLatin1String("converter") || command == QLatin1String("migrar");
+                       || command == QLatin1String("converter") || command == QLatin1String("migrar")
+                       || command == QLatin1String("usuario");
     if (!known)
         return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
     if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
@@ -407,7 +504,28 @@ int main(int argc, char **argv)
         return wrongUsage(QStringLiteral("Informe a safra de origem e a de destino: terral-db copiar-safra ORIGEM DESTINO."));
     if (command == QLatin1String("desfazer-copia") && rest.isEmpty())
         return wrongUsage(QStringLiteral("Informe a safra cuja cópia será desfeita: terral-db desfazer-copia DESTINO."));
-    const int allowed = command == QLatin1String("criar") || command == QLatin1String("demo")
+    if (parser.isSet(roleOption) && !(command == QLatin1String("usuario") && rest.value(0) == QLatin1String("criar")))
+        return wrongUsage(QStringLiteral("A opção --papel vale só para o comando usuario criar."));
+    store::ServerUsers::Role role = store::ServerUsers::Role::Reader;
+    if (command == QLatin1String("usuario")) {
+        const QString action = rest.value(0);
+        if (action != QLatin1String("criar") && action != QLatin1String("papel") && action != QLatin1String("remover"))
+            return wrongUsage(QStringLiteral("Use terral-db usuario criar NOME --papel editor|leitor, usuario papel NOME "
+                                             "editor|leitor ou usuario remover NOME."));
+        if (rest.value(1).isEmpty())
+            return wrongUsage(QStringLiteral("Informe o nome do usuário: terral-db usuario %1 NOME.").arg(action));
+        const QString roleWord = action == QLatin1String("criar") ? parser.value(roleOption)
+                                 : action == QLatin1String("papel") ? rest.value(2)
+                                                                    : QStringLiteral("leitor");
+        if (!roleNamed(roleWord, &role))
+            return wrongUsage(QStringLiteral("Informe o papel do usuário: editor ou leitor%1.")
+                                  .arg(action == QLatin1String("criar") ? QStringLiteral(" (--papel)") : QString()));
+        const int words = action == QLatin1String("papel") ? 3 : 2;
+        if (rest.size() > words)
+            return wrongUsage(QStringLiteral("Argumento inesperado: %1.").arg(rest.at(words)));
+    }
+    const int allowed = command == QLatin1String("usuario") ? int(rest.size())
+                        : command == QLatin1String("criar") || command == QLatin1String("demo")
                             ? 0
                             : command == QLatin1String("copiar-safra") || command == QLatin1String("migrar") ? 2 : 1;
     if (rest.size() > allowed)
@@ -440,10 +558,11 @@ int main(int argc, char **argv)
 
     // The server, when --banco or the folder's TERRAL.ini names one.
     const store::Location location = store::Database::choose(parser.value(serverOption), QDir::currentPath());
-    const bool onServer = location.isServer() && (command == QLatin1String("criar") || command == QLatin1String("demo")
-                                                  || command == QLatin1String("verificar") || command == QLatin1String("copia"));
+    const bool onServer = location.isServer() && command != QLatin1String("converter") && command != QLatin1String("migrar");
     if (parser.isSet(serverOption) && !onServer)
-        return wrongUsage(QStringLiteral("A opção --banco vale só para criar, demo, verificar e copia."));
+        return wrongUsage(QStringLiteral("A opção --banco não vale para converter nem para migrar."));
+    if (command == QLatin1String("usuario") && !onServer)
+        return wrongUsage(QStringLiteral("Os usuários são do servidor: informe --banco CONEXAO."));
     if (onServer && command == QLatin1String("verificar") && !rest.isEmpty())
         return wrongUsage(QStringLiteral("Argumento inesperado: %1.").arg(rest.first()));
 
@@ -458,10 +577,12 @@ int main(int argc, char **argv)
             return verificarNoServidor(location.connection);
         if (onServer && command == QLatin1String("copia"))
             return copiaDoServidor(location.connection, rest.first());
+        if (command == QLatin1String("usuario"))
+            return usuario(location.connection, rest.at(0), rest.at(1), role);
         if (command == QLatin1String("copiar-safra"))
-            return copiarSafra(request);
+            return copiarSafra(location, request);
         if (command == QLatin1String("desfazer-copia"))
-            return desfazerCopia(rest.first());
+            return desfazerCopia(location, rest.first());
         if (command == QLatin1String("criar"))
             return criar();
         if (command == QLatin1String("demo"))

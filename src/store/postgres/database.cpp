@@ -58,15 +58,19 @@ ServerName nameOf(const Options &o, PGconn *conn)
 }
 
 // Why a connection failed, in one sentence naming the host and the database.
-terral::Error connectionRefused(PGconn *conn, const ServerName &name)
+terral::Error connectionRefused(PGconn *conn, const ServerName &name, bool typed)
 {
     const QString why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     using C = terral::Error::Code;
+    // No password file gave one: the window asks the person, and tries once more.
+    if (PQconnectionNeedsPassword(conn) && !typed)
+        return terral::Error(C::PasswordNeeded, msg::serverLoginRefused(name.host, name.database));
     if (why.contains(QLatin1String("does not exist")) && why.contains(QLatin1String("database")))
         return terral::Error(C::NotOurs, msg::serverDatabaseMissing(name.host, name.database));
     if (why.contains(QLatin1String("authentication failed")) || why.contains(QLatin1String("no password supplied"))
         || why.contains(QLatin1String("role \"")))
-        return terral::Error(C::NotOurs, msg::serverLoginRefused(name.host, name.database));
+        return terral::Error(C::NotOurs, typed ? msg::serverTypedLoginRefused(name.host, name.database)
+                                               : msg::serverLoginRefused(name.host, name.database));
     if (why.contains(QLatin1String("permission denied")) || why.contains(QLatin1String("pg_hba.conf")))
         return terral::Error(C::NotOurs, msg::serverRefused(name.host, name.database, why.section(QLatin1Char('\n'), 0, 0)));
     if (why.contains(QLatin1String("Connection refused")) || why.contains(QLatin1String("No such file"))
@@ -77,7 +81,7 @@ terral::Error connectionRefused(PGconn *conn, const ServerName &name)
 }
 
 // Problems of the server itself (version, encoding) are thrown, or listed in `problems` when given.
-std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString &password,
+std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString &password, const QString &user,
                                         QStringList *problems = nullptr)
 {
     const Options o = parseConnection(connection);
@@ -108,6 +112,9 @@ std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString
     for (const auto &[key, value] : away)
         if (!effective.given.contains(QLatin1String(key)))
             effective.given.insert(QLatin1String(key), QLatin1String(value));
+    // The user typed in the login dialog goes with the password typed beside it.
+    if (!user.isEmpty())
+        effective.given.insert(QStringLiteral("user"), user);
     QList<QByteArray> keys, values;
     for (auto it = effective.given.constBegin(); it != effective.given.constEnd(); ++it) {
         keys << it.key().toUtf8();
@@ -134,7 +141,7 @@ std::unique_ptr<PgEngine> connectEngine(const QString &connection, const QString
         const bool noTls = conn && QString::fromUtf8(PQerrorMessage(conn)).contains(QLatin1String("SSL"))
                            && (encrypted || effective.given.value(QStringLiteral("sslmode")) == QLatin1String("require"));
         const terral::Error e = noTls  ? terral::Error(terral::Error::Code::NotOurs, msg::serverNeedsTls(name.host, name.database))
-                                : conn ? connectionRefused(conn, name)
+                                : conn ? connectionRefused(conn, name, !password.isEmpty() || !user.isEmpty())
                                      : terral::Error(terral::Error::Code::Io, msg::serverUnreachable(name.host, name.database));
         PQfinish(conn);
         throw e;
@@ -173,9 +180,9 @@ QStringList ownTables(PgEngine &engine)
 
 } // namespace
 
-std::unique_ptr<Database> Database::connect(const QString &connection, const QString &password)
+std::unique_ptr<Database> Database::connect(const QString &connection, const QString &password, const QString &user)
 {
-    std::unique_ptr<PgEngine> engine = connectEngine(connection, password);
+    std::unique_ptr<PgEngine> engine = connectEngine(connection, password, user);
     const ServerName name = engine->name();
     std::unique_ptr<Database> d(new Database(std::move(engine), name.shown()));
     d->m_server = true;
@@ -183,6 +190,7 @@ std::unique_ptr<Database> Database::connect(const QString &connection, const QSt
     d->m_databaseName = name.database;
     d->m_connection = connection;
     d->m_password = password;
+    d->m_user = user;
     d->checkServerSchema();
     return d;
 }
@@ -190,7 +198,7 @@ std::unique_ptr<Database> Database::connect(const QString &connection, const QSt
 std::unique_ptr<Database> Database::createOnServer(const QString &connection, const QString &password,
                                                    const std::function<void(Database &)> &fill)
 {
-    std::unique_ptr<PgEngine> engine = connectEngine(connection, password);
+    std::unique_ptr<PgEngine> engine = connectEngine(connection, password, QString());
     const ServerName name = engine->name();
     if (!ownTables(*engine).isEmpty())
         throw terral::Error(terral::Error::Code::NotOurs, msg::serverHasTables(name.host, name.database));
@@ -204,6 +212,7 @@ std::unique_ptr<Database> Database::createOnServer(const QString &connection, co
         Transaction t(*d);
         for (const QString &s : postgres::createStatements())
             d->exec(s);
+        d->grantGroups();
         d->checkServerSchema();
         if (fill)
             fill(*d);
@@ -225,13 +234,14 @@ QStringList Database::serverProblems()
             if (found[i].type != wanted && found[i].name == QLatin1String(t.columns[i].name))
                 problems << msg::serverColumnType(QLatin1String(t.name), found[i].name, found[i].type, wanted);
         }
-        PGresult *r = engine.run(QStringLiteral("SELECT 1 FROM information_schema.columns c "
-                                                "JOIN information_schema.table_constraints k ON k.table_schema = c.table_schema "
-                                                "AND k.table_name = c.table_name AND k.constraint_type = 'PRIMARY KEY' "
-                                                "JOIN information_schema.key_column_usage u ON u.constraint_name = k.constraint_name "
-                                                "AND u.table_schema = k.table_schema AND u.column_name = c.column_name "
-                                                "WHERE c.table_schema = current_schema() AND c.table_name = $1 "
-                                                "AND c.column_name = $2 AND c.data_type = 'bigint' AND c.is_identity = 'YES'"),
+        // From the catalog: information_schema shows a table's constraints only to users who may
+        // write it, and a reader may not.
+        PGresult *r = engine.run(QStringLiteral("SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                                "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                "JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary AND i.indnatts = 1 "
+                                                "AND i.indkey[0] = a.attnum "
+                                                "WHERE n.nspname = current_schema() AND c.relname = $1 AND a.attname = $2 "
+                                                "AND a.atttypid = 'bigint'::regtype AND a.attidentity <> ''"),
                                  {QByteArray(t.name).toLower(), QByteArray(postgres::keyName)});
         if (PQntuples(r) == 0)
             problems << msg::serverKeyMissing(QLatin1String(t.name));
@@ -267,7 +277,7 @@ QStringList Database::serverForeignObjects()
 QStringList Database::inspectServer(const QString &connection, QString *shown)
 {
     QStringList problems;
-    std::unique_ptr<PgEngine> engine = connectEngine(connection, QString(), &problems);
+    std::unique_ptr<PgEngine> engine = connectEngine(connection, QString(), QString(), &problems);
     const ServerName name = engine->name();
     if (shown)
         *shown = name.shown();
@@ -293,14 +303,72 @@ void Database::checkServerSchema()
     if (!foreign.isEmpty())
         throw terral::Error(terral::Error::Code::NotOurs, msg::serverForeignObjects(m_host, m_databaseName, foreign));
     checkSchema();
-    // A user who may only read browses, and every change is refused with the permission message.
+    // A replica, a database the server opens read-only, or a user who may only read: it browses,
+    // and every change is refused with the reason. The server refuses them as well.
     auto &engine = static_cast<PgEngine &>(this->engine());
-    PGresult *r = engine.run(QStringLiteral("SELECT bool_and(has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') "
-                                            "AND has_table_privilege(c.oid, 'DELETE')) "
-                                            "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                            "WHERE n.nspname = current_schema() AND c.relkind = 'r'"));
-    m_readOnly = PQntuples(r) == 1 && std::strcmp(PQgetvalue(r, 0, 0), "f") == 0;
+    PGresult *r = engine.run(QStringLiteral(
+        "SELECT pg_is_in_recovery(), current_setting('default_transaction_read_only') = 'on', "
+        "(SELECT coalesce(bool_and(has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') "
+        "AND has_table_privilege(c.oid, 'DELETE')), true) "
+        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND c.relkind = 'r'), current_user"));
+    const auto yes = [r](int column) { return std::strcmp(PQgetvalue(r, 0, column), "t") == 0; };
+    const QString user = QString::fromUtf8(PQgetvalue(r, 0, 3));
+    if (yes(0)) {
+        m_readOnlyMessage = msg::serverReplica(m_host, m_databaseName);
+        m_readOnlyNote = msg::serverReplicaNote();
+    } else if (yes(1)) {
+        m_readOnlyMessage = msg::serverReadOnlySetting(m_host, m_databaseName);
+        m_readOnlyNote = msg::serverReadOnlySettingNote();
+    } else if (!yes(2)) {
+        m_readOnlyMessage = msg::serverReaderOnly(m_host, m_databaseName, user);
+        m_readOnlyNote = msg::serverReaderNote();
+    }
     PQclear(r);
+    m_readOnly = !m_readOnlyMessage.isEmpty();
+}
+
+void Database::grantGroups()
+{
+    // Groups are the cluster's, made once by whoever may; grants are this database's, given each time.
+    auto &engine = static_cast<PgEngine &>(this->engine());
+    PGresult *r = engine.run(QStringLiteral(
+        "SELECT g, EXISTS (SELECT 1 FROM pg_roles WHERE rolname = g), "
+        "(SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = current_user), current_schema(), "
+        "(SELECT pg_has_role(current_user, nspowner, 'USAGE') FROM pg_namespace WHERE nspname = current_schema()) "
+        "FROM unnest(ARRAY['terral_editor', 'terral_leitor']) AS g"));
+    QStringList present;
+    m_groupsMissing.clear();
+    QString schemaName;
+    bool ownsSchema = false;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        const QString group = QString::fromUtf8(PQgetvalue(r, i, 0));
+        schemaName = QString::fromUtf8(PQgetvalue(r, i, 3));
+        ownsSchema = std::strcmp(PQgetvalue(r, i, 4), "t") == 0;
+        if (std::strcmp(PQgetvalue(r, i, 1), "t") == 0) {
+            present << group;
+        } else if (std::strcmp(PQgetvalue(r, i, 2), "t") == 0) {
+            PQclear(engine.run(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(group)));
+            present << group;
+        } else {
+            m_groupsMissing << group;
+        }
+    }
+    PQclear(r);
+    char *quoted = PQescapeIdentifier(engine.handle(), schemaName.toUtf8().constData(), size_t(schemaName.toUtf8().size()));
+    const QString schemaIdentifier = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    for (const QString &group : present) {
+        const bool editor = group == QLatin1String("terral_editor");
+        if (ownsSchema)
+            PQclear(engine.run(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schemaIdentifier, group)));
+        PQclear(engine.run(QStringLiteral("GRANT %1 ON ALL TABLES IN SCHEMA %2 TO %3")
+                               .arg(editor ? QStringLiteral("SELECT, INSERT, UPDATE, DELETE") : QStringLiteral("SELECT"),
+                                    schemaIdentifier, group)));
+        if (editor)
+            PQclear(engine.run(
+                QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schemaIdentifier, group)));
+    }
 }
 
 } // namespace store

@@ -303,7 +303,12 @@ void PgEngine::startSession()
     exec(QStringLiteral("SET synchronous_commit = on"));
     // A row another connection holds is waited for as long as a file held by another program.
     exec(QStringLiteral("SET lock_timeout = %1").arg(Database::busyWaitMs));
-    exec(QStringLiteral("LISTEN terral_changes"));
+    // A standby refuses LISTEN; it only reads, and what its primary commits reaches it anyway.
+    PGresult *recovery = run(QStringLiteral("SELECT pg_is_in_recovery()"));
+    const bool standby = std::strcmp(PQgetvalue(recovery, 0, 0), "t") == 0;
+    PQclear(recovery);
+    if (!standby)
+        exec(QStringLiteral("LISTEN terral_changes"));
 }
 
 void PgEngine::noteBroken()

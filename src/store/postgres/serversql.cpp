@@ -199,6 +199,11 @@ ServerStatement rewrite(const QString &original)
     QStringList literals;
     QString sql = maskLiterals(original, literals);
 
+    // The file's temporary tables (schema temp, keyed without a rowid) are the server's pg_temp ones.
+    static const QRegularExpression withoutRowid(QStringLiteral("\\s+WITHOUT\\s+ROWID\\s*$"), CI);
+    sql.remove(withoutRowid);
+    static const QRegularExpression tempSchema(QStringLiteral("\\btemp\\."), CI);
+    sql.replace(tempSchema, QStringLiteral("pg_temp."));
     static const QRegularExpression rowid(QStringLiteral("\\browid\\b"), CI);
     sql.replace(rowid, QLatin1String(keyName));
 
@@ -297,7 +302,9 @@ ServerStatement rewrite(const QString &original)
     }
 
     static const QRegularExpression insert(QStringLiteral("^\\s*insert\\b"), CI);
-    if (insert.match(sql).hasMatch()) {
+    static const QRegularExpression intoTemporary(QStringLiteral("^\\s*insert\\s+into\\s+pg_temp\\."), CI);
+    // A temporary table has no row key to give back.
+    if (insert.match(sql).hasMatch() && !intoTemporary.match(sql).hasMatch()) {
         out.insert = true;
         sql = sql.trimmed() + QStringLiteral(" RETURNING ") + QLatin1String(keyName);
     }
