@@ -404,7 +404,7 @@ void TstServerAway::documentsWhileTheServerIsDown()
     WorkFolder folder;
     const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     const terral::SearchContext &plots = *terral::findSearchContext(QStringLiteral("TTalhoes"));
-    auto store = Store::openForQueries(Location{QString(), m_connection, QString()});
+    auto store = Store::openForQueries(Location{QString(), m_connection, QString(), QString()});
     terral::SearchRun search(*store);
     QVERIFY(search.search(plots, QStringLiteral("Talhão"), QStringLiteral("T")).ok());
     QCOMPARE(store->searchQuery().rowCount(), 1);
@@ -500,7 +500,7 @@ void TstServerAway::documentWhoseRowsStopComing()
     QVERIFY(earlier.open(QIODevice::WriteOnly));
     earlier.write("anterior");
     earlier.close();
-    auto store = Store::openForQueries(Location{QString(), m_connection, QString()});
+    auto store = Store::openForQueries(Location{QString(), m_connection, QString(), QString()});
     StopAtSecondPlanting marks([this] { QVERIFY(stop()); });
     try {
         // As the report page writes it: composed straight into the document.

@@ -207,7 +207,8 @@ void TstServerTogether::seasonCopiedTwiceAtOnce()
 
 void TstServerTogether::othersWorkShows()
 {
-    const Location server{QString(), testsupport::serverConnection(), QString()};
+    Location server;
+    server.connection = testsupport::serverConnection();
     auto mine = Store::open(server);
     auto theirs = Store::open(server);
     TableCursor &crops = mine->table(QStringLiteral("TRL090"));
@@ -242,7 +243,8 @@ void TstServerTogether::othersWorkShows()
 
 void TstServerTogether::typedValuesWaitForThePost()
 {
-    const Location server{QString(), testsupport::serverConnection(), QString()};
+    Location server;
+    server.connection = testsupport::serverConnection();
     auto mine = Store::open(server);
     auto theirs = Store::open(server);
     TableCursor &theirCrops = theirs->table(QStringLiteral("TRL090"));
@@ -276,7 +278,8 @@ void TstServerTogether::typedValuesWaitForThePost()
 
 void TstServerTogether::searchResultShowsOthersWork()
 {
-    const Location server{QString(), testsupport::serverConnection(), QString()};
+    Location server;
+    server.connection = testsupport::serverConnection();
     auto mine = Store::open(server);
     auto theirs = Store::open(server);
     TableCursor &theirPlots = theirs->table(QStringLiteral("TRL080"));
