@@ -504,10 +504,7 @@ void TableCursor::settleUnsurePost()
     if (m_state == Insert) {
         if (!found)
             return;
-        m_order[size_t(m_current)] = unsure.rowid;
-        if ((m_current > 0 && m_order[size_t(m_current) - 1] >= unsure.rowid)
-            || (m_current + 1 < rowCount() && m_order[size_t(m_current) + 1] <= unsure.rowid))
-            m_ascending = false;
+        keyNewRow(unsure.rowid);
         setState(Edit);
     } else if (!found || !(m_versioned ? now.back() == unsure.row.back() : now == unsure.row)) {
         return;
@@ -520,6 +517,14 @@ void TableCursor::settleUnsurePost()
             m_changed.insert(c);
     if (m_changed.isEmpty())
         finishPost(m_order[size_t(m_current)], found ? now : unsure.row);
+}
+
+void TableCursor::keyNewRow(qint64 rowid)
+{
+    m_order[size_t(m_current)] = rowid;
+    if ((m_current > 0 && m_order[size_t(m_current) - 1] >= rowid)
+        || (m_current + 1 < rowCount() && m_order[size_t(m_current) + 1] <= rowid))
+        m_ascending = false;
 }
 
 void TableCursor::finishPost(qint64 rowid, std::vector<Value> stored)
@@ -556,10 +561,7 @@ void TableCursor::postInsert()
             m_unsure = UnsurePost{id, stored, false};
         throw;
     }
-    m_order[size_t(m_current)] = id;
-    if ((m_current > 0 && m_order[size_t(m_current) - 1] >= id)
-        || (m_current + 1 < rowCount() && m_order[size_t(m_current) + 1] <= id))
-        m_ascending = false;
+    keyNewRow(id);
     finishPost(id, std::move(stored));
 }
 

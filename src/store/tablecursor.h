@@ -153,6 +153,8 @@ private:
     void beginEditOf(const std::vector<Value> &stored);
     void postInsert();
     void postEdit();
+    // The new record at the current row stored under `rowid`.
+    void keyNewRow(qint64 rowid);
     void finishPost(qint64 rowid, std::vector<Value> stored);
     void removeVersioned(qint64 id);
     void removeCompared(qint64 id);
