@@ -3,7 +3,8 @@
 // added (so a "changed elsewhere" would be false) and moves through the table, reading windows.
 // Reported per N: posts per second, the 95th-percentile post time, posts lost (acknowledged but
 // not on the server) and false "changed elsewhere" refusals, both of which must be 0. The floor,
-// measured in the same run: the same number of bare libpq clients, each INSERT committed alone.
+// measured in the same run: the same number of bare libpq clients posting the same mix of inserts
+// and updates, each committed alone, without paging.
 // TERRAL_BENCH_BANCO names the server database; it is emptied. For figures that mean something,
 // a cluster that syncs: TERRAL_PG_FSYNC=on scripts/pg-cluster.sh up /tmp/pg-load
 #include "core/error.h"
@@ -134,7 +135,8 @@ void storeClients(benchmark::State &state)
     }
 }
 
-// The floor: bare libpq clients, each INSERT in its own committed transaction.
+// The floor: bare libpq clients posting the same mix (two inserts, then an update of an own row),
+// each statement committed alone; they do not page.
 void bareClients(benchmark::State &state)
 {
     const int clients = int(state.range(0));
@@ -149,15 +151,32 @@ void bareClients(benchmark::State &state)
             threads.emplace_back([&, i] {
                 PGconn *conn = PQconnectdb(g_connection.toUtf8().constData());
                 std::vector<double> times;
+                std::vector<QByteArray> mine; // keys of the rows this client added
                 int n = 0;
                 while (Clock::now() < until) {
-                    const QByteArray plot = QByteArray("B") + QByteArray::number(i) + '-' + QByteArray::number(n++);
-                    const char *values[] = {plot.constData(), "2024-05-01", "Chuva", "medida"};
+                    // The same mix as a TERRAL client: two records added, then one of its own edited.
+                    const bool editing = !mine.empty() && n % 3 == 2;
+                    const QByteArray plot = QByteArray("B") + QByteArray::number(i) + '-' + QByteArray::number(n);
+                    const QByteArray note = QByteArray("revisto ") + QByteArray::number(n);
                     const auto t0 = Clock::now();
-                    PQclear(PQexecParams(conn, "INSERT INTO trl085 (codtal, dathis, ocotal, deshis) VALUES ($1, $2, $3, $4)", 4,
-                                         nullptr, values, nullptr, nullptr, 0));
+                    PGresult *r;
+                    if (editing) {
+                        const char *values[] = {note.constData(), mine[size_t(n) % mine.size()].constData()};
+                        r = PQexecParams(conn, "UPDATE trl085 SET deshis = $1 WHERE terral_id = $2", 2, nullptr, values,
+                                         nullptr, nullptr, 0);
+                    } else {
+                        const char *values[] = {plot.constData(), "2024-05-01", "Chuva", "medida"};
+                        r = PQexecParams(conn,
+                                         "INSERT INTO trl085 (codtal, dathis, ocotal, deshis) VALUES ($1, $2, $3, $4) "
+                                         "RETURNING terral_id",
+                                         4, nullptr, values, nullptr, nullptr, 0);
+                        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+                            mine.emplace_back(PQgetvalue(r, 0, 0));
+                    }
+                    PQclear(r);
                     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                     ++posts;
+                    ++n;
                 }
                 PQfinish(conn);
                 std::lock_guard<std::mutex> lock(timesMutex);
