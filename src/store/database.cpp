@@ -60,6 +60,8 @@ qint64 Statement::insert()
 
 void Statement::reset() { m_stmt->reset(); }
 
+void Statement::readInPieces() { m_stmt->readInPieces(); }
+
 int Statement::columnCount() const { return m_stmt->columnCount(); }
 
 QString Statement::columnName(int i) const { return m_stmt->columnName(i); }

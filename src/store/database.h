@@ -44,6 +44,8 @@ public:
     void valueText(QString &into, int column, Kind kind) const;
     // Every remaining row into `rows` (see EngineStatement::readRows); throws on failure.
     void readRows(RowSet &rows, bool firstRowReady, int keyColumn, int first);
+    // Before the first step: the rows are read once, however many (see EngineStatement).
+    void readInPieces();
     const QString &sql() const { return m_sql; }
 
 private:

@@ -37,8 +37,12 @@ public:
     virtual int step() = 0;
     // Runs an INSERT, giving the key of the row it added. False when it failed.
     virtual bool insert(qint64 *key) = 0;
-    // Ready to run again, bindings cleared.
+    // Ready to run again, bindings cleared (and reading in pieces no longer asked for).
     virtual void reset() = 0;
+    // The caller reads this run's rows once, and there may be more than fit in memory: an engine
+    // that would otherwise hold the whole result reads it a piece at a time. A file engine reads
+    // row by row anyway.
+    virtual void readInPieces() {}
     virtual int columnCount() const = 0;
     virtual QString columnName(int i) const = 0;
     virtual Value value(int i) const = 0;

@@ -115,6 +115,7 @@ int Query::stream(const std::function<void(const QStringList &texts)> &take)
     const std::vector<Value> binds = bindings();
     for (size_t i = 0; i < binds.size(); ++i)
         st->bind(int(i) + 1, binds[i]);
+    st->readInPieces();
     const int first = m_translated.rowidColumn ? 1 : 0;
     const Columns &columns = columnsOf(*st, first);
     const int n = int(columns.kinds.size());
@@ -135,6 +136,7 @@ bool Query::openOnDemand(const QString &keySql, const std::vector<Value> &binds)
     auto keys = m_db.cached(keySql);
     for (size_t i = 0; i < binds.size(); ++i)
         keys->bind(int(i) + 1, binds[i]);
+    keys->readInPieces();
     std::vector<qint64> order;
     while (keys->step())
         order.push_back(keys->key(0));

@@ -119,6 +119,7 @@ private slots:
     void findRowByDisplayedText_data();
     void findRowByDisplayedText();
     void keysAndChanges();
+    void rowsReadInPieces();
     void duplicateInAList();
     void failedTransactionIsNotCommitted();
     void changeMarkMovesForOthersOnly();
@@ -334,6 +335,83 @@ void TstServerStore::keysAndChanges()
     QCOMPARE(dates.value(0).s, QStringLiteral("2023-06-26"));
     QVERIFY(dates.step());
     QCOMPARE(dates.value(0).s, QStringLiteral("2023-06-26 07:08:09"));
+}
+
+// Many pesticide rows written by the server itself, with a gap every seventh key.
+void fillPesticides(int rows)
+{
+    QString why;
+    QVERIFY2(testsupport::serverExec(
+                 QStringLiteral("INSERT INTO trl170 (codsfr, datapl, codtal, descul, desdef, cusfer) "
+                                "SELECT '2023/2024', timestamp '2023-10-01' + (i % 90) * interval '1 day', "
+                                "'T' || (i % 97), 'Soja', 'Defensivo ' || i, i * 0.5 FROM generate_series(1, %1) i; "
+                                "DELETE FROM trl170 WHERE terral_id % 7 = 3")
+                     .arg(rows),
+                 &why),
+             qPrintable(why));
+}
+
+void TstServerStore::rowsReadInPieces()
+{
+    auto db = Database::createOnServer(testsupport::serverConnection());
+    fillPesticides(30000);
+    const QStringList stored = testsupport::serverRows(QStringLiteral("SELECT terral_id FROM trl170 ORDER BY 1"));
+    QVERIFY(stored.size() > 25000);
+
+    // The keys of a table with gaps come in pieces, all of them, in order.
+    const std::vector<qint64> keys = db->keysInOrder(QStringLiteral("TRL170"));
+    QCOMPARE(int(keys.size()), int(stored.size()));
+    for (size_t i = 0; i < keys.size(); i += 997)
+        QCOMPARE(QString::number(keys[i]), stored[int(i)]);
+    QCOMPARE(QString::number(keys.back()), stored.back());
+
+    const auto openCursors = [&] {
+        Statement count(*db, QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''"));
+        return count.step() ? count.value(0).i : -1;
+    };
+    // Read once, in pieces, while other statements run on the same connection between its rows.
+    {
+        Statement rows(*db, QStringLiteral("SELECT rowid, DESDEF FROM TRL170 ORDER BY rowid"));
+        rows.readInPieces();
+        int n = 0;
+        while (rows.step()) {
+            QCOMPARE(QString::number(rows.key(0)), stored[n]);
+            if (n % 5000 == 0) {
+                Statement one(*db, QStringLiteral("SELECT DESDEF FROM TRL170 WHERE rowid = ?"));
+                one.bindKey(1, rows.key(0));
+                QVERIFY(one.step());
+                QCOMPARE(one.value(0).s, rows.value(1).s);
+            }
+            ++n;
+        }
+        QCOMPARE(n, int(stored.size()));
+    }
+    QCOMPARE(openCursors(), qint64(0));
+
+    // Left half read: nothing stays open on the server once the statement is done with.
+    {
+        Statement rows(*db, QStringLiteral("SELECT rowid, * FROM TRL170"));
+        rows.readInPieces();
+        for (int i = 0; i < 1000; ++i)
+            QVERIFY(rows.step());
+    }
+    QCOMPARE(openCursors(), qint64(0));
+
+    // A read begun in a transaction that was rolled back, let go inside the next one: that one
+    // still commits.
+    auto rows = std::make_unique<Statement>(*db, QStringLiteral("SELECT rowid, * FROM TRL170"));
+    {
+        Transaction first(*db);
+        rows->readInPieces();
+        QVERIFY(rows->step());
+    }
+    {
+        Transaction second(*db);
+        rows.reset();
+        RowWriter(*db, *schema::table("TRL090")).write({Value::text(QStringLiteral("Sorgo"))});
+        second.commit();
+    }
+    QCOMPARE(testsupport::serverRows(QStringLiteral("SELECT descul FROM trl090")), QStringList{"Sorgo"});
 }
 
 void TstServerStore::duplicateInAList()

@@ -78,6 +78,7 @@ private slots:
     void orderIsByRowidWhateverTheIndexGives();
     void readsEveryRowInAnyOrderWithinTheBound_data();
     void readsEveryRowInAnyOrderWithinTheBound();
+    void longMemosKeptWithinASize();
     void editsNearWindowEdges_data();
     void editsNearWindowEdges();
     void insertsNearWindowEdges_data();
@@ -187,6 +188,30 @@ void TstCursorWindows::readsEveryRowInAnyOrderWithinTheBound()
     }
     QCOMPARE(m_plots->text(plotCount, 0), QString());
     QCOMPARE(m_plots->text(-1, 0), QString());
+}
+
+void TstCursorWindows::longMemosKeptWithinASize()
+{
+    // A history of long memos: what the cursor keeps is bounded by size as well as by rows.
+    constexpr int records = 500, memo = 100000;
+    m_work->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                "INSERT INTO TRL085 (CODTAL, DATHIS, OCOTAL, DESHIS) "
+                                "SELECT 'T1', '2023-06-26', 'Chuva', printf('%05d', i) || printf('%.*c', %2, 'x') FROM n")
+                     .arg(records - 1)
+                     .arg(memo - 5));
+    TableCursor &history = m_store->table(QStringLiteral("TRL085"));
+    history.refresh();
+    QCOMPARE(history.rowCount(), records);
+    const int description = history.columnIndex(QStringLiteral("DESHIS"));
+    const int mostKept = int(RowCache::keptBytes / (memo * sizeof(QChar)));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < records; ++r) {
+            const QString text = history.text(r, description);
+            QCOMPARE(text.size(), memo);
+            QVERIFY(text.startsWith(QStringLiteral("%1x").arg(r, 5, 10, QLatin1Char('0'))));
+            QVERIFY2(history.keptRowCount() <= mostKept, qPrintable(QString::number(history.keptRowCount())));
+        }
+    }
 }
 
 void TstCursorWindows::editsNearWindowEdges_data() { windowEdgeRows("row", "last row", plotCount - 1); }

@@ -4,8 +4,10 @@
 #include "store/dialect.h"
 #include "store/rowset.h"
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 namespace store::postgres {
 
@@ -97,6 +99,7 @@ PgStatement::PgStatement(PgEngine &engine, ServerStatement statement, QString na
 
 PgStatement::~PgStatement()
 {
+    closeCursor();
     PQclear(m_result);
     PQclear(m_description);
 }
@@ -145,6 +148,8 @@ bool PgStatement::run()
     std::vector<const char *> pointers(values.size());
     for (size_t i = 0; i < values.size(); ++i)
         pointers[i] = nulls[i] ? nullptr : values[i].constData();
+    if (m_inPieces)
+        return declare(pointers);
     PGresult *result =
         m_name.isEmpty()
             ? PQexecParams(m_engine.handle(), m_statement.sql.toUtf8().constData(), int(values.size()), nullptr,
@@ -161,13 +166,87 @@ bool PgStatement::run()
     return true;
 }
 
+namespace {
+// A cursor's first piece, and the bounds of the pieces after it, which are sized to hold about
+// `pieceBytes` each: keys come many thousands at a time, memos a few.
+constexpr int firstPiece = 256, leastPiece = 16, mostPiece = 16384;
+constexpr size_t pieceBytes = size_t(4) << 20;
+} // namespace
+
+bool PgStatement::declare(const std::vector<const char *> &values)
+{
+    // Outside a transaction the cursor must outlive the statement's own; inside one it reads
+    // that transaction's snapshot and ends with it.
+    const bool held = !m_engine.inTransaction();
+    const QByteArray name = m_engine.nextCursorName();
+    const QByteArray sql = "DECLARE " + name + " NO SCROLL CURSOR " + (held ? "WITH HOLD " : "") + "FOR "
+                           + m_statement.sql.toUtf8();
+    PGresult *declared = PQexecParams(m_engine.handle(), sql.constData(), int(values.size()), nullptr,
+                                      values.data(), nullptr, nullptr, 0);
+    if (!m_engine.accept(declared, false))
+        return false;
+    PQclear(declared);
+    m_cursor = name;
+    m_cursorHeld = held;
+    m_cursorEnds = m_engine.transactionEnds();
+    m_cursorConnection = m_engine.connectionNumber();
+    m_piece = firstPiece;
+    return fetchPiece();
+}
+
+bool PgStatement::fetchPiece()
+{
+    PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    const QByteArray sql = "FETCH FORWARD " + QByteArray::number(m_piece) + " FROM " + m_cursor;
+    PGresult *r = PQexec(m_engine.handle(), sql.constData());
+    if (!m_engine.accept(r, true)) {
+        closeCursor();
+        return false;
+    }
+    m_result = r;
+    const int rows = PQntuples(r);
+    if (rows < m_piece) {
+        closeCursor();
+    } else {
+        const size_t bytes = std::max<size_t>(PQresultMemorySize(r), 1);
+        m_piece = int(std::clamp<double>(double(rows) * double(pieceBytes) / double(bytes), leastPiece, mostPiece));
+    }
+    return true;
+}
+
+void PgStatement::closeCursor()
+{
+    if (m_cursor.isEmpty())
+        return;
+    // A cursor of a transaction since ended, or of a connection since lost, is gone already; closing
+    // it would fail, and fail the transaction open now.
+    const bool open = m_cursorConnection == m_engine.connectionNumber() && !m_engine.isBroken()
+                      && (m_cursorHeld || m_cursorEnds == m_engine.transactionEnds());
+    if (open)
+        PQclear(PQexec(m_engine.handle(), ("CLOSE " + m_cursor).constData()));
+    m_cursor.clear();
+}
+
 int PgStatement::step()
 {
     if (!m_result && !run())
         return -1;
-    if (m_row < PQntuples(m_result))
+    if (m_row + 1 < PQntuples(m_result)) {
         ++m_row;
-    return m_row < PQntuples(m_result) ? 1 : 0;
+        return 1;
+    }
+    if (!m_cursor.isEmpty()) {
+        if (!fetchPiece())
+            return -1;
+        if (PQntuples(m_result) > 0) {
+            m_row = 0;
+            return 1;
+        }
+    }
+    m_row = PQntuples(m_result);
+    return 0;
 }
 
 bool PgStatement::insert(qint64 *key)
@@ -183,6 +262,8 @@ bool PgStatement::insert(qint64 *key)
 
 void PgStatement::reset()
 {
+    closeCursor();
+    m_inPieces = false;
     PQclear(m_result);
     m_result = nullptr;
     m_row = -1;
@@ -249,24 +330,30 @@ bool PgStatement::readRows(RowSet &rows, bool firstRowReady, int keyColumn, int 
         return false;
     if (!m_result)
         return true;
-    const int n = PQnfields(m_result), count = PQntuples(m_result);
-    for (; m_row >= 0 && m_row < count; ++m_row) {
-        rows.appendRow(keyColumn >= 0 ? std::strtoll(PQgetvalue(m_result, m_row, keyColumn), nullptr, 10) : 0);
-        for (int c = first; c < n; ++c) {
-            switch (cellKind(m_result, m_row, c)) {
-            case Cell::Null: rows.appendNull(); break;
-            case Cell::Integer: rows.appendInteger(integerOf(m_result, m_row, c)); break;
-            case Cell::Real: rows.appendReal(std::strtod(PQgetvalue(m_result, m_row, c), nullptr)); break;
-            case Cell::Text: {
-                const char *text = PQgetvalue(m_result, m_row, c);
-                const int length = PQgetlength(m_result, m_row, c);
-                rows.appendText(text, PQftype(m_result, c) == TimestampType ? dateLength(text, length) : length);
-                break;
-            }
+    for (;;) {
+        const int n = PQnfields(m_result), count = PQntuples(m_result);
+        for (; m_row >= 0 && m_row < count; ++m_row) {
+            rows.appendRow(keyColumn >= 0 ? std::strtoll(PQgetvalue(m_result, m_row, keyColumn), nullptr, 10) : 0);
+            for (int c = first; c < n; ++c) {
+                switch (cellKind(m_result, m_row, c)) {
+                case Cell::Null: rows.appendNull(); break;
+                case Cell::Integer: rows.appendInteger(integerOf(m_result, m_row, c)); break;
+                case Cell::Real: rows.appendReal(std::strtod(PQgetvalue(m_result, m_row, c), nullptr)); break;
+                case Cell::Text: {
+                    const char *text = PQgetvalue(m_result, m_row, c);
+                    const int length = PQgetlength(m_result, m_row, c);
+                    rows.appendText(text, PQftype(m_result, c) == TimestampType ? dateLength(text, length) : length);
+                    break;
+                }
+                }
             }
         }
+        if (m_cursor.isEmpty())
+            return true;
+        if (!fetchPiece())
+            return false;
+        m_row = 0;
     }
-    return true;
 }
 
 // ---- PgEngine
@@ -454,6 +541,7 @@ void PgEngine::exec(const QString &sql)
             PQclear(run(QStringLiteral("NOTIFY terral_changes")));
         m_wrote = false;
         m_inTransaction = false;
+        ++m_transactionEnds;
         PGresult *r = PQexec(m_conn, "COMMIT");
         if (!accept(r, false))
             throw lastError(sql);
@@ -467,6 +555,9 @@ void PgEngine::exec(const QString &sql)
         }
         return;
     } else {
+        if (s.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive)
+            || s.startsWith(QLatin1String("END"), Qt::CaseInsensitive))
+            ++m_transactionEnds;
         server = rewrite(sql).sql;
     }
     PGresult *r = PQexec(m_conn, server.toUtf8().constData());
@@ -480,6 +571,7 @@ void PgEngine::exec(const QString &sql)
 
 void PgEngine::endQuietly(bool commit)
 {
+    ++m_transactionEnds;
     m_inTransaction = false;
     m_lostTransaction = false;
     if (m_broken) {
@@ -519,11 +611,30 @@ qint64 PgEngine::changeMark()
 
 std::vector<qint64> PgEngine::keysInOrder(const QString &table)
 {
-    PGresult *r = run(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(QLatin1String(keyName), table));
-    std::vector<qint64> keys(size_t(PQntuples(r)));
-    for (int i = 0; i < PQntuples(r); ++i)
-        keys[size_t(i)] = std::strtoll(PQgetvalue(r, i, 0), nullptr, 10);
-    PQclear(r);
+    // Keys given one after another, as a table only ever added to has them, are known by their
+    // count and two ends: counting is about twice as fast as reading a million keys.
+    PGresult *ends = run(QStringLiteral("SELECT count(*), min(%1), max(%1) FROM %2").arg(QLatin1String(keyName), table));
+    const qint64 count = std::strtoll(PQgetvalue(ends, 0, 0), nullptr, 10);
+    const qint64 first = std::strtoll(PQgetvalue(ends, 0, 1), nullptr, 10);
+    const qint64 last = std::strtoll(PQgetvalue(ends, 0, 2), nullptr, 10);
+    PQclear(ends);
+    std::vector<qint64> keys;
+    if (count == 0)
+        return keys;
+    if (quint64(last) - quint64(first) + 1 == quint64(count)) {
+        keys.resize(size_t(count));
+        std::iota(keys.begin(), keys.end(), first);
+        return keys;
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(QLatin1String(keyName), table);
+    auto st = prepare(sql, false);
+    st->readInPieces();
+    keys.reserve(size_t(count));
+    int rc;
+    while ((rc = st->step()) > 0)
+        keys.push_back(st->key(0));
+    if (rc < 0)
+        throw lastError(sql);
     return keys;
 }
 

@@ -36,9 +36,15 @@ public:
     qint64 key(int i) const override;
     void valueText(QString &into, int column, Kind kind) const override;
     bool readRows(RowSet &rows, bool firstRowReady, int keyColumn, int first) override;
+    void readInPieces() override { m_inPieces = true; }
 
 private:
     bool run();
+    // Runs the statement as a cursor on the server and fetches its first piece.
+    bool declare(const std::vector<const char *> &values);
+    // The cursor's next rows into m_result, no row current; closes it after its last piece.
+    bool fetchPiece();
+    void closeCursor();
     bool describe() const;
     // Prepares the statement on the connection now open, when it was prepared on an earlier one.
     bool preparedHere() const;
@@ -52,6 +58,13 @@ private:
     mutable PGresult *m_description = nullptr;
     int m_row = -1;
     mutable int m_connection = 0; // the engine's connection it was prepared on
+    bool m_inPieces = false;
+    // The server-side cursor this run reads from, empty when none (or after its last piece).
+    QByteArray m_cursor;
+    bool m_cursorHeld = false;    // declared outside a transaction: it outlives its end
+    int m_cursorEnds = 0;         // the engine's transaction ends when it was declared
+    int m_cursorConnection = 0;
+    int m_piece = 0;              // rows the next fetch asks for
 };
 
 // What a connection was opened with, to open it again the same way.
@@ -88,6 +101,10 @@ public:
     bool reopen();
     // Connections opened so far: a statement prepared on an earlier one is prepared again.
     int connectionNumber() const { return m_connectionNumber; }
+    // Transactions ended so far: a cursor declared inside one is gone after its end.
+    int transactionEnds() const { return m_transactionEnds; }
+    bool isBroken() const { return m_broken || PQstatus(m_conn) != CONNECTION_OK; }
+    QByteArray nextCursorName() { return "terral_rows_" + QByteArray::number(++m_nextCursor); }
 
     PGconn *handle() const { return m_conn; }
     const ServerName &name() const { return m_name; }
@@ -113,6 +130,8 @@ private:
     bool m_inTransaction = false;
     bool m_lostTransaction = false; // it broke inside a transaction, not yet ended by its owner
     int m_nextName = 0;
+    int m_nextCursor = 0;
+    int m_transactionEnds = 0;
     qint64 m_changed = 0;
     qint64 m_lastKey = 0;
     qint64 m_mark = 0;
