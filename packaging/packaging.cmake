@@ -31,7 +31,7 @@ set(TERRAL_MANUAL_NAME "TERRAL - Manual do Sistema.pdf")
 set(TERRAL_MANUAL_PDF "${PROJECT_BINARY_DIR}/${TERRAL_DATA_DIR}/${TERRAL_MANUAL_NAME}")
 set(manual_folder ${PROJECT_BINARY_DIR}/manual)
 set(manual_shots menu propriedade configuracoes talhoes historico lavoura sementes fertilizantes
-                 defensivos oleo resultado pesquisa relatorios economia)
+                 defensivos oleo resultado pesquisa relatorios economia importacao)
 list(TRANSFORM manual_shots PREPEND ${manual_folder}/screenshots/)
 list(TRANSFORM manual_shots APPEND .png)
 add_custom_command(

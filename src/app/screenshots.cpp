@@ -5,9 +5,11 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "core/translations.h"
+#include "pages/importdialog.h"
 #include "store/store.h"
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -68,6 +70,30 @@ bool showPlotSearch(terral::MainWindow &window)
     return true;
 }
 
+// A farmer's plots as LibreOffice saves them in Brazil (";", Windows-1252), one line with a
+// mistake, one plot the farm already has, read into the import dialog's preview.
+bool shootImportPreview(store::Store &store, QWidget &window, const QString &file)
+{
+    const QString sheet = QDir::current().absoluteFilePath(QStringLiteral("talhoes.csv"));
+    QFile f(sheet);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QString::fromUtf8("Código do Talhão;Localização;Área;Latitude;Longitude\r\n"
+                              "T20;Várzea do córrego;12,5;-22,91;-47,06\r\n"
+                              "T21;Coxilha;1.234,75;-22,92;-47,07\r\n"
+                              "T22;Baixada;doze;-22,93;-47,08\r\n"
+                              "T23;Encosta norte;8,2;-22,94;-47,09\r\n"
+                              "T01;Sede;10;-22,95;-47,10\r\n")
+                .toLatin1());
+    f.close();
+    terral::ImportDialog dialog(store, QStringLiteral("TRL080"), sheet, &window);
+    dialog.resize(900, 620);
+    dialog.show();
+    dialog.check();
+    settle(300);
+    return dialog.grab().save(file);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -110,6 +136,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "terral-screens: não foi possível gravar %s\n", qPrintable(file));
             return 1;
         }
+    }
+    window.openPage(PageId::Plots);
+    settle(100);
+    const QString preview = output.filePath(QStringLiteral("importacao.png"));
+    if (!shootImportPreview(*store, window, preview)) {
+        std::fprintf(stderr, "terral-screens: não foi possível gravar %s\n", qPrintable(preview));
+        return 1;
     }
     return 0;
 }
