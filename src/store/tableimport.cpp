@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <charconv>
+#include <string>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -271,16 +273,25 @@ std::optional<double> number(const QString &text, QChar separator)
     if (point)
         ok = ok && allDigits(fraction);
     if (ok) {
-        QString plain = negative ? QStringLiteral("-") : QString();
+        // ASCII digits only by now: read as C reads them, correctly rounded, without the locale
+        // machinery a QString conversion goes through for every cell.
+        std::string plain;
+        plain.reserve(size_t(v.size()) + 2);
+        if (negative)
+            plain += '-';
         for (const QChar c : whole)
             if (c != group)
-                plain += c;
-        if (plain.isEmpty() || plain == QLatin1String("-"))
-            plain += QLatin1Char('0');
-        if (point)
-            plain += QLatin1Char('.') + fraction.toString();
-        const double value = plain.toDouble(&ok);
-        if (ok && std::isfinite(value))
+                plain += char(c.unicode());
+        if (plain.empty() || plain == "-")
+            plain += '0';
+        if (point) {
+            plain += '.';
+            for (const QChar c : fraction)
+                plain += char(c.unicode());
+        }
+        double value = 0;
+        const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+        if (error == std::errc() && end == plain.data() + plain.size() && std::isfinite(value))
             return value;
     }
     // What the user's own locale writes, exponents included ("1,5E-5").
