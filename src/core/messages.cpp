@@ -769,6 +769,16 @@ QString seasonUndoHarvest(const QString &target, const QString &source, const QS
         .arg(source, target, row);
 }
 
+QString orderIndexesAdded(int added, const QString &where)
+{
+    if (added == 0)
+        return QStringLiteral("%1 já tem os índices das pesquisas; nada foi alterado.").arg(where);
+    return QStringLiteral("%1 índice(s) criado(s) em %2: as pesquisas mostram a primeira página sem ler e ordenar "
+                          "todas as linhas. Nenhum registro foi alterado.")
+        .arg(added)
+        .arg(where);
+}
+
 QString seasonUndoDone(int plantings, int inputs, const QString &target, const QString &source)
 {
     return QStringLiteral("Cópia desfeita: %1 lavoura(s) e %2 insumo(s) copiados de \"%3\" foram apagados da safra "

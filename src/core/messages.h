@@ -186,6 +186,8 @@ QString seasonUndoChanged(const QString &target, const QString &source, const QS
 QString seasonUndoMissing(const QString &target, const QString &source, const QString &row);
 QString seasonUndoHarvest(const QString &target, const QString &source, const QString &row);
 QString seasonUndoDone(int plantings, int inputs, const QString &target, const QString &source);
+// terral-db otimizar
+QString orderIndexesAdded(int added, const QString &where);
 // Deleting a season from the seasons list while other tables still use it.
 QString seasonDeleteQuestion(const QString &season, int plantings, int inputs, int harvests);
 

@@ -138,6 +138,25 @@ Database::~Database() = default;
 
 void Database::exec(const QString &sql) { m_engine->exec(sql); }
 
+void Database::createOrderIndexes()
+{
+    for (const schema::OrderIndex &index : schema::orderIndexes())
+        exec(m_engine->orderIndexStatement(index));
+}
+
+int Database::addOrderIndexes()
+{
+    int added = 0;
+    Transaction t(*this);
+    for (const schema::OrderIndex &index : schema::orderIndexes())
+        if (!m_engine->hasIndex(index.name)) {
+            exec(m_engine->orderIndexStatement(index));
+            ++added;
+        }
+    t.commit();
+    return added;
+}
+
 terral::Error Database::lastError(const QString &sql) const { return m_engine->lastError(sql); }
 
 void Database::fail(const QString &sql) const { throw lastError(sql); }

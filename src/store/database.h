@@ -174,6 +174,9 @@ public:
     // Throws the read-only message when the file cannot be written.
     void checkWritable() const;
     void exec(const QString &sql);
+    // Adds the indexes the search's orders use that the file or database lacks (one made by an
+    // earlier version, or another program); how many were added. Nothing else is changed.
+    int addOrderIndexes();
     // The page cache for the program's work, or a small one while every table is counted at start.
     void setWorkingCache(bool working);
     // The column that names a row for good (the row key): statements that must give the same order
@@ -212,6 +215,7 @@ private:
     QStringList serverForeignObjects();
     void configure();
     void checkSchema();
+    void createOrderIndexes();
     void checkForeignObjects();
     void useRollbackJournal();
     void checkCompanions(const QString &file, const QByteArray &header) const;

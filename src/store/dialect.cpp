@@ -105,17 +105,7 @@ static Translated translateText(QString sql)
             for (const QString &p : m.captured(1).split(QLatin1Char(','))) {
                 const int pos = p.trimmed().toInt();
                 if (table && pos >= 1 && pos <= int(table->columns.size())) {
-                    const Column &c = table->columns[size_t(pos - 1)];
-                    const QString name = QLatin1String(c.name);
-                    if (c.kind == Kind::Date) {
-                        // As the moment it names: "2021-09-12 00:00:00" ties with "2021-09-12",
-                        // and the next position decides. A text that is no date sorts with the
-                        // empty ones, by its text.
-                        terms << QStringLiteral("julianday(%1)").arg(name)
-                              << QStringLiteral("CASE WHEN julianday(%1) IS NULL THEN %1 END COLLATE NOCASE").arg(name);
-                    } else {
-                        terms << name + QStringLiteral(" COLLATE NOCASE");
-                    }
+                    terms << positionTerms(*table, pos);
                 } else {
                     terms << QString::number(t.rowidColumn ? pos + 1 : pos) + QStringLiteral(" COLLATE NOCASE");
                 }
@@ -132,6 +122,19 @@ static Translated translateText(QString sql)
     t.parameterCount = params;
     t.sql = sql;
     return t;
+}
+
+QStringList positionTerms(const Table &table, int position)
+{
+    const Column &c = table.columns[size_t(position - 1)];
+    const QString name = QLatin1String(c.name);
+    if (c.kind == Kind::Date) {
+        // As the moment it names: "2021-09-12 00:00:00" ties with "2021-09-12", and the next
+        // position decides. A text that is no date sorts with the empty ones, by its text.
+        return {QStringLiteral("julianday(%1)").arg(name),
+                QStringLiteral("CASE WHEN julianday(%1) IS NULL THEN %1 END COLLATE NOCASE").arg(name)};
+    }
+    return {name + QStringLiteral(" COLLATE NOCASE")};
 }
 
 bool like(const QString &text, const QString &pattern)

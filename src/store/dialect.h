@@ -8,6 +8,8 @@ class QRegularExpressionMatch;
 
 namespace store {
 
+struct Table;
+
 // Turns the statements the program composes (Jet SQL lines) into SQLite.
 // Everything that depends on the engine's SQL lives here.
 struct Translated {
@@ -19,6 +21,9 @@ struct Translated {
 
 namespace dialect {
 Translated translate(const QStringList &lines);
+// How "order by N" sorts the table's column at position N (1-based), in the file's SQL: one or
+// more terms, without the key.
+QStringList positionTerms(const Table &table, int position);
 // SQLite function that matches a value by its value text: terral_like(value, kind, pattern).
 constexpr const char *likeFunction = "terral_like";
 // SQLite function that compares a value's value text with a text, whole or as a prefix ignoring

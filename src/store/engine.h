@@ -78,6 +78,9 @@ public:
     virtual terral::Error lastError(const QString &sql) const = 0;
     // The columns the engine declares for a table, in stored order.
     virtual std::vector<schema::DeclaredColumn> declaredColumns(const Table &table) = 0;
+    // The statement that makes an order index, in this engine's SQL, doing nothing when it is there.
+    virtual QString orderIndexStatement(const schema::OrderIndex &index) const = 0;
+    virtual bool hasIndex(const QString &name) = 0;
     // A row's version: a column of every row that moves whenever the row is written, also with the
     // values it had (a server's transaction stamp). Empty for an engine without one: a post then
     // compares the stored values with those the edit began from.

@@ -114,6 +114,20 @@ QStringList createStatements()
     return s;
 }
 
+const std::vector<OrderIndex> &orderIndexes()
+{
+    static const std::vector<OrderIndex> all = [] {
+        std::vector<OrderIndex> out;
+        // The tables the search reads.
+        for (const char *name : {"TRL080", "TRL085", "TRL140", "TRL150", "TRL160", "TRL170", "TRL180", "TRL200"})
+            for (int positions : {1, 2})
+                out.push_back({QStringLiteral("%1_ORDEM%2").arg(QLatin1String(name)).arg(positions), table(QLatin1String(name)),
+                               positions});
+        return out;
+    }();
+    return all;
+}
+
 QStringList tableProblems(const std::function<std::vector<DeclaredColumn>(const Table &)> &columnsOf)
 {
     namespace msg = terral::messages;

@@ -39,6 +39,16 @@ QString declaredType(const Column &c);
 // Statements that build an empty database: tables, indexes.
 QStringList createStatements();
 
+// An index that serves a search's order: the table sorted by its first `positions` columns as the
+// search sorts them ("order by 1", "order by 1,2"), ties by key. Without one, a search over a
+// million rows reads and sorts every row before its first window shows.
+struct OrderIndex {
+    QString name;
+    const Table *table;
+    int positions;
+};
+const std::vector<OrderIndex> &orderIndexes();
+
 // A column as a file declares it.
 struct DeclaredColumn {
     QString name;

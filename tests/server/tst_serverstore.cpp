@@ -126,6 +126,7 @@ private slots:
     void refusals_data();
     void refusals();
     void createRefusesADatabaseWithTables();
+    void searchOrdersUseTheirIndexes();
     void serverStoppedUnderTheProgram();
     void noTlsToAnotherComputer_data();
     void noTlsToAnotherComputer();
@@ -515,6 +516,55 @@ void TstServerStore::createRefusesADatabaseWithTables()
     QString why;
     QVERIFY2(testsupport::serverExec(QStringLiteral("SELECT 1/count(*) FROM outra"), &why), qPrintable(why));
     QVERIFY(!testsupport::serverExec(QStringLiteral("SELECT 1 FROM trl090")));
+}
+
+void TstServerStore::searchOrdersUseTheirIndexes()
+{
+    QVERIFY(testsupport::emptyServer());
+    Database::createOnServer(testsupport::serverConnection());
+    const auto used = [](const QString &index) {
+        return testsupport::serverRows(
+                   QStringLiteral("SELECT idx_scan FROM pg_stat_user_indexes WHERE indexrelname = '%1'").arg(index.toLower()))
+            .value(0)
+            .toLongLong();
+    };
+    QVERIFY(testsupport::serverExec(QStringLiteral(
+        "INSERT INTO trl170 (codsfr, datapl, codtal) SELECT 'S' || (i % 7), DATE '2024-01-01' + (i % 40), 'T' || i "
+        "FROM generate_series(1, 20000) i"
+        "; ANALYZE trl170")));
+    for (const QString &index : {QStringLiteral("TRL170_ORDEM1"), QStringLiteral("TRL170_ORDEM2")})
+        QCOMPARE(used(index), 0);
+    {
+        auto db = Database::connect(testsupport::serverConnection());
+        for (const char *order : {"1", "1,2"}) {
+            Query q(*db);
+            q.setSql({QStringLiteral("select * from TRL170 order by %1").arg(QLatin1String(order))});
+            q.open(Query::Reading::OnDemand);
+            QCOMPARE(q.rowCount(), 20000);
+        }
+    } // the server counts an index's use when the session ends at the latest
+    // Used only when its terms are the order's very terms, the key last; else every row is sorted.
+    for (const QString &index : {QStringLiteral("TRL170_ORDEM1"), QStringLiteral("TRL170_ORDEM2")})
+        QTRY_VERIFY2_WITH_TIMEOUT(used(index) > 0, qPrintable(index), 15000);
+
+    // A database made before the indexes gets them when asked, and nothing else changes.
+    QStringList drops;
+    for (const schema::OrderIndex &index : schema::orderIndexes())
+        drops << QStringLiteral("DROP INDEX %1").arg(index.name);
+    QVERIFY(testsupport::serverExec(drops.join(QLatin1String("; "))));
+    // Everything but the indexes themselves: tables, columns, grants, triggers, settings, rows.
+    const auto besideOrderIndexes = [] {
+        QStringList lines = testsupport::serverFingerprint().split(QLatin1Char('\n'));
+        lines.removeIf([](const QString &l) { return l.contains(QLatin1String("_ordem")); });
+        return lines;
+    };
+    const QStringList before = besideOrderIndexes();
+    auto db = Database::connect(testsupport::serverConnection());
+    QCOMPARE(db->addOrderIndexes(), int(schema::orderIndexes().size()));
+    QCOMPARE(db->addOrderIndexes(), 0);
+    QCOMPARE(testsupport::serverRows(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname LIKE '%\\_ordem_'")).value(0),
+             QString::number(schema::orderIndexes().size()));
+    QCOMPARE(besideOrderIndexes(), before);
 }
 
 void TstServerStore::serverStoppedUnderTheProgram()

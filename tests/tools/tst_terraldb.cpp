@@ -1,5 +1,6 @@
 #include "core/version.h"
 #include "fixture.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include <QDateTime>
@@ -129,6 +130,9 @@ private slots:
 
     void verificar_data();
     void verificar();
+    void otimizarAddsTheSearchOrderIndexes();
+    void otimizarRefuses_data();
+    void otimizarRefuses();
     void copiaWhileTheProgramHasTheFileOpen();
     void copiaFails_data();
     void copiaFails();
@@ -463,6 +467,89 @@ void TstTerralDb::verificar()
     // Checked, not touched: the same bytes, nothing left beside them.
     QCOMPARE(QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QCOMPARE(w.read(args.size() > 1 ? args[1] : database), bytes);
+}
+
+// The order indexes whose plan still sorts every row: the search's order as the store runs it.
+static QStringList searchesThatSort(const QString &path)
+{
+    Raw raw(path);
+    QStringList sorting;
+    for (const store::schema::OrderIndex &index : store::schema::orderIndexes()) {
+        QStringList positions;
+        for (int p = 1; p <= index.positions; ++p)
+            positions << QString::number(p);
+        const QString sql = store::dialect::translate(
+            {QStringLiteral("select * from %1 order by %2").arg(QLatin1String(index.table->name), positions.join(QLatin1Char(',')))}).sql;
+        if (raw.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).join(QLatin1Char(' ')).contains(QLatin1String("B-TREE")))
+            sorting << index.name;
+    }
+    return sorting;
+}
+
+void TstTerralDb::otimizarAddsTheSearchOrderIndexes()
+{
+    // A farm made by the program has them from the start.
+    QCOMPARE(searchesThatSort(m_demo), QStringList());
+
+    WorkFolder w;
+    QFile::remove(database);
+    QVERIFY(QFile::copy(m_demo, w.file(database)));
+    QFile::setPermissions(w.file(database), QFile::ReadOwner | QFile::WriteOwner);
+    // As a file of an earlier version has it.
+    QStringList drops;
+    for (const store::schema::OrderIndex &index : store::schema::orderIndexes())
+        drops << QStringLiteral("DROP INDEX %1").arg(index.name);
+    w.exec(drops.join(QLatin1String("; ")));
+    QCOMPARE(searchesThatSort(w.file(database)).size(), int(store::schema::orderIndexes().size()));
+    const QMap<QString, QStringList> before = dump(w.file(database));
+
+    const Run r = terralDb({QStringLiteral("otimizar")});
+    QVERIFY2(r.exit == 0, qPrintable(r.all()));
+    QVERIFY2(r.out.contains(QStringLiteral("%1 índice(s) criado(s)").arg(store::schema::orderIndexes().size())), qPrintable(r.all()));
+    QCOMPARE(searchesThatSort(w.file(database)), QStringList());
+    QVERIFY(dump(w.file(database)) == before);
+
+    // Asked again, nothing to do and nothing written.
+    const QByteArray bytes = w.read(database);
+    const Run again = terralDb({QStringLiteral("otimizar")});
+    QVERIFY2(again.exit == 0 && again.out.contains(QStringLiteral("já tem os índices")), qPrintable(again.all()));
+    QCOMPARE(w.read(database), bytes);
+    const Run check = terralDb({QStringLiteral("verificar")});
+    QVERIFY2(check.exit == 0 && check.out.contains(QStringLiteral("íntegro")), qPrintable(check.all()));
+}
+
+void TstTerralDb::otimizarRefuses_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("said");
+    const QString drop = QStringLiteral("DROP INDEX TRL170_ORDEM1; ");
+    QTest::newRow("trigger of its own") << drop + "CREATE TRIGGER limpa AFTER INSERT ON TRL100 BEGIN DELETE FROM TRL080; END"
+                                        << QByteArray() << "limpa";
+    QTest::newRow("missing table") << drop + "DROP TABLE TRL095" << QByteArray() << "TRL095";
+    QTest::newRow("not a database") << QString() << QByteArray("CODTAL;LOCTAL\nT01;Sede\n") << "SQLite 3";
+}
+
+void TstTerralDb::otimizarRefuses()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, said);
+    WorkFolder w;
+    if (!sql.isEmpty())
+        w.exec(sql);
+    if (!content.isEmpty()) {
+        QFile f(w.file(database));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    const QStringList entries = QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QByteArray bytes = w.read(database);
+    const Run r = terralDb({QStringLiteral("otimizar")});
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.err.contains(said), qPrintable(r.all()));
+    QCOMPARE(w.read(database), bytes);
+    QCOMPARE(QDir(w.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
 }
 
 void TstTerralDb::copiaWhileTheProgramHasTheFileOpen()

@@ -88,6 +88,10 @@ QString usage()
                "                     Se alguma linha foi alterada, incluída ou apagada depois, nada\n"
                "                     é apagado e a saída diz qual foi a primeira. DESTINO continua\n"
                "                     na lista de safras.\n"
+               "  otimizar           Cria em \"TERRAL.mdb\" os índices que as pesquisas usam para\n"
+               "                     ordenar, quando faltam (um arquivo feito por uma versão\n"
+               "                     anterior ou convertido por outro programa). Não altera nenhum\n"
+               "                     registro.\n"
                "  importar TABELA ARQUIVO [--simular] [--so-validas]\n"
                "                     Importa uma planilha CSV numa tabela; veja\n"
                "                     \"terral-db importar --help\".\n"
@@ -111,13 +115,13 @@ QString usage()
                "                     as linhas de cada tabela e os registros depois da cópia.\n"
                "\n"
                "Com --banco CONEXAO (ou [banco] conexao=... no TERRAL.ini da pasta), criar, demo,\n"
-               "verificar, copia, copiar-safra, desfazer-copia, importar e usuario usam o banco de\n"
-               "dados do servidor PostgreSQL da cooperativa: criar e demo só num banco vazio, e\n"
-               "criam os grupos terral_editor e terral_leitor quando faltam, dando a eles as\n"
-               "permissões nas tabelas; copia grava um arquivo novo com os dados do servidor, de um\n"
-               "mesmo instante. Um usuário leitor não altera nada. CONEXAO é como \"host=servidor\n"
-               "dbname=terral user=nome\" ou \"postgresql://nome@servidor/terral\"; a senha fica no\n"
-               "arquivo ~/.pgpass, nunca na conexão.\n"
+               "verificar, otimizar, copia, copiar-safra, desfazer-copia, importar e usuario usam\n"
+               "o banco de dados do servidor PostgreSQL da cooperativa: criar e demo só num banco\n"
+               "vazio, e criam os grupos terral_editor e terral_leitor quando faltam, dando a eles\n"
+               "as permissões nas tabelas; copia grava um arquivo novo com os dados do servidor, de\n"
+               "um mesmo instante. Um usuário leitor não altera nada. CONEXAO é como\n"
+               "\"host=servidor dbname=terral user=nome\" ou \"postgresql://nome@servidor/terral\";\n"
+               "a senha fica no arquivo ~/.pgpass, nunca na conexão.\n"
                "\n"
                "criar, demo e copia nunca substituem um arquivo que já existe.\n"
                "\n"
@@ -399,6 +403,15 @@ int desfazerCopia(const store::Location &location, const QString &target)
     return Success;
 }
 
+int otimizar(const store::Location &location)
+{
+    // Opening checks the file or database is ours before anything is added.
+    auto db = store::Database::open(location);
+    const int added = db->addOrderIndexes();
+    say(stdout, terral::messages::orderIndexesAdded(added, location.isServer() ? db->displayName() : shown(location.file)));
+    return Success;
+}
+
 int converter(const QString &source, const QString &destination)
 {
     if (oldfile::jetKind(source) == oldfile::JetKind::None) {
@@ -483,7 +496,7 @@ int main(int argc, char **argv)
                        || command == QLatin1String("verificar") || command == QLatin1String("copia")
                        || command == QLatin1String("copiar-safra") || command == QLatin1String("desfazer-copia")
                        || command == QLatin1String("converter") || command == QLatin1String("migrar")
-                       || command == QLatin1String("usuario");
+                       || command == QLatin1String("usuario") || command == QLatin1String("otimizar");
     if (!known)
         return wrongUsage(QStringLiteral("Comando desconhecido: %1.").arg(command));
     if (parser.isSet(scaleOption) && command != QLatin1String("demo"))
@@ -526,6 +539,7 @@ int main(int argc, char **argv)
     }
     const int allowed = command == QLatin1String("usuario") ? int(rest.size())
                         : command == QLatin1String("criar") || command == QLatin1String("demo")
+                                  || command == QLatin1String("otimizar")
                             ? 0
                             : command == QLatin1String("copiar-safra") || command == QLatin1String("migrar") ? 2 : 1;
     if (rest.size() > allowed)
@@ -583,6 +597,8 @@ int main(int argc, char **argv)
             return copiarSafra(location, request);
         if (command == QLatin1String("desfazer-copia"))
             return desfazerCopia(location, rest.first());
+        if (command == QLatin1String("otimizar"))
+            return otimizar(location);
         if (command == QLatin1String("criar"))
             return criar();
         if (command == QLatin1String("demo"))

@@ -212,6 +212,7 @@ std::unique_ptr<Database> Database::createOnServer(const QString &connection, co
         Transaction t(*d);
         for (const QString &s : postgres::createStatements())
             d->exec(s);
+        d->createOrderIndexes();
         d->grantGroups();
         d->checkServerSchema();
         if (fill)

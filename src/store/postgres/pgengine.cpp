@@ -714,6 +714,21 @@ std::vector<schema::DeclaredColumn> PgEngine::declaredColumns(const Table &table
     return found;
 }
 
+QString PgEngine::orderIndexStatement(const schema::OrderIndex &index) const
+{
+    return postgres::orderIndexStatement(index);
+}
+
+bool PgEngine::hasIndex(const QString &name)
+{
+    // Unquoted names fold to lower case on the server.
+    PGresult *r = run(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = $1"),
+                      {name.toLower().toUtf8()});
+    const bool found = PQntuples(r) > 0;
+    PQclear(r);
+    return found;
+}
+
 terral::Error serverError(const ServerName &name, const QByteArray &state, const QString &text, const QString &sql,
                           const QString &table, const QString &column, const QString &constraint)
 {

@@ -92,6 +92,8 @@ public:
     qint64 lastInsertKey() const override { return m_lastKey; }
     terral::Error lastError(const QString &sql) const override;
     std::vector<schema::DeclaredColumn> declaredColumns(const Table &table) override;
+    QString orderIndexStatement(const schema::OrderIndex &index) const override;
+    bool hasIndex(const QString &name) override;
     QString rowVersion() const override { return QStringLiteral("xmin"); }
 
     // The session's settings, same on every connection: on the first, and after a reconnect.

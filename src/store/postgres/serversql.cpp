@@ -342,6 +342,22 @@ QString declaredType(const Column &c)
     return QStringLiteral("text");
 }
 
+QString orderIndexStatement(const schema::OrderIndex &index)
+{
+    static const QRegularExpression julianday(QStringLiteral("\\bjulianday\\((\\w+)\\)"), CI);
+    QStringList terms;
+    for (int p = 1; p <= index.positions; ++p)
+        for (QString term : dialect::positionTerms(*index.table, p)) {
+            term.replace(julianday, QStringLiteral("\\1"));
+            const QString t = orderTerm(term);
+            if (!t.isEmpty())
+                terms << t;
+        }
+    terms << orderTerm(QLatin1String(keyName));
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(index.name, QLatin1String(index.table->name), terms.join(QStringLiteral(", ")));
+}
+
 QStringList createStatements()
 {
     QStringList out;

@@ -34,5 +34,7 @@ ServerStatement rewrite(const QString &sql);
 // A table's columns as the server declares them.
 QString declaredType(const Column &column);
 QStringList createStatements();
+// An order index with the very terms the translated order has, its key last.
+QString orderIndexStatement(const schema::OrderIndex &index);
 
 } // namespace store::postgres

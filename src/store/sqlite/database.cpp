@@ -261,6 +261,7 @@ std::unique_ptr<Database> Database::create(const QString &path)
         Transaction t(*d);
         for (const QString &s : schema::createStatements())
             d->exec(s);
+        d->createOrderIndexes();
         t.commit();
     }
     d->checkSchema();

@@ -342,6 +342,28 @@ std::vector<schema::DeclaredColumn> SqliteEngine::declaredColumns(const Table &t
     return found;
 }
 
+QString SqliteEngine::orderIndexStatement(const schema::OrderIndex &index) const
+{
+    // The same terms as the translated order, so the planner sees the index serves it; the rowid
+    // that breaks ties is in every index already.
+    QStringList terms;
+    for (int p = 1; p <= index.positions; ++p)
+        terms << dialect::positionTerms(*index.table, p);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(index.name, QLatin1String(index.table->name), terms.join(QStringLiteral(", ")));
+}
+
+bool SqliteEngine::hasIndex(const QString &name)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ? COLLATE NOCASE");
+    auto st = prepare(sql, false);
+    st->bind(1, Value::text(name));
+    const int rc = st->step();
+    if (rc < 0)
+        throw lastError(sql);
+    return rc == 1;
+}
+
 void SqliteEngine::addTextMatching()
 {
     sqlite3_create_function_v2(m_db, dialect::likeFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -59,6 +59,8 @@ public:
     qint64 lastInsertKey() const override { return sqlite3_last_insert_rowid(m_db); }
     terral::Error lastError(const QString &sql) const override;
     std::vector<schema::DeclaredColumn> declaredColumns(const Table &table) override;
+    QString orderIndexStatement(const schema::OrderIndex &index) const override;
+    bool hasIndex(const QString &name) override;
 
     sqlite3 *handle() const { return m_db; }
     // Registers the functions that match on a value's displayed text (terral_like, terral_match).
