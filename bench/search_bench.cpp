@@ -30,7 +30,7 @@ QString fillSql(bool server)
     const QString series = server ? QStringLiteral("generate_series(1, %1) AS g(i)").arg(rows)
                                   : QStringLiteral("(WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM g WHERE i < %1) "
                                                    "SELECT i FROM g)").arg(rows);
-    const QString date = server ? QStringLiteral("CASE WHEN i % 97 = 0 THEN NULL ELSE DATE '2020-01-01' + (i * 7919) % 1500 END")
+    const QString date = server ? QStringLiteral("CASE WHEN i % 97 = 0 THEN NULL ELSE DATE '2020-01-01' + (i::bigint * 7919 % 1500)::int END")
                                 : QStringLiteral("CASE WHEN i % 97 = 0 THEN NULL ELSE date('2020-01-01', '+' || ((i * 7919) % 1500) || ' days') END");
     return QStringLiteral("INSERT INTO TRL170 (CODSFR, DATAPL, CODTAL, DESCUL, TRADEF, DESDEF, AREUTI, NRSAPL, DOSAPL, "
                           "NRSDIA, CUSFER, SITPLA, NOMAGR, FORDES) "
@@ -165,7 +165,8 @@ int main(int argc, char **argv)
         store::Transaction t(*db);
         db->exec(fillSql(true));
         t.commit();
-        db->exec(QStringLiteral("ANALYZE"));
+        // As the server's autovacuum leaves a table: its visibility map lets keys come from an index alone.
+        db->exec(QStringLiteral("VACUUM ANALYZE trl170"));
     }
     std::printf("%d rows in TRL170 on the file%s\n", rows, g_connection.isEmpty() ? "" : " and on the server");
 

@@ -26,7 +26,8 @@ Run run(const QString &program, const QStringList &args, const QString &folder)
 
 // Another SQLite program, in a process of its own, changes every plot in place with a tiny cache:
 // its journal is synced segment by segment as pages spill into the file, and the first page, with
-// the change counter, is saved late (here by setting user_version), in a later segment. Then it
+// the change counter, is saved late (here by setting user_version), in a later segment: pages of
+// another table journaled after it make the next spill sync it. Then it
 // either waits to be told to roll back, or dies on the spot.
 class OtherProgram
 {
@@ -48,7 +49,7 @@ public:
             // its lock tells its journal from a stray one.
             const char *sql = ending == Die ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=2;"
                                               "BEGIN; UPDATE TRL080 SET LOCTAL = upper(LOCTAL); PRAGMA user_version=7;"
-                                              "UPDATE TRL080 SET LATTAL = 'x';"
+                                              "UPDATE TRL085 SET DESHIS = upper(DESHIS);"
                                             : "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=2;"
                                               "BEGIN; UPDATE TRL080 SET LOCTAL = upper(LOCTAL); UPDATE TRL080 SET LATTAL = 'x';";
             const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -140,6 +141,11 @@ void TstJournals::init()
         sql += QStringLiteral("INSERT INTO TRL080 (CODTAL, LOCTAL, LATTAL) VALUES ('T%1', 'local %1 %2', '-23');")
                    .arg(i)
                    .arg(QString(60, QLatin1Char('l')));
+    for (int i = 1; i <= 200; ++i)
+        sql += QStringLiteral("INSERT INTO TRL085 (CODTAL, DATHIS, OCOTAL, DESHIS) VALUES ('T%1', '2024-01-01', 'Praga', "
+                              "'histórico %1 %2');")
+                   .arg(i)
+                   .arg(QString(60, QLatin1Char('h')));
     m_work->exec(sql);
     m_work->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
 }
