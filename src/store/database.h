@@ -207,6 +207,7 @@ public:
 private:
     friend class Statement;
     friend class ServerUsers;
+    friend class RowStream;
     Database(std::unique_ptr<Engine> engine, QString path);
     Engine &engine() const { return *m_engine; }
     void checkServerSchema();

@@ -56,6 +56,17 @@ public:
 };
 
 // One connection of an engine.
+// Rows added to one table one after another, their keys not asked back, nothing else run on the
+// connection meanwhile: a copy of a whole table.
+class EngineRowStream
+{
+public:
+    virtual ~EngineRowStream() = default;
+    virtual void add(const std::vector<Value> &values) = 0; // throws terral::Error
+    // Every row added is in the table's transaction; throws terral::Error when the engine refused one.
+    virtual void finish() = 0;
+};
+
 class Engine
 {
 public:
@@ -81,6 +92,8 @@ public:
     // The statement that makes an order index, in this engine's SQL, doing nothing when it is there.
     virtual QString orderIndexStatement(const schema::OrderIndex &index) const = 0;
     virtual bool hasIndex(const QString &name) = 0;
+    // A stream of rows into the table, or none where rows added one by one cost no more.
+    virtual std::unique_ptr<EngineRowStream> rowStream(const Table &) { return nullptr; }
     // A row's version: a column of every row that moves whenever the row is written, also with the
     // values it had (a server's transaction stamp). Empty for an engine without one: a post then
     // compares the stored values with those the edit began from.

@@ -1,5 +1,6 @@
 #include "store/rowwriter.h"
 #include "store/database.h"
+#include "store/engine.h"
 #include "core/error.h"
 #include <QStringList>
 
@@ -23,19 +24,49 @@ QString RowWriter::insertSql(const Table &table)
         .arg(QLatin1String(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
+static void checkWidth(const Table &table, const std::vector<Value> &values)
+{
+    if (values.size() != table.columns.size())
+        throw terral::Error(QStringLiteral("%1: %2 valores para %3 colunas.")
+                               .arg(QLatin1String(table.name))
+                               .arg(values.size())
+                               .arg(table.columns.size()));
+}
+
 qint64 RowWriter::write(const std::vector<Value> &values)
 {
-    if (values.size() != m_table.columns.size())
-        throw terral::Error(QStringLiteral("%1: %2 valores para %3 colunas.")
-                               .arg(QLatin1String(m_table.name))
-                               .arg(values.size())
-                               .arg(m_table.columns.size()));
+    checkWidth(m_table, values);
     for (size_t i = 0; i < values.size(); ++i)
         m_insert->bind(int(i) + 1, values[i]);
     const qint64 key = m_insert->insert();
     m_insert->reset();
     ++m_rows;
     return key;
+}
+
+RowStream::RowStream(Database &db, const Table &table) : m_table(table), m_stream(db.engine().rowStream(table))
+{
+    if (!m_stream)
+        m_writer = std::make_unique<RowWriter>(db, table);
+}
+
+RowStream::~RowStream() = default;
+
+void RowStream::write(const std::vector<Value> &values)
+{
+    checkWidth(m_table, values);
+    if (m_stream)
+        m_stream->add(values);
+    else
+        m_writer->write(values);
+    ++m_rows;
+}
+
+void RowStream::finish()
+{
+    if (m_stream)
+        m_stream->finish();
+    m_writer.reset();
 }
 
 } // namespace store

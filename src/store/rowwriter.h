@@ -34,4 +34,27 @@ private:
     int m_rows = 0;
 };
 
+class EngineRowStream;
+
+// Whole tables written row after row, the keys not asked back and nothing else run on the
+// connection until finish(): on a server one COPY per table instead of a round trip per row.
+class RowStream
+{
+public:
+    RowStream(Database &db, const Table &table);
+    ~RowStream(); // an unfinished stream leaves its transaction to be rolled back
+    RowStream(const RowStream &) = delete;
+    RowStream &operator=(const RowStream &) = delete;
+
+    void write(const std::vector<Value> &values); // throws terral::Error
+    void finish();                                // throws terral::Error
+    int rowsWritten() const { return m_rows; }
+
+private:
+    const Table &m_table;
+    std::unique_ptr<EngineRowStream> m_stream;
+    std::unique_ptr<RowWriter> m_writer; // where the engine has no stream
+    int m_rows = 0;
+};
+
 } // namespace store

@@ -45,9 +45,10 @@ Counts copyRows(Database &from, Database &to)
 {
     Counts counts;
     for (const Table &t : schema::tables()) {
-        RowWriter writer(to, t);
-        forEachRow(from, t, [&](const std::vector<Value> &values) { writer.write(values); });
-        counts.emplace_back(QLatin1String(t.name), writer.rowsWritten());
+        RowStream rows(to, t);
+        forEachRow(from, t, [&](const std::vector<Value> &values) { rows.write(values); });
+        rows.finish();
+        counts.emplace_back(QLatin1String(t.name), rows.rowsWritten());
     }
     return counts;
 }

@@ -6,6 +6,7 @@
 #include "store/plantingtables.h"
 #include "store/seasonrequests.h"
 #include "store/store.h"
+#include "store/tablecopy.h"
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -127,6 +128,8 @@ private slots:
     void refusals();
     void createRefusesADatabaseWithTables();
     void searchOrdersUseTheirIndexes();
+    void copiedRowsKeepEveryValue();
+    void copyRefusedLeavesNothing();
     void serverStoppedUnderTheProgram();
     void noTlsToAnotherComputer_data();
     void noTlsToAnotherComputer();
@@ -565,6 +568,81 @@ void TstServerStore::searchOrdersUseTheirIndexes()
     QCOMPARE(testsupport::serverRows(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname LIKE '%\\_ordem_'")).value(0),
              QString::number(schema::orderIndexes().size()));
     QCOMPARE(besideOrderIndexes(), before);
+}
+
+// A file's rows, sent to the server as one stream per table, come back as they were: the stream's
+// own escapes (tab, line breaks, backslash, its end mark) never reach a value.
+void TstServerStore::copiedRowsKeepEveryValue()
+{
+    QVERIFY(testsupport::emptyServer());
+    WorkFolder w;
+    auto file = Database::open(w.file(QStringLiteral("TERRAL.mdb")));
+    const QStringList hostile{"a\tb", "linha 1\nlinha 2", "cr\r\nlf", "\\", "\\.", "\\N", "\\\\N", "", "\\t literal",
+                              "aspas \" e '", "Açaí 😀", "fim\\"};
+    {
+        Transaction t(*file);
+        RowWriter occurrences(*file, *schema::table(QStringLiteral("TRL085")));
+        for (int i = 0; i < hostile.size(); ++i)
+            occurrences.write({Value::text(hostile[i].left(20)), Value::text(QStringLiteral("2024-02-%1").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                               i % 2 ? Value::null() : Value::text(hostile[i].left(30)), Value::text(hostile[i] + hostile[i])});
+        t.commit();
+    }
+    {
+        // Random texts, numbers, dates (some with a time) and NULLs in every column.
+        QRandomGenerator r(7);
+        const Table &pesticides = *schema::table(QStringLiteral("TRL170"));
+        Transaction t(*file);
+        RowWriter rows(*file, pesticides);
+        for (int i = 0; i < 3000; ++i) {
+            std::vector<Value> values;
+            for (const Column &c : pesticides.columns)
+                values.push_back(randomValue(r, c));
+            rows.write(values);
+        }
+        t.commit();
+    }
+    tablecopy::Counts counts;
+    auto server = Database::createOnServer(testsupport::serverConnection(), QString(), [&](Database &d) {
+        counts = tablecopy::copyRows(*file, d);
+    });
+    QCOMPARE(tablecopy::countRows(*server), tablecopy::countRows(*file));
+    QCOMPARE(tablecopy::digest(*server), tablecopy::digest(*file));
+    // Read back outside the program, as stored.
+    QStringList stored = testsupport::serverRows(QStringLiteral("SELECT deshis FROM trl085 ORDER BY terral_id"));
+    QCOMPARE(stored.size(), hostile.size());
+    for (int i = 0; i < hostile.size(); ++i)
+        QCOMPARE(stored[i], hostile[i] + hostile[i]);
+    QCOMPARE(testsupport::serverRows(QStringLiteral("SELECT count(*) FROM trl085 WHERE ocotal IS NULL")).value(0),
+             QString::number(hostile.size() / 2));
+}
+
+// A row the server refuses in the middle of a stream: the copy fails with the server's reason and
+// nothing of it is stored; the connection goes on serving.
+void TstServerStore::copyRefusedLeavesNothing()
+{
+    QVERIFY(testsupport::emptyServer());
+    WorkFolder w;
+    auto file = Database::open(w.file(QStringLiteral("TERRAL.mdb")));
+    {
+        Transaction t(*file);
+        RowWriter crops(*file, *schema::table(QStringLiteral("TRL090")));
+        for (int i = 0; i < 5000; ++i)
+            crops.write({Value::text(QStringLiteral("Cultura %1").arg(i))});
+        // Wider than the list's column: the file takes it, the server refuses it.
+        crops.write({Value::text(QString(500, QLatin1Char('x')))});
+        crops.write({Value::text(QStringLiteral("a última"))});
+        t.commit();
+    }
+    auto server = Database::createOnServer(testsupport::serverConnection());
+    {
+        Transaction t(*server);
+        QVERIFY_THROWS_EXCEPTION(terral::Error, tablecopy::copyRows(*file, *server));
+    }
+    QCOMPARE(testsupport::serverRows(QStringLiteral("SELECT count(*) FROM trl090")).value(0), QStringLiteral("0"));
+    Query q(*server);
+    q.setSql({"select * from TRL090 order by 1"});
+    q.open();
+    QCOMPARE(q.rowCount(), 0);
 }
 
 void TstServerStore::serverStoppedUnderTheProgram()

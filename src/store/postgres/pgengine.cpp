@@ -729,6 +729,114 @@ bool PgEngine::hasIndex(const QString &name)
     return found;
 }
 
+namespace {
+
+// COPY's text format: a tab between values, \N for NULL, backslash escapes in a value.
+class CopyStream final : public EngineRowStream
+{
+public:
+    CopyStream(PgEngine &engine, const Table &table) : m_engine(engine)
+    {
+        QStringList names;
+        for (const Column &c : table.columns)
+            names << QLatin1String(c.name);
+        m_sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(QLatin1String(table.name), names.join(QStringLiteral(", ")));
+        if (!m_engine.reopen())
+            throw m_engine.lastError(m_sql);
+        PGresult *r = PQexec(m_engine.handle(), m_sql.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COPY_IN) {
+            m_engine.accept(r, false);
+            throw m_engine.lastError(m_sql);
+        }
+        PQclear(r);
+        m_open = true;
+    }
+    ~CopyStream() override
+    {
+        if (m_open) {
+            // The transaction it ran in is rolled back by its owner.
+            PQputCopyEnd(m_engine.handle(), "interrompido");
+            while (PGresult *r = PQgetResult(m_engine.handle()))
+                PQclear(r);
+        }
+    }
+
+    void add(const std::vector<Value> &values) override
+    {
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                m_buffer += '\t';
+            if (values[i].isNull()) {
+                m_buffer += "\\N";
+                continue;
+            }
+            for (const char c : valueBytes(values[i])) {
+                switch (c) {
+                case '\\': m_buffer += "\\\\"; break;
+                case '\t': m_buffer += "\\t"; break;
+                case '\n': m_buffer += "\\n"; break;
+                case '\r': m_buffer += "\\r"; break;
+                default: m_buffer += c;
+                }
+            }
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= 256 * 1024)
+            send();
+    }
+
+    void finish() override
+    {
+        send();
+        m_open = false;
+        if (PQputCopyEnd(m_engine.handle(), nullptr) != 1)
+            fail();
+        PGresult *last = nullptr;
+        while (PGresult *r = PQgetResult(m_engine.handle())) {
+            PQclear(last);
+            last = r;
+        }
+        if (!m_engine.accept(last, false))
+            throw m_engine.lastError(m_sql);
+        m_engine.noteChanges(last, true);
+        PQclear(last);
+    }
+
+private:
+    void send()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (PQputCopyData(m_engine.handle(), m_buffer.constData(), int(m_buffer.size())) != 1)
+            fail();
+        m_buffer.clear();
+    }
+    // The connection refused the data: the server's answer says why.
+    [[noreturn]] void fail()
+    {
+        m_open = false;
+        PGresult *last = nullptr;
+        while (PGresult *r = PQgetResult(m_engine.handle())) {
+            PQclear(last);
+            last = r;
+        }
+        m_engine.accept(last, false);
+        throw m_engine.lastError(m_sql);
+    }
+
+    PgEngine &m_engine;
+    QString m_sql;
+    QByteArray m_buffer;
+    bool m_open = false;
+};
+
+} // namespace
+
+std::unique_ptr<EngineRowStream> PgEngine::rowStream(const Table &table)
+{
+    return std::make_unique<CopyStream>(*this, table);
+}
+
 terral::Error serverError(const ServerName &name, const QByteArray &state, const QString &text, const QString &sql,
                           const QString &table, const QString &column, const QString &constraint)
 {

@@ -94,6 +94,7 @@ public:
     std::vector<schema::DeclaredColumn> declaredColumns(const Table &table) override;
     QString orderIndexStatement(const schema::OrderIndex &index) const override;
     bool hasIndex(const QString &name) override;
+    std::unique_ptr<EngineRowStream> rowStream(const Table &table) override;
     QString rowVersion() const override { return QStringLiteral("xmin"); }
 
     // The session's settings, same on every connection: on the first, and after a reconnect.
