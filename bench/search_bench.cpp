@@ -10,7 +10,6 @@
 #include "store/query.h"
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -70,14 +69,8 @@ void firstWindow(benchmark::State &state, bool server, const QStringList &lines)
     state.counters["peak_MiB"] = bench::peakMemoryMiB();
 }
 
-// Every key of the search's order, bare: the store's own order terms, its key last.
-QString keysSql(const QStringList &lines)
-{
-    QString sql = store::dialect::translate(lines).sql;
-    sql.replace(QRegularExpression(QStringLiteral("^\\s*select\\s+rowid AS \\w+, \\*"), QRegularExpression::CaseInsensitiveOption),
-                QStringLiteral("select rowid"));
-    return sql;
-}
+// Every key of the search's order, bare: the statement the store pages with.
+QString keysSql(const QStringList &lines) { return store::dialect::translate(lines).keys; }
 
 void fileFloor(benchmark::State &state, const QStringList &lines)
 {

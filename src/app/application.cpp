@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "ui/errorview.h"
 #include "core/messages.h"
 #include "core/services.h"
 #include "store/store.h"
@@ -24,14 +25,10 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        showError(e);
-    } catch (...) {
-        showError(messages::unexpectedFailure());
-    }
-    return false;
+    // An error no handler caught ends that handler; the event loop goes on.
+    bool handled = false;
+    guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 QSettings &programSettings()

@@ -679,13 +679,13 @@ ReportFilters EconomicsPage::filters() const
 void EconomicsPage::enter()
 {
     m_entering = true;
-    try {
-        showFilterItems(m_season, m_store, FilterList::Season);
-        showFilterItems(m_plot, m_store, FilterList::Plot);
-        showFilterItems(m_crop, m_store, FilterList::Crop);
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    guarded(
+        [this] {
+            showFilterItems(m_season, m_store, FilterList::Season);
+            showFilterItems(m_plot, m_store, FilterList::Plot);
+            showFilterItems(m_crop, m_store, FilterList::Crop);
+        },
+        this);
     m_entering = false;
     refresh();
 }

@@ -89,13 +89,7 @@ bool BoundControl::writeTyped(QWidget *self)
 {
     if (!m_typed)
         return true;
-    try {
-        write(shownText());
-    } catch (const terral::Error &e) {
-        showError(e, self);
-        return false;
-    }
-    return true;
+    return guarded([&] { write(shownText()); }, self);
 }
 
 void BoundControl::focusLost(QWidget *self, Qt::FocusReason reason)
@@ -117,12 +111,8 @@ void BoundControl::writeChoice(QComboBox *self, int index)
 {
     if (index < 0)
         return;
-    try {
-        write(self->itemText(index));
-    } catch (const terral::Error &e) {
-        showError(e, self);
+    if (!guarded([&] { write(self->itemText(index)); }, self))
         showRecord();
-    }
 }
 
 bool focusLeaves(Qt::FocusReason reason)

@@ -243,12 +243,8 @@ bool DatePicker::event(QEvent *event)
     if (event->type() == QEvent::KeyPress && m_typing) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            try {
-                commitTyping();
-            } catch (const terral::Error &e) {
-                showError(e);
+            if (!guarded([this] { commitTyping(); }))
                 return true;
-            }
         }
     }
     return QDateEdit::event(event);
@@ -281,19 +277,11 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
             return event->accept();
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            try {
-                commitTyping();
-            } catch (const terral::Error &e) {
-                showError(e);
-            }
+            guarded([this] { commitTyping(); });
             return event->accept();
         default:
-            try {
-                commitTyping();
-            } catch (const terral::Error &e) {
-                showError(e);
+            if (!guarded([this] { commitTyping(); }))
                 return event->accept();
-            }
             break;
         }
     } else if (!command && (c.isPrint() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) {
@@ -306,11 +294,7 @@ void DatePicker::keyPressEvent(QKeyEvent *event)
 void DatePicker::focusOutEvent(QFocusEvent *event)
 {
     if (m_typing && focusLeaves(event->reason())) {
-        try {
-            commitTyping();
-        } catch (const terral::Error &e) {
-            showError(e);
-        }
+        guarded([this] { commitTyping(); });
     }
     QDateEdit::focusOutEvent(event);
 }
@@ -320,12 +304,8 @@ void DatePicker::wheelEvent(QWheelEvent *event)
     // Over a picker that does not have the focus the wheel scrolls the page, it picks nothing.
     if (!hasFocus())
         return event->ignore();
-    try {
-        commitTyping();
-    } catch (const terral::Error &e) {
-        showError(e);
+    if (!guarded([this] { commitTyping(); }))
         return event->accept();
-    }
     QDateEdit::wheelEvent(event);
 }
 
@@ -355,11 +335,8 @@ void DatePair::writePending() { m_picker->commitTyping(); }
 
 void DatePair::pickerChange()
 {
-    try {
-        m_hidden->tableCursor().setText(m_hidden->column(), store::valuetext::formatDate(m_picker->date()));
-    } catch (const terral::Error &e) {
-        showError(e, m_picker);
-    }
+    guarded([this] { m_hidden->tableCursor().setText(m_hidden->column(), store::valuetext::formatDate(m_picker->date())); },
+            m_picker);
 }
 
 void DatePair::editChange()

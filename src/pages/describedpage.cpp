@@ -289,12 +289,8 @@ bool DescribedPage::settleRefusedRecords()
             continue;
         switch (services().messages->ask(messages::refusedRecordOnLeaving(m_description.heading))) {
         case Messages::Yes:
-            try {
-                t->post();
-            } catch (const terral::Error &e) {
-                showError(e, this, t->name());
+            if (!guarded([t] { t->post(); }, this, t->name()))
                 return false;
-            }
             break;
         case Messages::No:
             t->cancel();
@@ -315,13 +311,7 @@ bool DescribedPage::writeTypedTexts()
             return false;
     if (!m_cursor)
         return true;
-    try {
-        m_cursor->updateRecord();
-    } catch (const terral::Error &e) {
-        showError(e, this, m_cursor->name());
-        return false;
-    }
-    return true;
+    return guarded([this] { m_cursor->updateRecord(); }, this, m_cursor->name());
 }
 
 void DescribedPage::hideEvent(QHideEvent *event)
@@ -380,12 +370,8 @@ void DescribedPage::importSpreadsheet(const QString &table)
     if (path.isEmpty())
         return;
     ImportDialog *dialog = nullptr;
-    try {
-        dialog = new ImportDialog(m_store, table, path, this);
-    } catch (const terral::Error &e) {
-        showError(e, this);
+    if (!guarded([&] { dialog = new ImportDialog(m_store, table, path, this); }, this))
         return;
-    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->check();

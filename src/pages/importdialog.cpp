@@ -244,11 +244,7 @@ void ImportDialog::runImport(store::TableImport::Mode mode)
     }
     m_last = done;
     // The page and every list over the table show the new rows.
-    try {
-        m_store.table(m_table).refresh();
-    } catch (const Error &e) {
-        showError(e, this);
-    }
+    guarded([&] { m_store.table(m_table).refresh(); }, this);
     QString text = done.stored > 0 || done.refused == 0 ? messages::importStored(done.stored, store::importnames::title(m_table))
                                                         : messages::importNothingStored(done.refused);
     if (!done.refusedFile.isEmpty())

@@ -145,15 +145,16 @@ void PlotsPage::choosePicture()
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     const QString before = m_path->text();
-    try {
-        const int width = cursor()->width(m_path->column());
-        if (width > 0 && path.size() > width)
-            throw terral::Error(messages::textTooLong(fieldCaption(cursor()->name(), m_path->columnName(), this), width));
-        cursor()->setText(m_path->column(), path);
-    } catch (const terral::Error &e) {
-        showError(e, this);
+    const bool written = guarded(
+        [&] {
+            const int width = cursor()->width(m_path->column());
+            if (width > 0 && path.size() > width)
+                throw terral::Error(messages::textTooLong(fieldCaption(cursor()->name(), m_path->columnName(), this), width));
+            cursor()->setText(m_path->column(), path);
+        },
+        this);
+    if (!written)
         return;
-    }
     // The path's change already showed the picture, unless the same path was chosen again.
     if (m_path->text() == before)
         loadPicture(m_path->text());
@@ -162,12 +163,8 @@ void PlotsPage::choosePicture()
 void PlotsPage::openMapLink()
 {
     maplink::compose(m_mapLink, m_latitude->text(), m_longitude->text());
-    try {
-        document::save(m_mapLink, QString::fromLatin1(document::mapLink));
-    } catch (const terral::Error &e) {
-        showError(e, this);
+    if (!guarded([&] { document::save(m_mapLink, QString::fromLatin1(document::mapLink)); }, this))
         return;
-    }
     document::open(QString::fromLatin1(document::mapLink));
 }
 

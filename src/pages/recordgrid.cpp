@@ -310,13 +310,8 @@ void RecordGrid::deleteCurrent()
     if (c.currentRow() < 0)
         return;
     QString question;
-    try {
-        if (m_deleteQuestion)
-            question = m_deleteQuestion();
-    } catch (const terral::Error &e) {
-        showError(e, this);
+    if (m_deleteQuestion && !guarded([&] { question = m_deleteQuestion(); }, this))
         return;
-    }
     if (question.isEmpty())
         question = messages::deleteRecordQuestion();
     if (services().messages->confirm(question, messages::confirmTitle()))

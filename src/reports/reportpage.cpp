@@ -162,13 +162,13 @@ void ReportPage::enter()
         c->clear();
         c->clearEditText();
     }
-    try {
-        showFilterItems(m_season, FilterList::Season);
-        showFilterItems(m_plot, FilterList::Plot);
-        showFilterItems(m_crop, FilterList::Crop);
-    } catch (const terral::Error &e) {
-        showError(e, this);
-    }
+    guarded(
+        [this] {
+            showFilterItems(m_season, FilterList::Season);
+            showFilterItems(m_plot, FilterList::Plot);
+            showFilterItems(m_crop, FilterList::Crop);
+        },
+        this);
 }
 
 void ReportPage::showFilterItems(QComboBox *list, FilterList which)
@@ -208,13 +208,8 @@ void ReportPage::emptyFilters()
 
 void ReportPage::generateWebReport()
 {
-    try {
-        generateReport(m_store, m_kind->currentText(), filters(), OpenDocument::Yes);
-    } catch (const terral::Error &e) {
-        showError(e, this);
-        return;
-    }
-    emptyFilters();
+    if (guarded([this] { generateReport(m_store, m_kind->currentText(), filters(), OpenDocument::Yes); }, this))
+        emptyFilters();
 }
 
 void ReportPage::enableDocumentTiles(bool enabled)

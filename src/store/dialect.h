@@ -17,6 +17,14 @@ struct Translated {
     QString table;      // the table read from, when there is one
     bool rowidColumn = false; // a hidden first column carries the rowid
     int parameterCount = 0;
+    // For a statement that reads every column of one table, with at most a condition and an order
+    // (what a search composes), the same rows as two statements built from those parts, for a
+    // reader that pages: `keys` gives only the row keys, in the result's order; `ordered` gives
+    // the rows themselves in that order, the key first. Both order by the same terms, the key last,
+    // so that rows alike in every term come in one order whatever plan the engine picks. Empty for
+    // any other statement.
+    QString keys;
+    QString ordered;
 };
 
 namespace dialect {

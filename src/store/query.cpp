@@ -2,7 +2,6 @@
 #include "store/database.h"
 #include "core/error.h"
 #include "core/messages.h"
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace store {
@@ -40,9 +39,8 @@ void Query::setParameter(int position, const QString &, const QString &text)
     m_params[position] = text;
 }
 
-// For a statement that reads every column of its one table and ends with its order: its own text
-// with only the rowid selected, and its text with its ties broken by rowid, as a scan of the table
-// gives them; the keys of the one are the rows of the other, in the same order. Otherwise no keys.
+// For a statement that reads every column of its one table: the statement of its rows' keys and
+// the one of its rows, in the same order. Otherwise no keys, and the statement as it is.
 struct OrderedStatements {
     QString keys;
     QString rows;
@@ -51,26 +49,10 @@ struct OrderedStatements {
 static OrderedStatements orderedStatements(const Translated &t, int columns)
 {
     const Table *table = schema::table(t.table);
-    if (!t.rowidColumn || !table || columns != int(table->columns.size()) + 1)
+    // A file's table with columns the program does not know reads whole.
+    if (t.keys.isEmpty() || !table || columns != int(table->columns.size()) + 1)
         return {QString(), t.sql};
-    static const QRegularExpression star(QStringLiteral("^(\\s*select\\s+rowid AS %1), \\*(\\s+from\\s)")
-                                             .arg(QLatin1String(dialect::rowidName)),
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression order(QStringLiteral("\\border by ((?:(?!\\d+ COLLATE)[^'])*)\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression plain(QStringLiteral("^\\s*select\\s+rowid AS %1, \\*\\s+from\\s+\\w+\\s*$")
-                                              .arg(QLatin1String(dialect::rowidName)),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (plain.match(t.sql).hasMatch())
-        // The whole table, as a scan gives it.
-        return {QStringLiteral("select rowid from %1 order by rowid").arg(t.table),
-                t.sql.trimmed() + QStringLiteral(" order by rowid")};
-    if (!star.match(t.sql).hasMatch() || !order.match(t.sql).hasMatch())
-        return {QString(), t.sql};
-    QString keys = t.sql;
-    keys.replace(star, QStringLiteral("\\1\\2"));
-    // The translation already breaks ties by the key.
-    return {keys.trimmed(), t.sql.trimmed()};
+    return {t.keys, t.ordered};
 }
 
 const Query::Columns &Query::columnsOf(const Statement &st, int first)

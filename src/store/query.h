@@ -27,7 +27,8 @@ public:
     void setParameter(int position, const QString &name, const QString &text);
     // Whole: every row read at once. OnDemand: the rows' order first (their rowids), the rows
     // themselves in windows as they are asked for; for a statement that reads all columns of one
-    // table ("select * from ..."), otherwise as Whole.
+    // table, filtered and ordered at most ("select * from ... where ... order by ..."), otherwise
+    // as Whole.
     enum class Reading { Whole, OnDemand };
     static constexpr int windowRows = 64;
     static constexpr int keptRows = 2048;

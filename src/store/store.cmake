@@ -8,6 +8,7 @@ add_library(terral_store STATIC
   store/database.h store/database.cpp
   store/databasefile.h
   store/tablecursor.h store/tablecursor.cpp
+  store/tablestatements.h store/tablestatements.cpp
   store/query.h store/query.cpp
   store/store.h store/store.cpp
   store/seasonuse.h store/seasonuse.cpp

@@ -1,9 +1,7 @@
 #include "store/tablecursor.h"
 #include "store/database.h"
-#include "store/rowwriter.h"
 #include "core/error.h"
 #include "core/messages.h"
-#include "store/dialect.h"
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -13,14 +11,6 @@ namespace store {
 
 namespace {
 constexpr qint64 unsavedRowid = std::numeric_limits<qint64>::min();
-
-QString columnList(const Table &table)
-{
-    QStringList cols;
-    for (const Column &c : table.columns)
-        cols << QLatin1String(c.name);
-    return cols.join(QStringLiteral(", "));
-}
 
 std::vector<Value> emptyRow(int columns) { return std::vector<Value>(size_t(columns)); }
 
@@ -36,7 +26,8 @@ terral::Error recordChanged(const QString &sql)
 } // namespace
 
 TableCursor::TableCursor(Database &db, const Table &table, QObject *parent)
-    : QObject(parent), m_db(db), m_table(table), m_versioned(!db.rowVersion().isEmpty())
+    : QObject(parent), m_db(db), m_table(table), m_versioned(!db.rowVersion().isEmpty()),
+      m_statements(table, db.rowVersion())
 {
     setObjectName(QStringLiteral("ADOTable_") + (name() == QLatin1String("EMP001") ? QStringLiteral("Emp001") : name()));
 }
@@ -84,12 +75,7 @@ void TableCursor::open()
 
 RowCache::Rows TableCursor::readRows(const std::vector<qint64> &ids) const
 {
-    QStringList marks;
-    for (int i = 0; i < windowRows; ++i)
-        marks << QStringLiteral("?");
-    const QString version = m_versioned ? QStringLiteral(", ") + m_db.rowVersion() : QString();
-    const QString sql = QStringLiteral("SELECT rowid, %1%2 FROM %3 WHERE rowid IN (%4)")
-                            .arg(columnList(m_table), version, name(), marks.join(QLatin1Char(',')));
+    const QString sql = m_statements.rowsByKey(windowRows);
     RowCache::Rows rows;
     for (size_t from = 0; from < ids.size(); from += windowRows) {
         auto st = m_db.cached(sql);
@@ -157,8 +143,7 @@ const std::vector<Value> &TableCursor::storedRow(int row) const
 
 std::vector<Value> TableCursor::readRow(qint64 rowid, bool *found) const
 {
-    const QString version = m_versioned ? QStringLiteral(", ") + m_db.rowVersion() : QString();
-    auto st = m_db.cached(QStringLiteral("SELECT %1%2 FROM %3 WHERE rowid = ?").arg(columnList(m_table), version, name()));
+    auto st = m_db.cached(m_statements.rowByKey());
     st->bindKey(1, rowid);
     std::vector<Value> values;
     *found = st->step();
@@ -356,30 +341,12 @@ int TableCursor::positionOf(qint64 rowid) const
 
 int TableCursor::findRow(const std::vector<Condition> &conditions) const
 {
-    QStringList where;
-    std::vector<Value> binds;
-    for (const Condition &c : conditions) {
-        if (c.column < 0 || c.column >= columnCount())
-            return -1;
-        const Column &col = column(c.column);
-        const QString name = QLatin1String(col.name);
-        const bool text = col.kind == Kind::Text || col.kind == Kind::LongText;
-        if (text && c.match == Match::Exact) {
-            // A text column's value text is its stored text (the index finds it); no value shows empty.
-            where << (c.text.isEmpty() ? QStringLiteral("(%1 = ? OR %1 IS NULL)") : QStringLiteral("%1 = ?")).arg(name);
-            binds.push_back(Value::text(c.text));
-        } else {
-            where << QStringLiteral("%1(%2, '%3', ?, %4)")
-                         .arg(QLatin1String(dialect::matchFunction), name, QChar(char(col.kind)),
-                              QLatin1String(c.match == Match::Exact ? "0" : "1"));
-            binds.push_back(Value::text(c.text));
-        }
-    }
-    const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid")
-                            .arg(name(), where.join(QStringLiteral(" AND ")));
-    auto st = m_db.cached(sql);
-    for (size_t i = 0; i < binds.size(); ++i)
-        st->bind(int(i) + 1, binds[i]);
+    const TableStatements::Search search = m_statements.keysWhere(conditions);
+    if (search.sql.isEmpty())
+        return -1;
+    auto st = m_db.cached(search.sql);
+    for (size_t i = 0; i < search.binds.size(); ++i)
+        st->bind(int(i) + 1, search.binds[i]);
     // The pending record answers by its pending values, not by what the file holds.
     const qint64 pendingId = m_state != Browse && m_current >= 0 ? m_order[size_t(m_current)] : unsavedRowid;
     int found = -1;
@@ -545,7 +512,7 @@ void TableCursor::postInsert()
     bool committing = false;
     try {
         Transaction tx(m_db);
-        auto st = m_db.cached(RowWriter::insertSql(m_table));
+        auto st = m_db.cached(m_statements.insertRow());
         for (int c = 0; c < columnCount(); ++c)
             st->bind(c + 1, m_pending[size_t(c)]);
         id = stepNamingDuplicates(*st, true);
@@ -577,11 +544,8 @@ void TableCursor::postEdit()
     }
     QList<int> cols = m_changed.values();
     std::sort(cols.begin(), cols.end());
-    QStringList sets;
-    for (int c : cols)
-        sets << QLatin1String(column(c).name) + QStringLiteral(" = ?");
+    const QString sql = m_statements.updateRow(cols);
     if (!m_versioned) {
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(name(), sets.join(QStringLiteral(", ")));
         Transaction tx(m_db);
         // Another program's change since the edit began is not written over: the post says so.
         bool found = false;
@@ -600,8 +564,6 @@ void TableCursor::postEdit()
         return;
     }
     // Written only over the version the edit began from; the new version comes back with it.
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3 = ? RETURNING %3")
-                            .arg(name(), sets.join(QStringLiteral(", ")), m_db.rowVersion());
     bool committing = false;
     try {
         Transaction tx(m_db);
@@ -714,7 +676,7 @@ void TableCursor::remove()
 
 void TableCursor::removeVersioned(qint64 id)
 {
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2 = ?").arg(name(), m_db.rowVersion());
+    const QString sql = m_statements.deleteRow();
     const std::optional<UnsurePost> unsure = m_unsure;
     m_unsure.reset();
     // What the person was shown: the version an edit began from, or the row's as last read.
@@ -747,7 +709,7 @@ void TableCursor::removeCompared(qint64 id)
 {
     // What the person was shown: the values an edit began from, or the row as last read.
     const std::vector<Value> shown = m_state == Edit ? m_original : storedRow(m_current);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(name());
+    const QString sql = m_statements.deleteRow();
     {
         Transaction tx(m_db);
         // Another program may have changed the row, or deleted it and had its rowid reused by

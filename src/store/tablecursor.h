@@ -1,6 +1,7 @@
 #pragma once
 #include "store/rowcache.h"
 #include "store/schema.h"
+#include "store/tablestatements.h"
 #include "store/value.h"
 #include <QObject>
 #include <QPointer>
@@ -45,12 +46,8 @@ class TableCursor : public QObject
     Q_OBJECT
 public:
     enum State { Browse, Edit, Insert };
-    enum class Match { Exact, PrefixIgnoringCase };
-    struct Condition {
-        int column;
-        QString text;
-        Match match = Match::Exact;
-    };
+    using Match = TextMatch;
+    using Condition = TextCondition;
     // Rows read at once, and rows kept at most.
     static constexpr int windowRows = 64;
     static constexpr int keptRows = 4096;
@@ -166,6 +163,8 @@ private:
 
     Database &m_db;
     const Table &m_table;
+    bool m_versioned = false;
+    TableStatements m_statements;
     bool m_open = false;
     // The rowid of each row in order; the unsaved new record has none (unsavedRowid).
     std::vector<qint64> m_order;
@@ -176,7 +175,6 @@ private:
     std::vector<Value> m_pending;  // the current record's values in Edit and Insert
     std::vector<Value> m_original; // in Edit, the stored values the edit began from
     Value m_version;               // in Edit, the version of the row the edit began from
-    bool m_versioned = false;
     // A post or delete whose commit was sent and never answered: the row, and what it holds
     // (values and version) if the post was stored; nothing for a delete.
     struct UnsurePost {

@@ -83,6 +83,14 @@ void showError(const std::exception &error, QWidget *near)
         showError(errorText(error));
 }
 
+void showError(const std::exception &error, QWidget *near, const QString &table)
+{
+    if (const auto *e = dynamic_cast<const terral::Error *>(&error))
+        showError(*e, near, table);
+    else
+        showError(errorText(error));
+}
+
 void showError(const QString &text) { services().messages->error(text); }
 
 } // namespace terral

@@ -22,6 +22,7 @@ void showError(const terral::Error &error, QWidget *near = nullptr);
 void showError(const terral::Error &error, QWidget *near, const QString &table);
 // Any error: the program's own as above, others by their what().
 void showError(const std::exception &error, QWidget *near = nullptr);
+void showError(const std::exception &error, QWidget *near, const QString &table);
 // A message of the program's own in the error box.
 void showError(const QString &text);
 
@@ -42,6 +43,23 @@ bool guarded(Handler &&handler, QWidget *near = nullptr)
         return true;
     } catch (const std::exception &e) {
         showError(e, near);
+        return false;
+    } catch (...) {
+        showError(messages::unexpectedFailure());
+        return false;
+    }
+}
+
+// The same for a handler of a page that works on more than one table: an error about a column of
+// `table` names it as `near`'s window does.
+template <class Handler>
+bool guarded(Handler &&handler, QWidget *near, const QString &table)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception &e) {
+        showError(e, near, table);
         return false;
     } catch (...) {
         showError(messages::unexpectedFailure());

@@ -55,6 +55,8 @@ private slots:
     void columnErrors();
     void otherErrors();
     void guardedHandlers();
+    void guardedHandlersOfATable_data();
+    void guardedHandlersOfATable();
 };
 
 void TestErrorView::columnErrors_data()
@@ -136,6 +138,61 @@ void TestErrorView::guardedHandlers()
     // Not even an exception: still stopped and said, in Portuguese.
     QVERIFY(!terral::guarded([] { throw 42; }));
     QCOMPARE(fakes.messages->errors.last(), terral::messages::unexpectedFailure());
+}
+
+void TestErrorView::guardedHandlersOfATable_data()
+{
+    QTest::addColumn<QString>("thrown");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("focusMoves");
+    QTest::newRow("the program's error about a column of the table") << "column" << "Field \"Localização\" must have a value"
+                                                                     << true;
+    QTest::newRow("the program's error about no column") << "message" << "Disco cheio" << false;
+    QTest::newRow("a library's error") << "runtime" << terral::messages::unexpectedFailure() << false;
+    QTest::newRow("out of memory") << "memory" << terral::messages::outOfMemory() << false;
+    QTest::newRow("not even an exception") << "int" << terral::messages::unexpectedFailure() << false;
+}
+
+// A handler of a page that works on several tables says which table it was on: an error is shown as
+// showError shows it for that table, whatever was thrown.
+void TestErrorView::guardedHandlersOfATable()
+{
+    QFETCH(QString, thrown);
+    QFETCH(QString, shown);
+    QFETCH(bool, focusMoves);
+    testsupport::Fakes fakes;
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.code->setFocus();
+    const auto fail = [&] {
+        if (thrown == QLatin1String("column"))
+            throw terral::Error(terral::Error::Code::Required, QStringLiteral("Field \"LOCTAL\" must have a value"), {},
+                                QStringLiteral("LOCTAL"));
+        if (thrown == QLatin1String("message"))
+            throw terral::Error(QStringLiteral("Disco cheio"));
+        if (thrown == QLatin1String("runtime"))
+            throw std::runtime_error("disk I/O error");
+        if (thrown == QLatin1String("memory"))
+            throw std::bad_alloc();
+        throw 42;
+    };
+    // Near a widget bound to no table, which alone could not name the column by its label.
+    QVERIFY(!terral::guarded(fail, w.unbound, QStringLiteral("TRL080")));
+    QCOMPARE(fakes.messages->errors, QStringList{shown});
+    QCOMPARE(QApplication::focusWidget(), focusMoves ? w.place : w.code);
+    // As a handler's own catch said the program's errors, and the application said any other.
+    try {
+        fail();
+    } catch (const terral::Error &e) {
+        terral::showError(e, w.unbound, QStringLiteral("TRL080"));
+    } catch (const std::exception &e) {
+        terral::showError(e);
+    } catch (...) {
+        terral::showError(terral::messages::unexpectedFailure());
+    }
+    QCOMPARE(fakes.messages->errors, (QStringList{shown, shown}));
+    QVERIFY(terral::guarded([] {}, w.unbound, QStringLiteral("TRL080")));
+    QCOMPARE(fakes.messages->errors.size(), 2);
 }
 
 QTEST_MAIN(TestErrorView)

@@ -162,6 +162,13 @@ void TstServerStore::sameRowsOnBothEngines_data()
                                       << QStringList{"%a%", "%%"};
     QTest::newRow("not a situation") << QStringList{"SELECT * FROM TRL170 ", " where SITPLA <> \"a\"", " order by 1,2,3,4"}
                                      << none;
+    QTest::newRow("named, descending and qualified terms")
+        << QStringList{"select * from TRL170", " order by NOMAGR COLLATE NOCASE, 2 desc, TRL170.CODTAL"} << none;
+    QTest::newRow("literal with an order, no order")
+        << QStringList{"select * from TRL170", " where DESDEF <> \"it's order by 1\""} << none;
+    QTest::newRow("condition in parentheses")
+        << QStringList{"select * from TRL140", " where (DESCUL Like :P or CODSFR Like :Q)", " order by 4 desc, 3"}
+        << QStringList{"%a%", "%1%"};
 }
 
 void TstServerStore::sameRowsOnBothEngines()

@@ -3,8 +3,10 @@
 #include "store/store.h"
 #include "store/rowwriter.h"
 #include "core/error.h"
+#include <QDate>
 #include <QFile>
 #include <QTest>
+#include <limits>
 #include <thread>
 
 using namespace store;
@@ -33,6 +35,8 @@ private slots:
     void searchByLike_data();
     void searchByLike();
     void orderByPositions();
+    void pagedReadAgreesWithWholeRead_data();
+    void pagedReadAgreesWithWholeRead();
     void orderByDateIsChronological_data();
     void orderByDateIsChronological();
     void reportStatements();
@@ -335,6 +339,84 @@ void TstStore::orderByPositions()
     q.setSql({"select * from TRL200 order by 6"});
     q.open();
     QCOMPARE(values(q, 5), (QStringList{"2", "9", "10", "20", "100"})); // numerically
+}
+
+void TstStore::pagedReadAgreesWithWholeRead_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("parameter"); // null: none
+    QTest::addColumn<int>("fallingDate");   // a date column that must never rise from row to row, or -1
+    const QString none;
+    QTest::newRow("positions") << QStringList{"select", " * FROM TRL170 ", " order by 1,2"} << none << -1;
+    QTest::newRow("named column sorts as its position")
+        << QStringList{"SELECT * FROM TRL170 ", " ORDER  BY NOMAGR"} << none << -1;
+    QTest::newRow("named column with COLLATE, then a position")
+        << QStringList{"select * from TRL170", " order by NOMAGR COLLATE NOCASE, 2"} << none << -1;
+    QTest::newRow("qualified by a table named with digits")
+        << QStringList{"select * from TRL170", " order by TRL170.CODTAL COLLATE NOCASE, 11"} << none << -1;
+    QTest::newRow("descending date, then a position")
+        << QStringList{"select * from TRL170", " where CODTAL Like :P", " order by 2 desc, 1"} << "%t%" << 1;
+    QTest::newRow("literal with an order in the condition, no order")
+        << QStringList{"select * from TRL170", " where DESDEF <> \"it's order by 1\""} << none << -1;
+    QTest::newRow("literal with an order in the condition, and an order")
+        << QStringList{"select * from TRL170", " where SITPLA <> \"x order by 3\"", " order by 3, 13"} << none << -1;
+    QTest::newRow("condition in parentheses")
+        << QStringList{"select * from TRL170", " where (CODTAL Like :P or NOMAGR = \"Ana\")", " order by 4, 3"} << "%3%"
+        << -1;
+}
+
+// A search reads its result in windows through the rows' keys; the rows, their order and their
+// texts are those of the same statement read whole.
+void TstStore::pagedReadAgreesWithWholeRead()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, parameter);
+    QFETCH(int, fallingDate);
+    WorkFolder w;
+    // Ties on every column, both letter cases, NULL and empty texts, missing dates, gaps in the rowids.
+    w.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+        "INSERT INTO TRL170 (rowid, CODSFR, DATAPL, CODTAL, DESCUL, DESDEF, CUSFER, SITPLA, NOMAGR) "
+        "SELECT 3 * i + 2, CASE i % 3 WHEN 0 THEN 'safra b' WHEN 1 THEN 'Safra A' ELSE 'SAFRA B' END, "
+        "CASE WHEN i % 11 = 0 THEN NULL ELSE printf('2023-%02d-%02d', 1 + i % 12, 1 + i % 5) END, "
+        "printf('%s%d', CASE i % 2 WHEN 0 THEN 'T' ELSE 't' END, i % 7), CASE i % 4 WHEN 0 THEN 'soja' ELSE 'Soja' END, "
+        "printf('Produto %d', i % 9), i % 5 * 1.5, CASE i % 3 WHEN 0 THEN 'Planejado' ELSE NULL END, "
+        "CASE i % 4 WHEN 0 THEN 'Eng. Agr. Vinícius' WHEN 1 THEN NULL WHEN 2 THEN '' ELSE 'Ana' END FROM n"));
+    auto s = Store::open();
+    Query &paged = s->searchQuery();
+    Query &whole = s->detailQuery();
+    for (Query *q : {&paged, &whole}) {
+        q->setSql(lines);
+        if (!parameter.isNull())
+            q->setParameter(0, QStringLiteral("P"), parameter);
+    }
+    paged.open(Query::Reading::OnDemand);
+    whole.open(Query::Reading::Whole);
+    QVERIFY(whole.rowCount() > Query::windowRows);
+    QCOMPARE(paged.rowCount(), whole.rowCount());
+    QCOMPARE(paged.columnCount(), whole.columnCount());
+    QCOMPARE(paged.text(0, 0), whole.text(0, 0));
+    QVERIFY2(paged.keptRowCount() <= Query::windowRows, "read whole, not in windows");
+    QStringList streamed;
+    paged.stream([&](const QStringList &texts) { streamed << texts.join(QLatin1Char('|')); });
+    QCOMPARE(streamed.size(), whole.rowCount());
+    paged.open(Query::Reading::OnDemand);
+    qint64 previous = std::numeric_limits<qint64>::max();
+    for (int row = 0; row < whole.rowCount(); ++row) {
+        QStringList texts;
+        for (int col = 0; col < whole.columnCount(); ++col) {
+            QCOMPARE(paged.text(row, col), whole.text(row, col));
+            texts << whole.text(row, col);
+        }
+        QCOMPARE(streamed[row], texts.join(QLatin1Char('|')));
+        if (fallingDate >= 0) {
+            // Missing dates come last.
+            const QDate date = QDate::fromString(whole.text(row, fallingDate), QStringLiteral("dd/MM/yyyy"));
+            const qint64 day = date.isValid() ? date.toJulianDay() : std::numeric_limits<qint64>::min();
+            QVERIFY2(day <= previous, qPrintable(whole.text(row, fallingDate)));
+            previous = day;
+        }
+    }
 }
 
 void TstStore::orderByDateIsChronological_data()

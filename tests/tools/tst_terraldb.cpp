@@ -478,8 +478,9 @@ static QStringList searchesThatSort(const QString &path)
         QStringList positions;
         for (int p = 1; p <= index.positions; ++p)
             positions << QString::number(p);
+        // The keys in order, as the search pages its result.
         const QString sql = store::dialect::translate(
-            {QStringLiteral("select * from %1 order by %2").arg(QLatin1String(index.table->name), positions.join(QLatin1Char(',')))}).sql;
+            {QStringLiteral("select * from %1 order by %2").arg(QLatin1String(index.table->name), positions.join(QLatin1Char(',')))}).keys;
         if (raw.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).join(QLatin1Char(' ')).contains(QLatin1String("B-TREE")))
             sorting << index.name;
     }

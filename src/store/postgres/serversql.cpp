@@ -94,7 +94,7 @@ bool isTextColumn(const QString &expression)
 QString orderTerm(const QString &term)
 {
     static const QRegularExpression undated(
-        QStringLiteral("^CASE WHEN [\\w.]+ IS NULL THEN [\\w.]+ END COLLATE NOCASE$"), CI);
+        QStringLiteral("^CASE WHEN [\\w.]+ IS NULL THEN [\\w.]+ END COLLATE NOCASE(?:\\s+(?:ASC|DESC))?$"), CI);
     static const QRegularExpression nocase(QStringLiteral("^(.*?)\\s+COLLATE\\s+NOCASE$"), CI);
     static const QRegularExpression direction(QStringLiteral("^(.*?)\\s+(ASC|DESC)$"), CI);
     static const QRegularExpression position(QStringLiteral("^\\d+$"));
