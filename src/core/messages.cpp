@@ -641,6 +641,13 @@ QString pdfPageOf(int page, int pages)
 
 QString documentWriting(const QString &file) { return QStringLiteral("Gravando \"%1\"…").arg(file); }
 
+QString documentRowsWriting(const QString &file, int done, int total)
+{
+    if (total > 0)
+        return QStringLiteral("Gravando \"%1\": %2 de %3 registros…").arg(file).arg(done).arg(total);
+    return QStringLiteral("Gravando \"%1\": %2 registros…").arg(file).arg(done);
+}
+
 QString documentWrittenAt(const QString &path) { return QStringLiteral("Gravado em \"%1\".").arg(path); }
 
 QString noProgramOpens(const QString &path)

@@ -162,6 +162,8 @@ QString pdfComposing();
 QString pdfPageOf(int page, int pages);
 // A document being written off the window's thread.
 QString documentWriting(const QString &file);
+// The same with the rows written so far, of `total` (0: not known).
+QString documentRowsWriting(const QString &file, int done, int total);
 // Where a document went once it is written, and what to do when no program opens it.
 QString documentWrittenAt(const QString &path);
 QString noProgramOpens(const QString &path);

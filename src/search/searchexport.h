@@ -2,10 +2,11 @@
 #include "core/outputdocument.h"
 #include "search/searchcontext.h"
 #include "search/searchrun.h"
+#include "store/query.h"
 #include <functional>
 #include <optional>
 
-namespace store { class Store; class TableCursor; }
+namespace store { class Store; class TableCursor; struct Location; }
 
 namespace terral {
 
@@ -25,6 +26,13 @@ public:
     // (RecordChanged) before anything is written. One that passes is marked as read at the file's
     // version now. Rows added since are not the result's and change nothing.
     void checkAgainst(ResultOrigin &origin) { m_origin = &origin; }
+    // For a result read on a connection of its own in the order another connection showed it: it is
+    // checked as checkAgainst() checks, whatever the version, inside the export's own view of the
+    // file; the origin is left as it is.
+    void checkAlways(const ResultOrigin &origin) { m_mustMatch = &origin; }
+    // Asked every so many rows with the rows written and how many there are (0: not known yet);
+    // false stops the export, throwing WorkStopped: nothing is committed, the earlier file stays.
+    void reportTo(std::function<bool(int done, int total)> carryOn) { m_carryOn = std::move(carryOn); }
     // How many rows of the open result, read now, are missing from the origin's statement run now or
     // stand out of its order. The result's current row is kept.
     int changedRows(const ResultOrigin &origin);
@@ -49,6 +57,39 @@ private:
     store::Store &m_store;
     Source m_source;
     ResultOrigin *m_origin = nullptr;
+    const ResultOrigin *m_mustMatch = nullptr;
+    std::function<bool(int done, int total)> m_carryOn;
+};
+
+// An export of the result a window shows, written off the window's thread on a connection of its
+// own. Made on the window's thread, it reads there only what the worker needs: the result's
+// statement and its rows' order, and whether another program wrote to the file since the result
+// was read. write() runs on the worker and touches nothing of the window's; finish() runs on the
+// window's thread once it is done. The bytes are those an export through the window's own result
+// would write: the same rows in the same order, rows added since the search not among them.
+class ResultExport
+{
+public:
+    enum class Kind { Csv, Html };
+    // Posts a pending history record, as the description lookup would. Throws terral::Error.
+    ResultExport(store::Store &shown, const SearchContext &context, Kind kind, const std::optional<ResultOrigin> &origin);
+    QString fileName() const;
+    // On the worker: opens the file at `location`, checks the rows against the origin when another
+    // program wrote since, and writes the document. Returns the rows written; throws terral::Error
+    // or WorkStopped, leaving any earlier file as it was.
+    int write(const store::Location &location, const std::function<bool(int done, int total)> &carryOn);
+    // On the window's thread after write(): the window's result on its last row and the history
+    // cursor where the description lookup ended, as an export through them would leave them; the
+    // origin marked as read at the version found when this was made.
+    void finish(store::Store &shown, std::optional<ResultOrigin> &origin) const;
+
+private:
+    SearchContext m_context;
+    Kind m_kind;
+    store::Query::Order m_rows;
+    std::optional<ResultOrigin> m_recheck; // when another program wrote since the search
+    qint64 m_versionNow = -1;
+    int m_historyRow = -1;
 };
 
 } // namespace terral

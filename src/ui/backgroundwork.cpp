@@ -9,14 +9,26 @@ namespace terral {
 
 void BackgroundWork::Progress::report(int done, int total, const QString &label)
 {
+    {
+        const std::lock_guard<std::mutex> hold(m_latestLock);
+        m_latest = {done, total, label};
+    }
     if (m_pending.exchange(true))
-        return;
+        return; // the showing already posted takes this report
     QMetaObject::invokeMethod(
-        m_owner, [owner = m_owner, done, total, label] {
+        m_owner, [owner = m_owner] {
             if (owner)
-                owner->show(done, total, label);
+                owner->show();
         },
         Qt::QueuedConnection);
+}
+
+BackgroundWork::Progress::Shown BackgroundWork::Progress::latest()
+{
+    // Cleared first: a report made after this posts a showing of its own.
+    m_pending = false;
+    const std::lock_guard<std::mutex> hold(m_latestLock);
+    return m_latest;
 }
 
 BackgroundWork::BackgroundWork(QWidget *owner, const QString &dialogName)
@@ -72,14 +84,14 @@ void BackgroundWork::start(const QString &label, Job job, Finished finished)
     m_thread->start();
 }
 
-void BackgroundWork::show(int done, int total, const QString &label)
+void BackgroundWork::show()
 {
-    m_progress->m_pending = false;
+    const Progress::Shown shown = m_progress->latest();
     if (!m_dialog || m_dialog->wasCanceled())
         return;
-    m_dialog->setLabelText(label);
-    m_dialog->setRange(0, total);
-    m_dialog->setValue(done);
+    m_dialog->setLabelText(shown.label);
+    m_dialog->setRange(0, shown.total);
+    m_dialog->setValue(shown.done);
 }
 
 void BackgroundWork::end(Outcome outcome, const std::optional<terral::Error> &error)
