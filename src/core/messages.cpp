@@ -692,6 +692,11 @@ QString seasonCopying(const QString &source, const QString &target)
     return QStringLiteral("Copiando a safra \"%1\" para \"%2\"…").arg(source, target);
 }
 
+QString seasonUndoing(const QString &target)
+{
+    return QStringLiteral("Desfazendo a cópia da safra \"%1\"…").arg(target);
+}
+
 QString seasonCopyDone(int plantings, int inputs, const QString &target)
 {
     return QStringLiteral("%1 lavoura(s) e %2 insumo(s) copiados para a safra \"%3\", com a situação \"Planejado\".")

@@ -182,6 +182,7 @@ QString seasonCopyCancelled(const QList<int> &perKind, bool copied, bool done);
 QString seasonCopyTargetShape(const QString &target, const QStringList &examples);
 QString seasonCopyNoSource();
 QString seasonUndoQuestion(const QString &target);
+QString seasonUndoing(const QString &target);
 QString seasonUndoNothing(const QString &target);
 QString seasonUndoNoSource(const QString &target);
 QString seasonUndoChanged(const QString &target, const QString &source, const QString &row);
