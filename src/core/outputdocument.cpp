@@ -125,10 +125,10 @@ void document::refuseForeignName(const QString &fileName)
 }
 
 DocumentStream::DocumentStream(const QString &fileName)
-    : m_shownName(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
+    : m_shownName(QDir::toNativeSeparators(QFileInfo(services().documents->target(fileName)).absoluteFilePath())),
       m_block(blockSize, Qt::Uninitialized)
 {
-    document::refuseForeignName(fileName);
+    document::refuseForeignName(services().documents->target(fileName));
     m_file = services().documents->create(fileName);
     if (!m_file->open())
         fail();
