@@ -222,6 +222,19 @@ void TstCliOutput::nothingMatched_data()
                                            << "REL_EXCEL.CSV" << QString();
     QTest::newRow("relatorio that matches") << QStringList{"relatorio", "--tipo", "Planejamento da Safra"}
                                             << "REL_HTML.HTML" << QString();
+    // Every planting report, web page or PDF, says it; a supply request lists no plantings.
+    for (const char *format : {"html", "pdf"})
+        for (const char *kind : {"Planejamento da Safra", "Resultado da Safra", "Resultado da Lavoura",
+                                 "Solicitação de Sementes"}) {
+            const bool planting = QByteArray(kind).startsWith("Solicita") == false;
+            QTest::addRow("relatorio %s, %s", kind, format)
+                << QStringList{"relatorio", "--tipo", QString::fromUtf8(kind), "--safra", "1999", "--formato", format}
+                << (QLatin1String(format) == QLatin1String("pdf") ? "REL_RELATORIO.PDF" : "REL_HTML.HTML")
+                << (planting ? terral::messages::reportNothingFound() : QString());
+            QTest::addRow("relatorio %s that matches, %s", kind, format)
+                << QStringList{"relatorio", "--tipo", QString::fromUtf8(kind), "--formato", format}
+                << (QLatin1String(format) == QLatin1String("pdf") ? "REL_RELATORIO.PDF" : "REL_HTML.HTML") << QString();
+        }
 }
 
 void TstCliOutput::nothingMatched()
