@@ -163,6 +163,7 @@ public:
         if (exporter.m_mustMatch) {
             if (const int changed = exporter.changedRows(*exporter.m_mustMatch))
                 throw Error(Error::Code::RecordChanged, messages::resultChangedElsewhere(changed));
+            exporter.m_mustMatch = nullptr; // once per export: the view of the file is held
             return;
         }
         ResultOrigin *origin = exporter.m_origin;
@@ -250,26 +251,33 @@ int SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
     return rows;
 }
 
-int SearchExport::writeCsv(const SearchContext &context)
+int SearchExport::writeUncommitted(const SearchContext &context, bool web, std::unique_ptr<DocumentStream> &out)
 {
     const Snapshot snapshot(*this, context); // refused before the document is begun
-    DocumentStream out(QString::fromLatin1(document::csv));
-    const int rows = composeCsv(context, out);
-    out.commit();
+    out = std::make_unique<DocumentStream>(QString::fromLatin1(web ? document::html : document::csv));
+    const int rows = web ? composeHtml(context, *out) : composeCsv(context, *out);
+    out->finishWriting();
+    return rows;
+}
+
+int SearchExport::writeCsv(const SearchContext &context)
+{
+    std::unique_ptr<DocumentStream> out;
+    const int rows = writeUncommitted(context, false, out);
+    out->commit();
     return rows;
 }
 
 int SearchExport::writeHtml(const SearchContext &context)
 {
-    const Snapshot snapshot(*this, context);
-    DocumentStream out(QString::fromLatin1(document::html));
-    const int rows = composeHtml(context, out);
-    out.commit();
+    std::unique_ptr<DocumentStream> out;
+    const int rows = writeUncommitted(context, true, out);
+    out->commit();
     return rows;
 }
 
 ResultExport::ResultExport(store::Store &shown, const SearchContext &context, Kind kind,
-                           const std::optional<ResultOrigin> &origin)
+                           const std::optional<ResultOrigin> &origin, bool checkAlways)
     : m_context(context), m_kind(kind), m_rows(shown.searchQuery().order())
 {
     if (context.historyDescription)
@@ -278,7 +286,8 @@ ResultExport::ResultExport(store::Store &shown, const SearchContext &context, Ki
         return;
     // Only the window's connection tells whether another program wrote since the search.
     m_versionNow = shown.database().dataVersion();
-    if (m_versionNow != origin->dataVersion)
+    m_looked = true;
+    if (checkAlways || m_versionNow != origin->dataVersion)
         m_recheck = origin;
 }
 
@@ -303,14 +312,21 @@ int ResultExport::write(const store::Location &location, const std::function<boo
     if (m_recheck)
         exporter.checkAlways(*m_recheck);
     exporter.reportTo(carryOn);
-    const int rows = m_kind == Kind::Csv ? exporter.writeCsv(m_context) : exporter.writeHtml(m_context);
+    const int rows = exporter.writeUncommitted(m_context, m_kind == Kind::Html, m_document);
     if (m_context.historyDescription && rows > 0)
         m_historyRow = store->table(QStringLiteral("TRL085")).currentRow();
     return rows;
 }
 
-void ResultExport::finish(store::Store &shown, std::optional<ResultOrigin> &origin) const
+ResultExport::Finished ResultExport::finish(store::Store &shown, std::optional<ResultOrigin> &origin)
 {
+    // Against the version at the click: the window may have read its result again meanwhile.
+    if (m_looked && !m_recheck && shown.database().dataVersion() != m_versionNow) {
+        m_document.reset();
+        return Finished::Again;
+    }
+    if (m_document)
+        m_document->commit();
     if (origin && m_recheck)
         origin->dataVersion = m_versionNow;
     store::Query &q = shown.searchQuery();
@@ -318,6 +334,7 @@ void ResultExport::finish(store::Store &shown, std::optional<ResultOrigin> &orig
         q.moveTo(q.rowCount() - 1);
     if (m_historyRow >= 0)
         shown.table(QStringLiteral("TRL085")).moveTo(m_historyRow);
+    return Finished::Done;
 }
 
 } // namespace terral

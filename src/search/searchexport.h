@@ -4,6 +4,7 @@
 #include "search/searchrun.h"
 #include "store/query.h"
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace store { class Store; class TableCursor; struct Location; }
@@ -44,6 +45,9 @@ public:
     // terral::Error, leaving any earlier file as it was.
     int writeCsv(const SearchContext &context);
     int writeHtml(const SearchContext &context);
+    // Either, every byte written to `out` under its temporary name but not put in place: the
+    // caller commits it, or drops it and the earlier file stays.
+    int writeUncommitted(const SearchContext &context, bool web, std::unique_ptr<DocumentStream> &out);
 
     // DESHIS of the first history record with these plot, date and occurrence texts, walking the
     // history cursor from its first record; it stays on the record found, or on the last one.
@@ -71,17 +75,24 @@ class ResultExport
 {
 public:
     enum class Kind { Csv, Html };
-    // Posts a pending history record, as the description lookup would. Throws terral::Error.
-    ResultExport(store::Store &shown, const SearchContext &context, Kind kind, const std::optional<ResultOrigin> &origin);
+    // Posts a pending history record, as the description lookup would. `checkAlways`: the rows are
+    // checked against the origin whatever the window's connection saw. Throws terral::Error.
+    ResultExport(store::Store &shown, const SearchContext &context, Kind kind, const std::optional<ResultOrigin> &origin,
+                 bool checkAlways = false);
     QString fileName() const;
     // On the worker: opens the file at `location`, checks the rows against the origin when another
     // program wrote since, and writes the document. Returns the rows written; throws terral::Error
     // or WorkStopped, leaving any earlier file as it was.
     int write(const store::Location &location, const std::function<bool(int done, int total)> &carryOn);
-    // On the window's thread after write(): the window's result on its last row and the history
-    // cursor where the description lookup ended, as an export through them would leave them; the
-    // origin marked as read at the version found when this was made.
-    void finish(store::Store &shown, std::optional<ResultOrigin> &origin) const;
+    // On the window's thread after write(). Another program may have written after the window's
+    // look and before the worker's: when the window's connection saw a commit by then and the rows
+    // were not checked, the document is dropped (the earlier file stays) and the export must run
+    // again, checked (Again). Otherwise the document takes the earlier one's place; the window's
+    // result stands on its last row and the history cursor where the description lookup ended, as
+    // an export through them would leave them; the origin is marked as read at the version found
+    // when this was made. Throws terral::Error when the document cannot be put in place.
+    enum class Finished { Done, Again };
+    Finished finish(store::Store &shown, std::optional<ResultOrigin> &origin);
 
 private:
     SearchContext m_context;
@@ -89,7 +100,9 @@ private:
     store::Query::Order m_rows;
     std::optional<ResultOrigin> m_recheck; // when another program wrote since the search
     qint64 m_versionNow = -1;
+    bool m_looked = false; // the window's connection was asked for its version
     int m_historyRow = -1;
+    std::unique_ptr<DocumentStream> m_document; // written, not yet in place
 };
 
 } // namespace terral

@@ -248,14 +248,14 @@ void SearchPage::pickCurrentRow()
 
 bool SearchPage::isExporting() const { return m_exportWork->running(); }
 
-void SearchPage::exportDocument(ResultExport::Kind kind)
+void SearchPage::exportDocument(ResultExport::Kind kind, bool checkAlways)
 {
     const SearchContext *c = currentContext();
     if (!c || m_exportWork->running())
         return;
     std::shared_ptr<ResultExport> exporter;
     try {
-        exporter = std::make_shared<ResultExport>(m_store, *c, kind, m_origin);
+        exporter = std::make_shared<ResultExport>(m_store, *c, kind, m_origin, checkAlways);
     } catch (const terral::Error &e) {
         showError(e, this);
         return;
@@ -271,14 +271,22 @@ void SearchPage::exportDocument(ResultExport::Kind kind)
             });
             return true;
         },
-        [this, exporter, name](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
+        [this, exporter, name, kind](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
             if (error) {
                 showError(*error, this);
                 return;
             }
             if (outcome != BackgroundWork::Outcome::Done)
                 return; // stopped: the earlier file stays, nothing is opened
-            guarded([&] { exporter->finish(m_store, m_origin); }, this);
+            ResultExport::Finished finished = ResultExport::Finished::Done;
+            if (!guarded([&] { finished = exporter->finish(m_store, m_origin); }, this))
+                return;
+            if (finished == ResultExport::Finished::Again) {
+                // Another program wrote while the export began: once more, the rows checked. Started
+                // here, so that the page is never seen idle in between.
+                exportDocument(kind, true);
+                return;
+            }
             document::open(name);
         });
 }

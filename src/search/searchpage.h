@@ -54,7 +54,8 @@ private:
     void syncGridToResult();
     void deleteCurrentRow();
     // Writes the current context's export off the window's thread and hands the file to the desktop.
-    void exportDocument(ResultExport::Kind kind);
+    // `checkAlways`: the rows are checked against the search whatever the window's connection saw.
+    void exportDocument(ResultExport::Kind kind, bool checkAlways = false);
 
     store::Store &m_store;
     QString m_context;

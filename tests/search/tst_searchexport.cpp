@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "core/messages.h"
 #include "core/outputdocument.h"
 #include "search/searchcontext.h"
 #include "search/searchexport.h"
@@ -6,6 +7,7 @@
 #include "store/store.h"
 #include "core/error.h"
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <QTest>
@@ -32,6 +34,8 @@ private slots:
     void changedRows();
     void writtenOnAWorkerWhileTheWindowPages_data();
     void writtenOnAWorkerWhileTheWindowPages();
+    void changeBeforeTheWorkerLooks_data();
+    void changeBeforeTheWorkerLooks();
 
 private:
     std::unique_ptr<LocaleGuard> m_locale;
@@ -440,12 +444,68 @@ void TstSearchExport::writtenOnAWorkerWhileTheWindowPages()
     QVERIFY2(!failed, qPrintable(failed ? failed->message() : QString()));
     QCOMPARE(written, bigRows);
     QVERIFY(reports > 0);
-    QVERIFY(w.read(file) == fileBytes(expected.lines()));
+    QVERIFY(!QFile::exists(w.file(file))); // put in place by the window once it has looked
 
-    job.finish(*window, origin);
+    QCOMPARE(job.finish(*window, origin), ResultExport::Finished::Done);
+    QVERIFY(w.read(file) == fileBytes(expected.lines()));
     QCOMPARE(shown.currentRow(), bigRows - 1);
     // Where the lookup left it; an export without descriptions leaves it where the window put it.
     QCOMPARE(history.currentRow(), c.historyDescription ? historyRow : pagedTo);
+}
+
+// Another program writes after the window looked at the click and before the worker's view of the
+// file: the document is never put in place unchecked. The export is asked for again, checked, and
+// then refuses rows deleted or writes what the window's walk writes when rows were only added.
+void TstSearchExport::changeBeforeTheWorkerLooks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("rows deleted") << "DELETE FROM TRL170 WHERE rowid % 4 = 0;"
+                                  << messages::resultChangedElsewhere(bigRows / 4);
+    QTest::newRow("rows added") << "INSERT INTO TRL170 (CODSFR, DESDEF) VALUES ('2024/25', 'Novo'), ('1999/00', 'Novo');"
+                                << "";
+}
+
+void TstSearchExport::changeBeforeTheWorkerLooks()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    WorkFolder w;
+    w.exec(bigFarm());
+    const SearchContext &c = ctx("TDefensivo");
+    auto window = store::Store::open();
+    SearchRun run(*window);
+    run.setUp(c);
+    std::optional<ResultOrigin> origin = run.origin();
+    LineBuffer expected;
+    SearchExport(*window).composeCsv(c, expected);
+    {
+        QFile earlier(w.file(QStringLiteral("REL_EXCEL.CSV")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    const QStringList files = QDir(w.path()).entryList(QDir::Files | QDir::Hidden);
+    const store::Location location = window->database().location();
+
+    ResultExport first(*window, c, ResultExport::Kind::Csv, origin); // the window saw nothing yet
+    w.exec(change);
+    QCOMPARE(first.write(location, {}), bigRows);
+    QCOMPARE(first.finish(*window, origin), ResultExport::Finished::Again);
+    QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")), QByteArray("antes\r\n"));
+    QCOMPARE(QDir(w.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    ResultExport again(*window, c, ResultExport::Kind::Csv, origin, true);
+    try {
+        QCOMPARE(again.write(location, {}), bigRows);
+        QVERIFY2(refusal.isEmpty(), "written");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), refusal);
+        QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")), QByteArray("antes\r\n"));
+        return;
+    }
+    QCOMPARE(again.finish(*window, origin), ResultExport::Finished::Done);
+    QVERIFY(w.read(QStringLiteral("REL_EXCEL.CSV")) == fileBytes(expected.lines()));
+    QCOMPARE(QDir(w.path()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 QTEST_GUILESS_MAIN(TstSearchExport)

@@ -32,11 +32,14 @@ using testsupport::WorkFolder;
 
 namespace {
 
-// Documents whose first write is held until the test lets it go: the export is then on its way,
-// some rows composed, nothing committed. Notes whether any was made on the window's thread.
+// Documents whose first write (or opening) is held until the test lets it go: the export is then
+// on its way, some rows composed (or none read yet), nothing committed. Notes whether any was made
+// on the window's thread.
 class HeldAtFirstWrite : public testsupport::DocumentStorageWrapper
 {
 public:
+    enum Step { Write, Open };
+    explicit HeldAtFirstWrite(Step step = Write) : m_step(step) {}
     ~HeldAtFirstWrite() override { release(); }
     std::unique_ptr<DocumentFile> create(const QString &fileName) override
     {
@@ -60,18 +63,30 @@ private:
             : ForwardingDocumentFile(std::move(disk)), m_owner(owner)
         {
         }
+        bool open() override
+        {
+            if (m_owner.m_step == Open)
+                hold();
+            return ForwardingDocumentFile::open();
+        }
         bool write(const char *data, qint64 size) override
+        {
+            if (m_owner.m_step == Write)
+                hold();
+            return ForwardingDocumentFile::write(data, size);
+        }
+
+    private:
+        void hold()
         {
             if (!m_owner.m_holding.exchange(true)) {
                 m_owner.m_held.release();
                 m_owner.m_go.acquire();
             }
-            return ForwardingDocumentFile::write(data, size);
         }
-
-    private:
         HeldAtFirstWrite &m_owner;
     };
+    Step m_step;
     QSemaphore m_held, m_go;
     std::atomic<bool> m_holding{false};
     std::atomic<bool> m_released{false};
@@ -120,6 +135,8 @@ private slots:
     void longDescriptionIsShownShortAndExportedWhole();
     void cancelKeepsTheEarlierFile_data();
     void cancelKeepsTheEarlierFile();
+    void resultChangedAsTheExportBegins_data();
+    void resultChangedAsTheExportBegins();
 
 private:
     void start(const QString &context);
@@ -949,6 +966,55 @@ void TstSearchPage::cancelKeepsTheEarlierFile()
     else
         exporter.composeHtml(*findSearchContext(context), own);
     QVERIFY(m_work->read(file) == document::toWindows1252(own.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// Another program writes after the click, before the worker reads a row: the window does not put
+// that document in place but exports again, checking the rows: deleted ones are refused with the
+// earlier file kept; added ones change nothing, the file is what the window's own walk writes.
+void TstSearchPage::resultChangedAsTheExportBegins_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("rows deleted") << "DELETE FROM TRL170 WHERE rowid IN (3, 5, 7);"
+                                  << messages::resultChangedElsewhere(3);
+    QTest::newRow("rows added")
+        << "INSERT INTO TRL170 (CODSFR, DATAPL, DESDEF) VALUES ('2024/25', '2024-10-01', 'Novo'), ('2001/02', NULL, 'Novo');"
+        << "";
+}
+
+void TstSearchPage::resultChangedAsTheExportBegins()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    searchPesticides(QStringLiteral("(Todos)"), QString());
+    LineBuffer own;
+    SearchExport(*m_store).composeCsv(*findSearchContext(QStringLiteral("TDefensivo")), own);
+    m_store->searchQuery().first();
+    {
+        QFile earlier(m_work->file(QStringLiteral("REL_EXCEL.CSV")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    {
+        HeldAtFirstWrite disk(HeldAtFirstWrite::Open);
+        QTest::mouseClick(tile("Image32"), Qt::LeftButton);
+        QVERIFY(disk.waitUntilHeld());
+        m_work->exec(change);
+        disk.release();
+        QTRY_VERIFY(!m_page->isExporting());
+    }
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_messages->shownErrors(), QStringList{errorBoxText(refusal)});
+        QVERIFY(m_opener->opened.isEmpty());
+        QCOMPARE(m_work->read(QStringLiteral("REL_EXCEL.CSV")), QByteArray("antes\r\n"));
+        QCOMPARE(m_store->searchQuery().currentRow(), 0);
+        return;
+    }
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_EXCEL.CSV"});
+    QVERIFY(m_work->read(QStringLiteral("REL_EXCEL.CSV"))
+            == document::toWindows1252(own.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    QCOMPARE(m_store->searchQuery().currentRow(), 299);
 }
 
 QTEST_MAIN(TstSearchPage)
