@@ -45,8 +45,8 @@ public:
     // terral::Error, leaving any earlier file as it was.
     int writeCsv(const SearchContext &context);
     int writeHtml(const SearchContext &context);
-    // Either, every byte written to `out` under its temporary name but not put in place: the
-    // caller commits it, or drops it and the earlier file stays.
+    // As writeCsv() or, with `web`, writeHtml(), the document left in `out` with every byte on the
+    // disk under its temporary name: the caller commits it, or drops it and the earlier file stays.
     int writeUncommitted(const SearchContext &context, bool web, std::unique_ptr<DocumentStream> &out);
 
     // DESHIS of the first history record with these plot, date and occurrence texts, walking the
