@@ -15,12 +15,8 @@ void BackgroundWork::Progress::report(int done, int total, const QString &label)
     }
     if (m_pending.exchange(true))
         return; // the showing already posted takes this report
-    QMetaObject::invokeMethod(
-        m_owner, [owner = m_owner] {
-            if (owner)
-                owner->show();
-        },
-        Qt::QueuedConnection);
+    // The owner waits for the work before it goes.
+    QMetaObject::invokeMethod(m_owner.data(), "show", Qt::QueuedConnection);
 }
 
 BackgroundWork::Progress::Shown BackgroundWork::Progress::latest()
@@ -79,7 +75,12 @@ void BackgroundWork::start(const QString &label, Job job, Finished finished)
         } catch (const std::exception &) {
             error = terral::Error(messages::unexpectedFailure());
         }
-        QMetaObject::invokeMethod(this, [this, outcome, error] { end(outcome, error); }, Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> hold(m_outcomeLock);
+            m_outcome = outcome;
+            m_error = error;
+        }
+        QMetaObject::invokeMethod(this, "end", Qt::QueuedConnection);
     });
     m_thread->start();
 }
@@ -94,9 +95,17 @@ void BackgroundWork::show()
     m_dialog->setValue(shown.done);
 }
 
-void BackgroundWork::end(Outcome outcome, const std::optional<terral::Error> &error)
+void BackgroundWork::end()
 {
     m_thread->wait();
+    Outcome outcome;
+    std::optional<terral::Error> error;
+    {
+        const std::lock_guard<std::mutex> hold(m_outcomeLock);
+        outcome = m_outcome;
+        error = std::move(m_error);
+        m_error.reset();
+    }
     delete m_thread;
     m_thread = nullptr;
     delete m_dialog;

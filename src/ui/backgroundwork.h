@@ -65,8 +65,10 @@ public:
     QProgressDialog *dialog() const { return m_dialog; }
 
 private:
-    void show();
-    void end(Outcome outcome, const std::optional<terral::Error> &error);
+    // Called by name from the worker: the call then crosses threads inside Qt alone, whose locks
+    // ThreadSanitizer cannot see, with nothing of ours made on one thread and read on the other.
+    Q_INVOKABLE void show();
+    Q_INVOKABLE void end();
 
     QWidget *m_owner;
     QString m_dialogName;
@@ -74,6 +76,9 @@ private:
     QProgressDialog *m_dialog = nullptr;
     std::shared_ptr<Progress> m_progress;
     Finished m_finished;
+    std::mutex m_outcomeLock; // the worker's outcome, handed to end()
+    Outcome m_outcome = Outcome::Failed;
+    std::optional<terral::Error> m_error;
 };
 
 } // namespace terral
