@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TERRAL_BUILD:-$here/build-threads}"
-tests=(tst_store tst_cursorwindows tst_searchrun tst_economics tst_economicspage)
+tests=(tst_store tst_cursorwindows tst_searchrun tst_searchexport tst_economics tst_economicspage)
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERRAL_BUILD_TESTS=ON \
   -DTERRAL_SANITIZE=thread "$@" >/dev/null
 cmake --build "$build" -j2 --target "${tests[@]}"

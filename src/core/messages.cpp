@@ -641,6 +641,13 @@ QString pdfPageOf(int page, int pages)
 
 QString documentWriting(const QString &file) { return QStringLiteral("Gravando \"%1\"…").arg(file); }
 
+QString documentRowsWriting(const QString &file, int done, int total)
+{
+    if (total > 0)
+        return QStringLiteral("Gravando \"%1\": %2 de %3 registros…").arg(file).arg(done).arg(total);
+    return QStringLiteral("Gravando \"%1\": %2 registros…").arg(file).arg(done);
+}
+
 QString documentWrittenAt(const QString &path) { return QStringLiteral("Gravado em \"%1\".").arg(path); }
 
 QString noProgramOpens(const QString &path)
@@ -683,6 +690,11 @@ QString seasonCopyYears(const QString &text)
 QString seasonCopying(const QString &source, const QString &target)
 {
     return QStringLiteral("Copiando a safra \"%1\" para \"%2\"…").arg(source, target);
+}
+
+QString seasonUndoing(const QString &target)
+{
+    return QStringLiteral("Desfazendo a cópia da safra \"%1\"…").arg(target);
 }
 
 QString seasonCopyDone(int plantings, int inputs, const QString &target)

@@ -162,6 +162,8 @@ QString pdfComposing();
 QString pdfPageOf(int page, int pages);
 // A document being written off the window's thread.
 QString documentWriting(const QString &file);
+// The same with the rows written so far, of `total` (0: not known).
+QString documentRowsWriting(const QString &file, int done, int total);
 // Where a document went once it is written, and what to do when no program opens it.
 QString documentWrittenAt(const QString &path);
 QString noProgramOpens(const QString &path);
@@ -180,6 +182,7 @@ QString seasonCopyCancelled(const QList<int> &perKind, bool copied, bool done);
 QString seasonCopyTargetShape(const QString &target, const QStringList &examples);
 QString seasonCopyNoSource();
 QString seasonUndoQuestion(const QString &target);
+QString seasonUndoing(const QString &target);
 QString seasonUndoNothing(const QString &target);
 QString seasonUndoNoSource(const QString &target);
 QString seasonUndoChanged(const QString &target, const QString &source, const QString &row);

@@ -125,10 +125,10 @@ void document::refuseForeignName(const QString &fileName)
 }
 
 DocumentStream::DocumentStream(const QString &fileName)
-    : m_shownName(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
+    : m_shownName(QDir::toNativeSeparators(QFileInfo(services().documents->target(fileName)).absoluteFilePath())),
       m_block(blockSize, Qt::Uninitialized)
 {
-    document::refuseForeignName(fileName);
+    document::refuseForeignName(services().documents->target(fileName));
     m_file = services().documents->create(fileName);
     if (!m_file->open())
         fail();
@@ -196,13 +196,23 @@ void DocumentStream::appendAscii(QLatin1String line)
     m_used = out - m_block.constData();
 }
 
+void DocumentStream::finishWriting()
+{
+    if (m_done || m_written)
+        return;
+    writeBlock();
+    if (!m_file->flush() || !m_file->sync())
+        fail();
+    m_written = true;
+}
+
 void DocumentStream::commit()
 {
     if (m_done)
         return;
-    writeBlock();
     // Only a document known to be on the disk replaces the earlier one.
-    if (!m_file->flush() || !m_file->sync() || !m_file->commit())
+    finishWriting();
+    if (!m_file->commit())
         fail();
     m_done = true;
 }

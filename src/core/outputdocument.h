@@ -98,6 +98,9 @@ public:
 
     void append(const QString &line) override;
     void appendAscii(QLatin1String line) override;
+    // Every byte on the disk under the temporary name; commit() then only puts the document in
+    // place: for one finished on a worker and put in place by the window once it has looked.
+    void finishWriting();
     void commit();
     int lineCount() const { return m_lines; }
 
@@ -110,6 +113,7 @@ private:
     QByteArray m_block;
     qsizetype m_used = 0;
     int m_lines = 0;
+    bool m_written = false;
     bool m_done = false;
 };
 

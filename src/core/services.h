@@ -99,6 +99,9 @@ class DocumentStorage
 public:
     virtual ~DocumentStorage() = default;
     virtual std::unique_ptr<DocumentFile> create(const QString &fileName) = 0;
+    // Where a document created under `fileName` really goes: what a refusal or a failure names and
+    // what is checked before it is begun.
+    virtual QString target(const QString &fileName) const { return fileName; }
 };
 
 struct Services {

@@ -110,13 +110,14 @@ QRectF setUpA4(QPdfWriter &writer, const QString &title)
 
 void savePdf(const QString &fileName, const std::function<void(QPdfWriter &)> &paint)
 {
-    document::refuseForeignName(fileName);
+    const QString target = services().documents->target(fileName);
+    document::refuseForeignName(target);
     const std::unique_ptr<DocumentFile> f = services().documents->create(fileName);
     const auto fail = [&] {
         const QString why = f->errorString();
         f->cancel();
         throw terral::Error(
-            messages::cannotCreateFile(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()), why));
+            messages::cannotCreateFile(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()), why));
     };
     if (!f->open())
         fail();

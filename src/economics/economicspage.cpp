@@ -544,18 +544,33 @@ void SeasonCopyDialog::accept()
 void SeasonCopyDialog::undoCopy()
 {
     const QString target = m_target->text().trimmed();
-    if (target.isEmpty()
+    if (target.isEmpty() || m_copyWork->running()
         || !services().messages->confirm(messages::seasonUndoQuestion(target), messages::confirmTitle()))
         return;
-    try {
-        const seasoncopy::Undone u = seasoncopy::undo(m_store.database(), target);
-        services().messages->inform(messages::seasonUndoDone(u.plantings, u.inputs, target, u.source));
-    } catch (const terral::Error &e) {
-        showError(e, this);
-        return;
-    }
-    QDialog::reject();
-    emit undone(target);
+    const store::Location path = m_store.database().location();
+    auto taken = std::make_shared<seasoncopy::Undone>(); // read once the worker is done
+    m_ok->setEnabled(false);
+    m_undo->setEnabled(false);
+    m_copyWork->start(
+        messages::seasonUndoing(target),
+        [target, path, taken](BackgroundWork::Progress &progress) {
+            const std::unique_ptr<store::Database> db = store::Database::open(path);
+            *taken = seasoncopy::undo(*db, target, [&progress] { return !progress.stopped(); });
+            return true;
+        },
+        [this, target, taken](BackgroundWork::Outcome done, const std::optional<terral::Error> &error) {
+            updatePreview();
+            if (error) {
+                showError(*error, this);
+                return;
+            }
+            if (done != BackgroundWork::Outcome::Done)
+                return; // stopped: nothing was removed, the dialog stays
+            services().messages->inform(
+                messages::seasonUndoDone(taken->plantings, taken->inputs, target, taken->source));
+            QDialog::reject();
+            emit undone(target);
+        });
 }
 
 EconomicsPage::EconomicsPage(store::Store &store, QWidget *parent) : QWidget(parent), m_store(store)

@@ -41,7 +41,9 @@ public:
     // Copies on a connection and a thread of its own, under a progress dialog whose Cancelar
     // leaves the farm as it was.
     void accept() override;
+    // Takes the copy back the same way, asked first; Cancelar leaves every row where it was.
     void undoCopy();
+    // A copy or its undo is running.
     bool isCopying() const;
 
 signals:

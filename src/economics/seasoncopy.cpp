@@ -353,7 +353,7 @@ Outcome copy(store::Database &db, const Request &r, const std::function<bool()> 
     return o;
 }
 
-static Undone undoOnce(store::Database &db, const QString &target)
+static Undone undoOnce(store::Database &db, const QString &target, const std::function<void()> &ask)
 {
     // Serializable: a planting someone adds to the target meanwhile is not taken back unseen.
     store::Transaction transaction(db, store::Transaction::Kind::Serializable);
@@ -362,6 +362,7 @@ static Undone undoOnce(store::Database &db, const QString &target)
     // still says what the copy made.
     QSet<QString> keys;
     for (int t = 0; t <= inputKinds; ++t) {
+        ask();
         const Columns columns(copiedTable(t));
         store::season::SeasonRowReader rows(db, *columns.table, target);
         while (rows.next())
@@ -379,6 +380,7 @@ static Undone undoOnce(store::Database &db, const QString &target)
     // Refused, the season that came nearest says where it differs; one alike in no row made nothing.
     Difference nearest;
     for (const QString &source : sources) {
+        ask();
         QSet<QString> found;
         bool hasCancelled = false;
         {
@@ -407,8 +409,11 @@ static Undone undoOnce(store::Database &db, const QString &target)
             if (difference.refusal.isEmpty()) {
                 const Undone u{source, c.years,
                                store::season::seasonRowCount(db, planting::plantingsTable, target), copiedInputs};
-                for (int t = 0; t <= inputKinds; ++t)
+                for (int t = 0; t <= inputKinds; ++t) {
+                    ask();
                     store::season::deleteSeasonRows(db, copiedTable(t), target);
+                }
+                ask();
                 transaction.commit();
                 return u;
             }
@@ -419,14 +424,18 @@ static Undone undoOnce(store::Database &db, const QString &target)
     throw terral::Error(nearest.alike == 0 ? messages::seasonUndoNoSource(target) : nearest.refusal);
 }
 
-Undone undo(store::Database &db, const QString &typed)
+Undone undo(store::Database &db, const QString &typed, const std::function<bool()> &carryOn)
 {
+    const auto ask = [&carryOn] {
+        if (carryOn && !carryOn())
+            throw WorkStopped(); // the transaction rolls back as it goes
+    };
     const QString target = typed.trimmed();
     if (target.isEmpty())
         throw terral::Error(messages::seasonCopyTargetMissing());
     db.checkWritable();
     Undone undone;
-    store::runSerializable([&] { undone = undoOnce(db, target); });
+    store::runSerializable([&] { undone = undoOnce(db, target, ask); });
     return undone;
 }
 

@@ -62,7 +62,9 @@ struct Undone {
 // are removed, the season stays in TRL100. Nothing records a copy: the target's rows must be
 // exactly what copying another season would write today (every planting of the target's keys, their
 // inputs with or without the cancelled ones, dates moved by the same years, no harvest). Otherwise
-// terral::Error names the first row that differs and nothing is removed.
-Undone undo(store::Database &db, const QString &target);
+// terral::Error names the first row that differs and nothing is removed. `carryOn` is asked between
+// the steps (each table read, each season weighed, each table emptied) and before the commit;
+// false throws WorkStopped, the transaction rolled back: nothing is removed.
+Undone undo(store::Database &db, const QString &target, const std::function<bool()> &carryOn = {});
 
 } // namespace terral::seasoncopy

@@ -5,9 +5,42 @@
 
 namespace terral {
 
-void composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters,
-                   PlantingMarks *marks)
+namespace {
+// Counts the plantings on their way to the marks the caller gave, if any.
+class CountedMarks : public PlantingMarks
 {
+public:
+    explicit CountedMarks(PlantingMarks *next) : m_next(next) {}
+    void plantingBegins(const QString &season, const QString &start, const QString &plot, const QString &crop) override
+    {
+        ++plantings;
+        if (m_next)
+            m_next->plantingBegins(season, start, plot, crop);
+    }
+    void plantingEnds() override
+    {
+        if (m_next)
+            m_next->plantingEnds();
+    }
+    int plantings = 0;
+
+private:
+    PlantingMarks *m_next;
+};
+} // namespace
+
+bool reportFoundNoPlanting(const QString &kind, int plantings)
+{
+    const ReportKind *k = findReportKind(kind);
+    // The supply requests list inputs per supplier, not plantings.
+    return k && !k->usesSupplier && plantings == 0;
+}
+
+int composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters,
+                  PlantingMarks *next)
+{
+    CountedMarks counted(next);
+    PlantingMarks *marks = &counted;
     // Every query of the report sees the same data; SQLite takes its locks once.
     store::ReadTransaction snapshot(store.database());
     using namespace reportkind;
@@ -26,16 +59,18 @@ void composeReport(store::Store &store, LineSink &buffer, const QString &kind, c
     else if (kind == dieselRequest)
         SupplyRequestReport(store, SupplyRequestReport::Diesel).compose(buffer, filters);
     html::endLine(buffer);
+    return counted.plantings;
 }
 
-void generateReport(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open)
+int generateReport(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open)
 {
     const QString file = QString::fromLatin1(document::html);
     DocumentStream out(file);
-    composeReport(store, out, kind, filters);
+    const int plantings = composeReport(store, out, kind, filters);
     out.commit();
     if (open == OpenDocument::Yes)
         document::open(file);
+    return plantings;
 }
 
 } // namespace terral

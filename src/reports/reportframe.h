@@ -18,9 +18,13 @@ public:
 };
 
 // Appends the document of the report kind (nothing for a text that is no kind, compared exactly),
-// then the document end line.
-void composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters,
-                   PlantingMarks *marks = nullptr);
+// then the document end line. Returns the number of plantings written.
+int composeReport(store::Store &store, LineSink &buffer, const QString &kind, const ReportFilters &filters,
+                  PlantingMarks *marks = nullptr);
+
+// Whether a report of the kind written with `plantings` plantings is one that lists plantings and
+// found none: the person is told so ("Nenhuma lavoura atende aos filtros"), whatever the format.
+bool reportFoundNoPlanting(const QString &kind, int plantings);
 
 enum class OpenDocument { Yes, No };
 
@@ -28,7 +32,8 @@ enum class OpenDocument { Yes, No };
 // "REL_HTML.HTML" in the
 // working folder as it is composed, and opens it. A failure throws terral::Error before anything is
 // opened and leaves the previous file as it was.
-void generateReport(store::Store &store, const QString &kind, const ReportFilters &filters,
-                    OpenDocument open = OpenDocument::Yes);
+// Returns the number of plantings written.
+int generateReport(store::Store &store, const QString &kind, const ReportFilters &filters,
+                   OpenDocument open = OpenDocument::Yes);
 
 } // namespace terral

@@ -208,8 +208,13 @@ void ReportPage::emptyFilters()
 
 void ReportPage::generateWebReport()
 {
-    if (guarded([this] { generateReport(m_store, m_kind->currentText(), filters(), OpenDocument::Yes); }, this))
-        emptyFilters();
+    const QString kind = m_kind->currentText();
+    int plantings = 0;
+    if (!guarded([&] { plantings = generateReport(m_store, kind, filters(), OpenDocument::Yes); }, this))
+        return;
+    emptyFilters();
+    if (reportFoundNoPlanting(kind, plantings))
+        services().messages->inform(messages::reportNothingFound());
 }
 
 void ReportPage::enableDocumentTiles(bool enabled)
@@ -227,7 +232,8 @@ void ReportPage::generatePdf()
     const QString kind = m_kind->currentText();
     const ReportFilters f = filters();
     enableDocumentTiles(false);
-    const auto job = [where, kind, f](BackgroundWork::Progress &progress) {
+    auto plantings = std::make_shared<int>(0); // read once the worker is done
+    const auto job = [where, kind, f, plantings](BackgroundWork::Progress &progress) {
         // The worker's own connection: the window's store stays the window's.
         const std::unique_ptr<store::Store> store = store::Store::openForQueries(where);
         const LayoutProgress layout{[&progress](int page, int pages) {
@@ -235,10 +241,10 @@ void ReportPage::generatePdf()
                 progress.report(page - 1, pages, messages::pdfPageOf(page, pages));
             return !progress.stopped();
         }};
-        return generateReportPdf(*store, kind, f, OpenDocument::No, &layout);
+        return generateReportPdf(*store, kind, f, OpenDocument::No, &layout, plantings.get());
     };
     m_pdfWork->start(messages::pdfComposing(), job,
-                     [this](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
+                     [this, kind, plantings](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
                          enableDocumentTiles(true);
                          if (error) {
                              showError(*error, this);
@@ -248,6 +254,8 @@ void ReportPage::generatePdf()
                              return; // cancelled: the earlier document stays, nothing opens, the filters stay
                          document::open(QString::fromLatin1(reportPdfFile));
                          emptyFilters();
+                         if (reportFoundNoPlanting(kind, *plantings))
+                             services().messages->inform(messages::reportNothingFound());
                      });
 }
 

@@ -664,13 +664,15 @@ int paintReport(store::Store &store, const QString &kind, const ReportFilters &f
 }
 
 bool generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters, OpenDocument open,
-                       const LayoutProgress *progress)
+                       const LayoutProgress *progress, int *plantings)
 {
     const QString file = QString::fromLatin1(reportPdfFile);
     try {
         // Composed before the file is made: a report refused on the way touches no file.
         ReportSpool spool(progress);
-        composeReport(store, spool, kind, filters, &spool);
+        const int listed = composeReport(store, spool, kind, filters, &spool);
+        if (plantings)
+            *plantings = listed;
         spool.finish();
         const print::PageHeading heading = reportHeading(store, kind, filters);
         // A stop leaves the document uncommitted: the earlier file stays whole.

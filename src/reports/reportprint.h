@@ -39,8 +39,10 @@ struct LayoutProgress {
 // "Gerar PDF": composes the report as "Gerar Relatório" does, saves it as REL_RELATORIO.PDF (A4)
 // in the working folder and opens it. A failure throws terral::Error; an earlier file stays, and a
 // report refused while it is composed touches no file. Returns false, with no file replaced and
-// nothing opened, when `progress` stopped it.
+// nothing opened, when `progress` stopped it. `plantings`, when given, gets the number of plantings
+// the report lists.
 bool generateReportPdf(store::Store &store, const QString &kind, const ReportFilters &filters,
-                       OpenDocument open = OpenDocument::Yes, const LayoutProgress *progress = nullptr);
+                       OpenDocument open = OpenDocument::Yes, const LayoutProgress *progress = nullptr,
+                       int *plantings = nullptr);
 
 } // namespace terral

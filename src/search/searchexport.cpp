@@ -30,16 +30,17 @@ std::optional<QString> SearchExport::historyDescription(store::TableCursor &hist
 class SearchExport::HistoryDescriptions
 {
 public:
-    explicit HistoryDescriptions(store::TableCursor &history) : m_history(history) {}
+    // The cursor is opened only when a description is asked for: most exports need none.
+    explicit HistoryDescriptions(store::Store &store) : m_store(store) {}
     ~HistoryDescriptions()
     {
         if (!m_read)
             return;
         try {
             if (m_lastFound >= 0)
-                m_history.moveTo(m_lastFound);
+                m_history->moveTo(m_lastFound);
             else
-                m_history.last();
+                m_history->last();
         } catch (...) {
             // The cursor's place is a courtesy to the history page; the document is already whole.
         }
@@ -65,18 +66,20 @@ private:
     }
     void read()
     {
+        m_history = &m_store.table(QStringLiteral("TRL085"));
         m_read = true;
-        m_history.first(); // as a search would: a changed history record is posted first
-        const int plot = m_history.columnIndex(QStringLiteral("CODTAL"));
-        const int date = m_history.columnIndex(QStringLiteral("DATHIS"));
-        const int occurrence = m_history.columnIndex(QStringLiteral("OCOTAL"));
-        const int description = m_history.columnIndex(QStringLiteral("DESHIS"));
+        store::TableCursor &history = *m_history;
+        history.first(); // as a search would: a changed history record is posted first
+        const int plot = history.columnIndex(QStringLiteral("CODTAL"));
+        const int date = history.columnIndex(QStringLiteral("DATHIS"));
+        const int occurrence = history.columnIndex(QStringLiteral("OCOTAL"));
+        const int description = history.columnIndex(QStringLiteral("DESHIS"));
         // In the history's order, the first of records alike kept; the descriptions are taken
         // along, as the result asks for them in its own order.
-        for (int row = 0, rows = m_history.rowCount(); row < rows; ++row) {
-            const QString k = key(m_history.text(row, plot), m_history.text(row, date), m_history.text(row, occurrence));
+        for (int row = 0, rows = history.rowCount(); row < rows; ++row) {
+            const QString k = key(history.text(row, plot), history.text(row, date), history.text(row, occurrence));
             if (!m_first.contains(k))
-                m_first.insert(k, {row, m_history.text(row, description)});
+                m_first.insert(k, {row, history.text(row, description)});
         }
     }
 
@@ -84,7 +87,8 @@ private:
         int row;
         QString description;
     };
-    store::TableCursor &m_history;
+    store::Store &m_store;
+    store::TableCursor *m_history = nullptr;
     QHash<QString, Found> m_first;
     int m_lastFound = -1;
     bool m_read = false;
@@ -156,6 +160,12 @@ public:
             exporter.m_store.table(QStringLiteral("TRL085")).checkBrowseMode();
         store::Database &db = exporter.m_store.database();
         m_snapshot.emplace(db);
+        if (exporter.m_mustMatch) {
+            if (const int changed = exporter.changedRows(*exporter.m_mustMatch))
+                throw Error(Error::Code::RecordChanged, messages::resultChangedElsewhere(changed));
+            exporter.m_mustMatch = nullptr; // once per export: the view of the file is held
+            return;
+        }
         ResultOrigin *origin = exporter.m_origin;
         if (!origin)
             return;
@@ -174,16 +184,24 @@ private:
 int SearchExport::eachRow(const std::function<void(const QStringList &texts)> &take)
 {
     store::Query &q = m_store.searchQuery();
+    const int total = m_source == Source::Statement ? 0 : q.rowCount();
+    int done = 0;
+    const auto counted = [&](const QStringList &texts) {
+        if (m_carryOn && done % 256 == 0 && !m_carryOn(done, total))
+            throw WorkStopped();
+        take(texts);
+        ++done;
+    };
     if (m_source == Source::Statement)
-        return q.stream(take);
-    q.walk(take);
+        return q.stream(m_carryOn ? counted : take);
+    q.walk(m_carryOn ? counted : take);
     return q.rowCount();
 }
 
 int SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
 {
     const Snapshot snapshot(*this, context);
-    HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
+    HistoryDescriptions history(m_store);
     buffer.append(context.csvHeadings.join(QLatin1Char(';')));
     const int fromResult = int(context.csvHeadings.size()) - (context.historyDescription ? 1 : 0);
     QString line;
@@ -201,7 +219,7 @@ int SearchExport::composeCsv(const SearchContext &context, LineSink &buffer)
 int SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
 {
     const Snapshot snapshot(*this, context);
-    HistoryDescriptions history(m_store.table(QStringLiteral("TRL085")));
+    HistoryDescriptions history(m_store);
     html::titleBlock(buffer, context.webTitle);
     html::tableOpening(buffer);
     html::rowOpening(buffer);
@@ -233,22 +251,90 @@ int SearchExport::composeHtml(const SearchContext &context, LineSink &buffer)
     return rows;
 }
 
-int SearchExport::writeCsv(const SearchContext &context)
+int SearchExport::writeUncommitted(const SearchContext &context, bool web, std::unique_ptr<DocumentStream> &out)
 {
     const Snapshot snapshot(*this, context); // refused before the document is begun
-    DocumentStream out(QString::fromLatin1(document::csv));
-    const int rows = composeCsv(context, out);
-    out.commit();
+    out = std::make_unique<DocumentStream>(QString::fromLatin1(web ? document::html : document::csv));
+    const int rows = web ? composeHtml(context, *out) : composeCsv(context, *out);
+    out->finishWriting();
+    return rows;
+}
+
+int SearchExport::writeCsv(const SearchContext &context)
+{
+    std::unique_ptr<DocumentStream> out;
+    const int rows = writeUncommitted(context, false, out);
+    out->commit();
     return rows;
 }
 
 int SearchExport::writeHtml(const SearchContext &context)
 {
-    const Snapshot snapshot(*this, context);
-    DocumentStream out(QString::fromLatin1(document::html));
-    const int rows = composeHtml(context, out);
-    out.commit();
+    std::unique_ptr<DocumentStream> out;
+    const int rows = writeUncommitted(context, true, out);
+    out->commit();
     return rows;
+}
+
+ResultExport::ResultExport(store::Store &shown, const SearchContext &context, Kind kind,
+                           const std::optional<ResultOrigin> &origin, bool checkAlways)
+    : m_context(context), m_kind(kind), m_rows(shown.searchQuery().order())
+{
+    if (context.historyDescription)
+        shown.table(QStringLiteral("TRL085")).checkBrowseMode();
+    if (!origin)
+        return;
+    // Only the window's connection tells whether another program wrote since the search.
+    m_versionNow = shown.database().dataVersion();
+    m_looked = true;
+    if (checkAlways || m_versionNow != origin->dataVersion)
+        m_recheck = origin;
+}
+
+QString ResultExport::fileName() const
+{
+    return QString::fromLatin1(m_kind == Kind::Csv ? document::csv : document::html);
+}
+
+int ResultExport::write(const store::Location &location, const std::function<bool(int done, int total)> &carryOn)
+{
+    const std::unique_ptr<store::Store> store = store::Store::openForQueries(location);
+    SearchExport exporter(*store, m_rows.open && !m_rows.onDemand ? SearchExport::Source::Statement
+                                                                   : SearchExport::Source::Result);
+    if (m_rows.open && !m_rows.onDemand) {
+        // Read whole, as no search result is: its statement run again.
+        store->searchQuery().setSql(m_rows.lines);
+        for (int i = 0; i < m_rows.parameters.size(); ++i)
+            store->searchQuery().setParameter(i, QString(), m_rows.parameters[i]);
+    } else {
+        store->searchQuery().openInOrder(std::move(m_rows)); // the worker's query keeps the keys
+    }
+    if (m_recheck)
+        exporter.checkAlways(*m_recheck);
+    exporter.reportTo(carryOn);
+    const int rows = exporter.writeUncommitted(m_context, m_kind == Kind::Html, m_document);
+    if (m_context.historyDescription && rows > 0)
+        m_historyRow = store->table(QStringLiteral("TRL085")).currentRow();
+    return rows;
+}
+
+ResultExport::Finished ResultExport::finish(store::Store &shown, std::optional<ResultOrigin> &origin)
+{
+    // Against the version at the click: the window may have read its result again meanwhile.
+    if (m_looked && !m_recheck && shown.database().dataVersion() != m_versionNow) {
+        m_document.reset();
+        return Finished::Again;
+    }
+    if (m_document)
+        m_document->commit();
+    if (origin && m_recheck)
+        origin->dataVersion = m_versionNow;
+    store::Query &q = shown.searchQuery();
+    if (q.isOpen() && q.rowCount() > 0)
+        q.moveTo(q.rowCount() - 1);
+    if (m_historyRow >= 0)
+        shown.table(QStringLiteral("TRL085")).moveTo(m_historyRow);
+    return Finished::Done;
 }
 
 } // namespace terral

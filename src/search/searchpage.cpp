@@ -1,5 +1,6 @@
 #include "search/searchpage.h"
 #include "core/messages.h"
+#include "ui/backgroundwork.h"
 #include "ui/errorview.h"
 #include "ui/look.h"
 #include "ui/tile.h"
@@ -146,6 +147,8 @@ SearchPage::SearchPage(store::Store &store, QWidget *parent) : QWidget(parent), 
         syncGridToResult();
     });
 
+    m_exportWork = new BackgroundWork(this, QStringLiteral("ProgressoPesquisa"));
+
     setTabOrder(m_filter, m_choice);
     setTabOrder(m_choice, m_grid);
     // The tiles after the grid, top to bottom, the back tile last.
@@ -243,26 +246,54 @@ void SearchPage::pickCurrentRow()
     guarded([&] { SearchRun(m_store).pick(*c); }, this);
 }
 
-void SearchPage::exportDocument(int (SearchExport::*write)(const SearchContext &), const char *fileName)
+bool SearchPage::isExporting() const { return m_exportWork->running(); }
+
+void SearchPage::exportDocument(ResultExport::Kind kind, bool checkAlways)
 {
     const SearchContext *c = currentContext();
-    if (!c)
+    if (!c || m_exportWork->running())
         return;
+    std::shared_ptr<ResultExport> exporter;
     try {
-        SearchExport exporter(m_store);
-        if (m_origin)
-            exporter.checkAgainst(*m_origin);
-        (exporter.*write)(*c);
+        exporter = std::make_shared<ResultExport>(m_store, *c, kind, m_origin, checkAlways);
     } catch (const terral::Error &e) {
         showError(e, this);
         return;
     }
-    document::open(QString::fromLatin1(fileName));
+    const QString name = exporter->fileName();
+    const store::Location path = m_store.database().location();
+    m_exportWork->start(
+        messages::documentWriting(name),
+        [exporter, path, name](BackgroundWork::Progress &progress) {
+            exporter->write(path, [&progress, &name](int done, int total) {
+                progress.report(done, total, messages::documentRowsWriting(name, done, total));
+                return !progress.stopped();
+            });
+            return true;
+        },
+        [this, exporter, name, kind](BackgroundWork::Outcome outcome, const std::optional<terral::Error> &error) {
+            if (error) {
+                showError(*error, this);
+                return;
+            }
+            if (outcome != BackgroundWork::Outcome::Done)
+                return; // stopped: the earlier file stays, nothing is opened
+            ResultExport::Finished finished = ResultExport::Finished::Done;
+            if (!guarded([&] { finished = exporter->finish(m_store, m_origin); }, this))
+                return;
+            if (finished == ResultExport::Finished::Again) {
+                // Another program wrote while the export began: once more, the rows checked. Started
+                // here, so that the page is never seen idle in between.
+                exportDocument(kind, true);
+                return;
+            }
+            document::open(name);
+        });
 }
 
-void SearchPage::exportSpreadsheet() { exportDocument(&SearchExport::writeCsv, document::csv); }
+void SearchPage::exportSpreadsheet() { exportDocument(ResultExport::Kind::Csv); }
 
-void SearchPage::exportWebListing() { exportDocument(&SearchExport::writeHtml, document::html); }
+void SearchPage::exportWebListing() { exportDocument(ResultExport::Kind::Html); }
 
 void SearchPage::returnToRecordPage()
 {

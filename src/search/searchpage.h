@@ -1,5 +1,6 @@
 #pragma once
 #include "core/outputdocument.h"
+#include "search/searchexport.h"
 #include "search/searchrun.h"
 #include "ui/page.h"
 #include <QWidget>
@@ -15,7 +16,7 @@ namespace terral {
 
 struct SearchContext;
 class ResultModel;
-class SearchExport;
+class BackgroundWork;
 
 // The search page, TabSheet12 of the main window's page set.
 class SearchPage : public QWidget, public Page
@@ -27,7 +28,8 @@ public:
     void enter(const QString &context);
     QAbstractButton *backTile() const override;
     QString context() const { return m_context; } // ContextoPesquisa
-    // The lines of the last export.
+    // An export is being written off the window's thread.
+    bool isExporting() const;
 
 public slots:
     void prepareForContext(); // ArrumaPesquisa
@@ -51,8 +53,9 @@ private:
     void applyGrid(const SearchContext &context, bool afterSearch);
     void syncGridToResult();
     void deleteCurrentRow();
-    // Writes the current context's export with `write` and hands the file `fileName` to the desktop.
-    void exportDocument(int (SearchExport::*write)(const SearchContext &), const char *fileName);
+    // Writes the current context's export off the window's thread and hands the file to the desktop.
+    // `checkAlways`: the rows are checked against the search whatever the window's connection saw.
+    void exportDocument(ResultExport::Kind kind, bool checkAlways = false);
 
     store::Store &m_store;
     QString m_context;
@@ -60,6 +63,7 @@ private:
     QLineEdit *m_filter = nullptr;
     QComboBox *m_choice = nullptr;
     QTableView *m_grid = nullptr;
+    BackgroundWork *m_exportWork = nullptr;
     bool m_removingRow = false;
     std::optional<ResultOrigin> m_origin; // of the result the grid shows
 };

@@ -213,6 +213,38 @@ void Query::open(Reading reading)
     emit currentChanged();
 }
 
+Query::Order Query::order() const
+{
+    Order o{m_lines, m_params, {}, m_open, m_onDemand};
+    if (m_onDemand)
+        o.keys = m_keys;
+    return o;
+}
+
+void Query::openInOrder(Order order)
+{
+    setSql(order.lines);
+    m_params = std::move(order.parameters);
+    if (!order.open)
+        return;
+    translateLines();
+    auto st = m_db.cached(m_translated.sql);
+    if (!order.onDemand || orderedStatements(m_translated, st->columnCount()).keys.isEmpty())
+        throw terral::Error(terral::messages::unexpectedFailure(), m_translated.sql);
+    const Columns &columns = columnsOf(*st, 1);
+    emit aboutToReset();
+    m_names = columns.names;
+    m_kinds = columns.kinds;
+    m_onDemand = true;
+    m_keys = std::move(order.keys);
+    m_kept.clear();
+    m_open = true;
+    m_current = rowCount() > 0 ? 0 : -1;
+    m_eof = rowCount() == 0;
+    emit resetDone();
+    emit currentChanged();
+}
+
 void Query::first()
 {
     m_current = rowCount() > 0 ? 0 : -1;

@@ -56,6 +56,23 @@ public:
     // from the statement without opening the query (it is left closed) or keeping any row: for a
     // caller that reads a result once and never shows it. Returns the number of rows.
     int stream(const std::function<void(const QStringList &texts)> &take);
+
+    // What an open result is made of, to be read again on another connection: its statement, its
+    // parameters and, for a result read on demand, its rows' order (their rowids; a result read
+    // whole has none, and a closed one is not open).
+    struct Order {
+        QStringList lines;
+        QStringList parameters;
+        std::vector<qint64> keys;
+        bool open = false;
+        bool onDemand = false;
+    };
+    Order order() const;
+    // Opens this query, on its own connection, over the rows of another's result read on demand:
+    // the same rows in the same order, read in windows as they are asked for; no statement is run
+    // for their order, so rows added since are not among them and rows deleted since read empty.
+    // Throws terral::Error.
+    void openInOrder(Order order);
     // Deletes the row's record from the table the query reads, and the row from the result.
     void removeRow(int row);
 

@@ -9,14 +9,22 @@ namespace terral {
 
 void BackgroundWork::Progress::report(int done, int total, const QString &label)
 {
+    {
+        const std::lock_guard<std::mutex> hold(m_latestLock);
+        m_latest = {done, total, label};
+    }
     if (m_pending.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        m_owner, [owner = m_owner, done, total, label] {
-            if (owner)
-                owner->show(done, total, label);
-        },
-        Qt::QueuedConnection);
+        return; // the showing already posted takes this report
+    // The owner waits for the work before it goes.
+    QMetaObject::invokeMethod(m_owner.data(), "show", Qt::QueuedConnection);
+}
+
+BackgroundWork::Progress::Shown BackgroundWork::Progress::latest()
+{
+    // Cleared first: a report made after this posts a showing of its own.
+    m_pending = false;
+    const std::lock_guard<std::mutex> hold(m_latestLock);
+    return m_latest;
 }
 
 BackgroundWork::BackgroundWork(QWidget *owner, const QString &dialogName)
@@ -67,24 +75,37 @@ void BackgroundWork::start(const QString &label, Job job, Finished finished)
         } catch (const std::exception &) {
             error = terral::Error(messages::unexpectedFailure());
         }
-        QMetaObject::invokeMethod(this, [this, outcome, error] { end(outcome, error); }, Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> hold(m_outcomeLock);
+            m_outcome = outcome;
+            m_error = error;
+        }
+        QMetaObject::invokeMethod(this, "end", Qt::QueuedConnection);
     });
     m_thread->start();
 }
 
-void BackgroundWork::show(int done, int total, const QString &label)
+void BackgroundWork::show()
 {
-    m_progress->m_pending = false;
+    const Progress::Shown shown = m_progress->latest();
     if (!m_dialog || m_dialog->wasCanceled())
         return;
-    m_dialog->setLabelText(label);
-    m_dialog->setRange(0, total);
-    m_dialog->setValue(done);
+    m_dialog->setLabelText(shown.label);
+    m_dialog->setRange(0, shown.total);
+    m_dialog->setValue(shown.done);
 }
 
-void BackgroundWork::end(Outcome outcome, const std::optional<terral::Error> &error)
+void BackgroundWork::end()
 {
     m_thread->wait();
+    Outcome outcome;
+    std::optional<terral::Error> error;
+    {
+        const std::lock_guard<std::mutex> hold(m_outcomeLock);
+        outcome = m_outcome;
+        error = std::move(m_error);
+        m_error.reset();
+    }
     delete m_thread;
     m_thread = nullptr;
     delete m_dialog;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QProgressDialog;
@@ -27,16 +28,24 @@ public:
     {
     public:
         // `done` of `total` steps (total 0: not known yet, the bar is busy) and what the dialog
-        // says. A report is posted only once the one before it was shown, so the window's queue
-        // never floods.
+        // says. One showing is posted at a time, so the window's queue never floods; it shows the
+        // latest report, so work that goes quiet (held on a slow disk) shows how far it got.
         void report(int done, int total, const QString &label);
         bool stopped() const { return m_stop; }
 
     private:
         friend class BackgroundWork;
+        struct Shown {
+            int done = 0;
+            int total = 0;
+            QString label;
+        };
+        Shown latest();
         QPointer<BackgroundWork> m_owner;
         std::atomic<bool> m_stop{false};
         std::atomic<bool> m_pending{false};
+        std::mutex m_latestLock;
+        Shown m_latest;
     };
     using Job = std::function<bool(Progress &)>; // false: stopped
     enum class Outcome { Done, Stopped, Failed };
@@ -56,8 +65,10 @@ public:
     QProgressDialog *dialog() const { return m_dialog; }
 
 private:
-    void show(int done, int total, const QString &label);
-    void end(Outcome outcome, const std::optional<terral::Error> &error);
+    // Called by name from the worker: the call then crosses threads inside Qt alone, whose locks
+    // ThreadSanitizer cannot see, with nothing of ours made on one thread and read on the other.
+    Q_INVOKABLE void show();
+    Q_INVOKABLE void end();
 
     QWidget *m_owner;
     QString m_dialogName;
@@ -65,6 +76,9 @@ private:
     QProgressDialog *m_dialog = nullptr;
     std::shared_ptr<Progress> m_progress;
     Finished m_finished;
+    std::mutex m_outcomeLock; // the worker's outcome, handed to end()
+    Outcome m_outcome = Outcome::Failed;
+    std::optional<terral::Error> m_error;
 };
 
 } // namespace terral

@@ -26,6 +26,7 @@
 #include <QWindow>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QThread>
@@ -473,19 +474,24 @@ void TestEconomicsPage::dialogCancelledInputsAndUndo()
     QTest::mouseClick(child<QPushButton>("Copia_Desfazer", dialog), Qt::LeftButton);
     QCOMPARE(m_messages->confirms.size(), 1);
     QVERIFY(m_messages->confirms.first().contains(QStringLiteral("Desfazer a cópia da safra \"2025/26\"?")));
+    // Taken back off the window's thread, under the copy's progress dialog.
+    QVERIFY(static_cast<SeasonCopyDialog *>(dialog)->isCopying());
+    QCOMPARE(child<QProgressDialog>("ProgressoCopia", dialog)->labelText(),
+             QStringLiteral("Desfazendo a cópia da safra \"2025/26\"…"));
+    const QPointer<QDialog> closing(dialog); // deleted once closed, while the test waits
+    QTRY_COMPARE(m_messages->informs.size(), 2);
     QVERIFY(m_messages->errors.isEmpty());
-    QCOMPARE(m_messages->informs.size(), 2);
     QVERIFY2(m_messages->informs.last().startsWith(QStringLiteral("Cópia desfeita: 2 lavoura(s) e 2 insumo(s) copiados de "
                                                                  "\"2023/24\"")),
              qPrintable(m_messages->informs.last()));
-    QVERIFY(!dialog->isVisible());
+    QVERIFY(!closing || !closing->isVisible());
     QCOMPARE(economics::compose(*m_store, {QStringLiteral("2025/26"), {}, {}, {}}).size(), size_t(0));
 
     // Nothing left to take back: refused with the reason.
     dialog = open();
     QTest::keyClicks(child<QLineEdit>("Copia_Destino", dialog), QStringLiteral("2025/26"));
     QTest::mouseClick(child<QPushButton>("Copia_Desfazer", dialog), Qt::LeftButton);
-    QCOMPARE(m_messages->errors.size(), 1);
+    QTRY_COMPARE(m_messages->errors.size(), 1);
     QVERIFY(m_messages->errors.first().contains(QStringLiteral("não tem lavouras")));
 }
 

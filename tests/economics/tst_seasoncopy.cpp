@@ -66,6 +66,7 @@ private slots:
     void targetShapes();
     void undoTakesBackOnlyAnUntouchedCopy_data();
     void undoTakesBackOnlyAnUntouchedCopy();
+    void stoppedUndoRemovesNothing();
 
 private:
     QString file() const { return m_work->file(QString::fromLatin1(store::Database::fileName)); }
@@ -362,6 +363,40 @@ void TestSeasonCopy::undoTakesBackOnlyAnUntouchedCopy()
     db.reset();
     QCOMPARE(everything(), before);
     QCOMPARE(all("SELECT CODSFR FROM TRL100 ORDER BY rowid"), (QStringList{"23/24", "24/25", "25/26"}));
+}
+
+// Cancelar of the window stops the undo at any of its steps, reading, weighing a source season,
+// emptying a table or at the commit: the file byte for byte as the copy left it. Not stopped, the
+// same undo then takes the copy back.
+void TestSeasonCopy::stoppedUndoRemovesNothing()
+{
+    auto db = store::Database::open(file());
+    seasoncopy::copy(*db, {QStringLiteral("23/24"), QStringLiteral("25/26"), 2, {}, {}});
+    db.reset();
+    const QByteArray copied = m_work->read(QString::fromLatin1(store::Database::fileName));
+    int steps = 0;
+    for (int answersBeforeStop = 0;; ++answersBeforeStop) {
+        db = store::Database::open(file());
+        int asked = 0;
+        try {
+            const seasoncopy::Undone u =
+                seasoncopy::undo(*db, QStringLiteral("25/26"), [&] { return asked++ < answersBeforeStop; });
+            QCOMPARE(u.plantings, 3);
+            QCOMPARE(u.inputs, 3);
+            steps = asked;
+            break;
+        } catch (const WorkStopped &) {
+            QCOMPARE(asked, answersBeforeStop + 1);
+        }
+        db.reset();
+        QVERIFY2(m_work->read(QString::fromLatin1(store::Database::fileName)) == copied,
+                 qPrintable(QStringLiteral("stopped after %1 steps").arg(answersBeforeStop)));
+    }
+    db.reset();
+    // The key tables read, a season weighed, the tables emptied, the commit.
+    QVERIFY2(steps >= 5 + 1 + 5 + 1, qPrintable(QString::number(steps)));
+    QVERIFY(all("SELECT * FROM TRL140 WHERE CODSFR = '25/26'").isEmpty());
+    QVERIFY(all("SELECT * FROM TRL180 WHERE CODSFR = '25/26'").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSeasonCopy)

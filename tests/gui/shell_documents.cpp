@@ -23,6 +23,12 @@ bool click(QWidget *in, const QString &name)
     return true;
 }
 
+// One planting, so that a report lists it instead of saying that none matched.
+void addPlanting(testsupport::WorkFolder &folder)
+{
+    folder.exec(QStringLiteral("INSERT INTO TRL140 VALUES ('2024/25','2024-09-15','T01','Soja',NULL,10.0,5.0);"));
+}
+
 } // namespace
 
 class ShellDocuments : public QObject
@@ -62,6 +68,7 @@ void ShellDocuments::statusLineNamesDocument()
     QFETCH(QString, file);
     QFETCH(bool, opens);
     testsupport::WorkFolder folder;
+    addPlanting(folder);
     Fakes fakes;
     fakes.opener->opens = opens;
     Shell shell;
@@ -101,6 +108,7 @@ void ShellDocuments::statusLineNamesDocument()
 void ShellDocuments::folderThatNoProgramOpens()
 {
     testsupport::WorkFolder folder;
+    addPlanting(folder);
     Fakes fakes;
     Shell shell;
     shell.start();
@@ -116,6 +124,7 @@ void ShellDocuments::folderThatNoProgramOpens()
 void ShellDocuments::leavingThePageHidesTheLine()
 {
     testsupport::WorkFolder folder;
+    addPlanting(folder);
     Fakes fakes;
     Shell shell;
     shell.start();

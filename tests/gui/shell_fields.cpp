@@ -146,8 +146,11 @@ void ShellFields::hiddenHistoryDateCheckedWhenShown()
     QWidget *search = shell.window.findChild<QWidget *>("TabSheet12");
 
     QTest::mouseClick(search->findChild<QAbstractButton *>("Image31"), Qt::LeftButton);
+    // Each written off the window's thread: the next tile once the one before is done.
     QTest::mouseClick(search->findChild<QAbstractButton *>("Image32"), Qt::LeftButton);
+    QTRY_COMPARE(fakes.opener->opened.size(), 1);
     QTest::mouseClick(search->findChild<QAbstractButton *>("Image34"), Qt::LeftButton);
+    QTRY_COMPARE(fakes.opener->opened.size(), 2);
 
     QCOMPARE(fakes.opener->opened.size(), 2);
     QCOMPARE(fakes.messages->shownErrors(), QStringList());

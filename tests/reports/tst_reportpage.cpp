@@ -5,6 +5,7 @@
 #include "reports/reportkinds.h"
 #include "reports/reportpage.h"
 #include "reports/reportprint.h"
+#include "core/messages.h"
 #include "core/services.h"
 #include "store/store.h"
 #include <QApplication>
@@ -155,6 +156,8 @@ private slots:
     void pdfOffTheWindowThread();
     void cancelKeepsTheEarlierPdf();
     void pdfRefusalIsShown();
+    void noPlantingIsSaid_data();
+    void noPlantingIsSaid();
     void backTile();
     void keyboardRunsTheTiles();
 
@@ -826,6 +829,54 @@ void TestReportPage::keyboardRunsTheTiles()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(back.count(), 1);
     QCOMPARE(m_opener->opened, QStringList{"REL_HTML.HTML"});
+}
+
+// A planting report whose filters match no planting is written all the same and opened, and the
+// person is told so, from the web report and from the PDF alike; a report that lists plantings, or
+// a supply request (inputs by supplier, no plantings), says nothing more.
+void TestReportPage::noPlantingIsSaid_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("season");
+    QTest::addColumn<bool>("said");
+    const struct {
+        const char *name;
+        const char *tile;
+        const char *file;
+    } formats[] = {{"web", "Panel29", "REL_HTML.HTML"}, {"pdf", "GerarPdf", "REL_RELATORIO.PDF"}};
+    for (const auto &f : formats)
+        for (const ReportKind &k : reportKinds()) {
+            QTest::addRow("%s, %s, nothing", qPrintable(k.name), f.name)
+                << k.name << f.tile << f.file << "1999" << !k.usesSupplier;
+            if (!k.usesSupplier)
+                QTest::addRow("%s, %s, a planting", qPrintable(k.name), f.name)
+                    << k.name << f.tile << f.file << "2023/24" << false;
+        }
+}
+
+void TestReportPage::noPlantingIsSaid()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, tile);
+    QFETCH(QString, file);
+    QFETCH(QString, season);
+    QFETCH(bool, said);
+    m_store = store::Store::open();
+    m_page = std::make_unique<ReportPage>(*m_store);
+    showActive();
+    m_page->enter();
+    pick(child<QComboBox>("ComboBox_Rel"), kind);
+    typeInto(child<QComboBox>("Combo_Safra_rel"), season, Qt::Key_Tab);
+
+    QTest::mouseClick(child<QWidget>(qPrintable(tile)), Qt::LeftButton);
+    waitForPdf();
+
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{file});
+    QVERIFY(QFile::exists(m_work->file(file)));
+    QCOMPARE(m_messages->informs, said ? QStringList{messages::reportNothingFound()} : QStringList());
 }
 
 QTEST_MAIN(TestReportPage)

@@ -121,6 +121,7 @@ void TstPesquisaCli::sameBytesAsTheWindow()
             page.exportSpreadsheet();
         else
             page.exportWebListing();
+        QTRY_VERIFY(!page.isExporting()); // written off the window's thread
         fromWindow = w.read(file);
         QVERIFY(!fromWindow.isEmpty());
         QVERIFY(QFile::remove(w.file(file)));

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "core/messages.h"
 #include "core/outputdocument.h"
 #include "search/searchcontext.h"
 #include "search/searchexport.h"
@@ -6,6 +7,9 @@
 #include "store/store.h"
 #include "core/error.h"
 #include <QDir>
+#include <QFile>
+#include <QThread>
+#include <atomic>
 #include <QTest>
 
 using namespace terral;
@@ -28,6 +32,10 @@ private slots:
     void unwritableFile();
     void changedRows_data();
     void changedRows();
+    void writtenOnAWorkerWhileTheWindowPages_data();
+    void writtenOnAWorkerWhileTheWindowPages();
+    void changeBeforeTheWorkerLooks_data();
+    void changeBeforeTheWorkerLooks();
 
 private:
     std::unique_ptr<LocaleGuard> m_locale;
@@ -345,6 +353,159 @@ void TstSearchExport::changedRows()
         QVERIFY(changed > 0);
         QVERIFY(!QFile::exists(w.file(QStringLiteral("REL_EXCEL.CSV"))));
     }
+}
+
+// Big results, for the window to page while a worker writes. The history has records alike (the
+// first one's description is exported).
+static const int bigRows = 20000;
+static QString bigFarm()
+{
+    return QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO TRL170 (CODSFR, DATAPL, CODTAL, DESCUL, TRADEF, DESDEF, NRSAPL, SITPLA, FORDES) "
+        "SELECT '2024/25', date('2024-09-01', '+' || (i % 90) || ' days'), printf('T%05d', i), 'Soja', "
+        "'Fungicida', 'Produto <' || i || '> & cia', i % 4, 'Comprado', 'Agro São João' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO TRL085 SELECT printf('T%05d', i / 2), date('2024-03-01', '+' || (i % 30) || ' days'), "
+        "'Praga', 'Lagarta ' || i FROM n;")
+        .arg(bigRows);
+}
+
+// The worker reads the rows the window's result shows on its own connection while the window pages
+// that result and its history cursor on its own: the file is byte for byte what the window's own
+// walk writes, and afterwards the window's result and history cursor stand where that walk leaves
+// them. Built with ThreadSanitizer by scripts/threads.sh.
+void TstSearchExport::writtenOnAWorkerWhileTheWindowPages_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<bool>("web");
+    QTest::newRow("pesticides, spreadsheet") << "TDefensivo" << false;
+    QTest::newRow("pesticides, web") << "TDefensivo" << true;
+    QTest::newRow("history, spreadsheet") << "THistorico" << false;
+    QTest::newRow("history, web") << "THistorico" << true;
+}
+
+void TstSearchExport::writtenOnAWorkerWhileTheWindowPages()
+{
+    QFETCH(QString, context);
+    QFETCH(bool, web);
+    WorkFolder w;
+    w.exec(bigFarm());
+    const SearchContext &c = *findSearchContext(context);
+    const QString file = QLatin1String(web ? document::html : document::csv);
+    auto window = store::Store::open();
+    SearchRun run(*window);
+    run.setUp(c);
+    std::optional<ResultOrigin> origin = run.origin();
+    store::Query &shown = window->searchQuery();
+    QCOMPARE(shown.rowCount(), bigRows);
+
+    // What the window's own walk writes, and where it leaves the history cursor.
+    LineBuffer expected;
+    SearchExport own(*window);
+    web ? own.composeHtml(c, expected) : own.composeCsv(c, expected);
+    store::TableCursor &history = window->table(QStringLiteral("TRL085"));
+    const int historyRow = history.currentRow();
+    shown.moveTo(5);
+    history.moveTo(7);
+
+    ResultExport job(*window, c, web ? ResultExport::Kind::Html : ResultExport::Kind::Csv, origin);
+    QCOMPARE(job.fileName(), file);
+    std::atomic<bool> done{false};
+    std::atomic<int> reports{0};
+    int written = -1;
+    std::optional<Error> failed;
+    const store::Location location = window->database().location();
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            written = job.write(location, [&](int rowsDone, int total) {
+                ++reports;
+                return rowsDone <= total;
+            });
+        } catch (const Error &e) {
+            failed = e;
+        }
+        done = true;
+    }));
+    worker->start();
+    // The window pages its result back and forth, a window of rows each time, and its history.
+    int pages = 0, pagedTo = 0;
+    QString text;
+    do {
+        const int row = pagedTo = (pages * 997) % bigRows;
+        shown.moveTo(row);
+        text = shown.text(2);
+        history.moveTo(row);
+        text += history.text(QStringLiteral("CODTAL"));
+        ++pages;
+    } while (!done);
+    QVERIFY(worker->wait(600000));
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(!failed, qPrintable(failed ? failed->message() : QString()));
+    QCOMPARE(written, bigRows);
+    QVERIFY(reports > 0);
+    QVERIFY(!QFile::exists(w.file(file))); // put in place by the window once it has looked
+
+    QCOMPARE(job.finish(*window, origin), ResultExport::Finished::Done);
+    QVERIFY(w.read(file) == fileBytes(expected.lines()));
+    QCOMPARE(shown.currentRow(), bigRows - 1);
+    // Where the lookup left it; an export without descriptions leaves it where the window put it.
+    QCOMPARE(history.currentRow(), c.historyDescription ? historyRow : pagedTo);
+}
+
+// Another program writes after the window looked at the click and before the worker's view of the
+// file: the document is never put in place unchecked. The export is asked for again, checked, and
+// then refuses rows deleted or writes what the window's walk writes when rows were only added.
+void TstSearchExport::changeBeforeTheWorkerLooks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("rows deleted") << "DELETE FROM TRL170 WHERE rowid % 4 = 0;"
+                                  << messages::resultChangedElsewhere(bigRows / 4);
+    QTest::newRow("rows added") << "INSERT INTO TRL170 (CODSFR, DESDEF) VALUES ('2024/25', 'Novo'), ('1999/00', 'Novo');"
+                                << "";
+}
+
+void TstSearchExport::changeBeforeTheWorkerLooks()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    WorkFolder w;
+    w.exec(bigFarm());
+    const SearchContext &c = ctx("TDefensivo");
+    auto window = store::Store::open();
+    SearchRun run(*window);
+    run.setUp(c);
+    std::optional<ResultOrigin> origin = run.origin();
+    LineBuffer expected;
+    SearchExport(*window).composeCsv(c, expected);
+    {
+        QFile earlier(w.file(QStringLiteral("REL_EXCEL.CSV")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    const QStringList files = QDir(w.path()).entryList(QDir::Files | QDir::Hidden);
+    const store::Location location = window->database().location();
+
+    ResultExport first(*window, c, ResultExport::Kind::Csv, origin); // the window saw nothing yet
+    w.exec(change);
+    QCOMPARE(first.write(location, {}), bigRows);
+    QCOMPARE(first.finish(*window, origin), ResultExport::Finished::Again);
+    QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")), QByteArray("antes\r\n"));
+    QCOMPARE(QDir(w.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    ResultExport again(*window, c, ResultExport::Kind::Csv, origin, true);
+    try {
+        QCOMPARE(again.write(location, {}), bigRows);
+        QVERIFY2(refusal.isEmpty(), "written");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), refusal);
+        QCOMPARE(w.read(QStringLiteral("REL_EXCEL.CSV")), QByteArray("antes\r\n"));
+        return;
+    }
+    QCOMPARE(again.finish(*window, origin), ResultExport::Finished::Done);
+    QVERIFY(w.read(QStringLiteral("REL_EXCEL.CSV")) == fileBytes(expected.lines()));
+    QCOMPARE(QDir(w.path()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 QTEST_GUILESS_MAIN(TstSearchExport)

@@ -8,7 +8,12 @@
 #include "search/searchrun.h"
 #include "core/services.h"
 #include "store/store.h"
+#include "search/searchexport.h"
 #include <QAbstractItemModelTester>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +29,70 @@
 using namespace terral;
 using testsupport::LocaleGuard;
 using testsupport::WorkFolder;
+
+namespace {
+
+// Documents whose first write (or opening) is held until the test lets it go: the export is then
+// on its way, some rows composed (or none read yet), nothing committed. Notes whether any was made
+// on the window's thread.
+class HeldAtFirstWrite : public testsupport::DocumentStorageWrapper
+{
+public:
+    enum Step { Write, Open };
+    explicit HeldAtFirstWrite(Step step = Write) : m_step(step) {}
+    ~HeldAtFirstWrite() override { release(); }
+    std::unique_ptr<DocumentFile> create(const QString &fileName) override
+    {
+        if (QThread::currentThread() == qApp->thread())
+            madeOnWindowThread = true;
+        return std::make_unique<File>(*this, diskFile(fileName));
+    }
+    bool waitUntilHeld() { return m_held.tryAcquire(1, 60000); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_go.release();
+    }
+    std::atomic<bool> madeOnWindowThread{false};
+
+private:
+    class File : public testsupport::ForwardingDocumentFile
+    {
+    public:
+        File(HeldAtFirstWrite &owner, std::unique_ptr<DocumentFile> disk)
+            : ForwardingDocumentFile(std::move(disk)), m_owner(owner)
+        {
+        }
+        bool open() override
+        {
+            if (m_owner.m_step == Open)
+                hold();
+            return ForwardingDocumentFile::open();
+        }
+        bool write(const char *data, qint64 size) override
+        {
+            if (m_owner.m_step == Write)
+                hold();
+            return ForwardingDocumentFile::write(data, size);
+        }
+
+    private:
+        void hold()
+        {
+            if (!m_owner.m_holding.exchange(true)) {
+                m_owner.m_held.release();
+                m_owner.m_go.acquire();
+            }
+        }
+        HeldAtFirstWrite &m_owner;
+    };
+    Step m_step;
+    QSemaphore m_held, m_go;
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_released{false};
+};
+
+} // namespace
 
 class TstSearchPage : public QObject
 {
@@ -64,6 +133,10 @@ private slots:
     void exportOfAnUnharmedResult_data();
     void exportOfAnUnharmedResult();
     void longDescriptionIsShownShortAndExportedWhole();
+    void cancelKeepsTheEarlierFile_data();
+    void cancelKeepsTheEarlierFile();
+    void resultChangedAsTheExportBegins_data();
+    void resultChangedAsTheExportBegins();
 
 private:
     void start(const QString &context);
@@ -303,6 +376,7 @@ void TstSearchPage::rowMarker()
                       grid()->visualRect(grid()->model()->index(1, 0)).center());
     QCOMPARE(marks(), (QStringList{"", marker, ""}));
     QTest::mouseClick(tile("Image32"), Qt::LeftButton); // the export walks to the last row
+    QTRY_VERIFY(!m_page->isExporting()); // written off the window's thread
     QCOMPARE(marks(), (QStringList{"", "", marker}));
     m_messages->confirmAnswer = true;
     grid()->setFocus();
@@ -400,6 +474,7 @@ void TstSearchPage::backClearsTheContext()
     QCOMPARE(m_store->table(QStringLiteral("TRL160")).currentRow(), 0); // one record: unchanged
     // Nothing is left to search or export.
     QTest::mouseClick(tile("Image32"), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isExporting()); // written off the window's thread
     QVERIFY(m_opener->opened.isEmpty());
 }
 
@@ -552,6 +627,7 @@ void TstSearchPage::exports()
     QFETCH(QString, firstLine);
     start(QStringLiteral("TLavoura"));
     QTest::mouseClick(tile(qPrintable(tileName)), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isExporting()); // written off the window's thread
     QCOMPARE(m_opener->opened, QStringList{file});
     QVERIFY(m_work->read(file).startsWith(firstLine.toLatin1() + "\r\n"));
     // The export walked the result: its last row is current, in the grid too.
@@ -565,6 +641,7 @@ void TstSearchPage::unwritableExport()
     start(QStringLiteral("TLavoura"));
     QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("REL_HTML.HTML")));
     QTest::mouseClick(tile("Image34"), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isExporting()); // written off the window's thread
     QCOMPARE(m_messages->errors.size(), 1);
     QVERIFY2(m_messages->errors.first().startsWith(QStringLiteral("Cannot create file \"")),
              qPrintable(m_messages->errors.first()));
@@ -610,6 +687,7 @@ void TstSearchPage::failedSaveIsReported()
 
     FailingDocuments disk(FailingDocuments::Step(step), error);
     QTest::mouseClick(tile(qPrintable(tileName)), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isExporting()); // written off the window's thread
 
     const QString full = QDir::toNativeSeparators(QFileInfo(m_work->file(file)).absoluteFilePath());
     QCOMPARE(m_messages->errors,
@@ -674,6 +752,9 @@ void TstSearchPage::searchPesticides(const QString &fieldChoice, const QString &
 QByteArray TstSearchPage::exportWith(const char *tileName, const QString &file)
 {
     QTest::mouseClick(tile(tileName), Qt::LeftButton);
+    // Written off the window's thread; a test that reads the file goes on only once it is done.
+    if (!QTest::qWaitFor([this] { return !m_page->isExporting(); }, 600000))
+        return "still being written";
     return m_work->read(file);
 }
 
@@ -800,7 +881,140 @@ void TstSearchPage::longDescriptionIsShownShortAndExportedWhole()
     QCOMPARE(cell.data(Qt::ToolTipRole).toString(), shown);
     grid()->repaint();
     QTest::mouseClick(tile("Image32"), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isExporting()); // written off the window's thread
     QVERIFY(m_work->read(QStringLiteral("REL_EXCEL.CSV")).endsWith(description.toLatin1() + "\r\n"));
+}
+
+// A big farm's export shows its progress (the file, the rows done of the result's) and the window
+// stays the person's; Cancelar leaves the earlier file byte for byte, opens nothing, says nothing
+// and leaves the result's row. Exported again, the file is what the window's own walk of its
+// result writes.
+void TstSearchPage::cancelKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("tileName");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("pesticides, spreadsheet") << "TDefensivo" << "Image32" << "REL_EXCEL.CSV";
+    QTest::newRow("pesticides, web listing") << "TDefensivo" << "Image34" << "REL_HTML.HTML";
+    QTest::newRow("history, spreadsheet") << "THistorico" << "Image32" << "REL_EXCEL.CSV";
+    QTest::newRow("history, web listing") << "THistorico" << "Image34" << "REL_HTML.HTML";
+}
+
+void TstSearchPage::cancelKeepsTheEarlierFile()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, tileName);
+    QFETCH(QString, file);
+    const int rows = 30000;
+    m_work->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO TRL170 (CODSFR, DATAPL, CODTAL, DESCUL, TRADEF, DESDEF, NRSAPL, SITPLA, FORDES) "
+        "SELECT '2024/25', date('2024-09-01', '+' || (i % 90) || ' days'), printf('T%05d', i), 'Soja', "
+        "'Fungicida', 'Produto ' || i, i % 4, 'Comprado', 'Agro São João' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO TRL085 SELECT printf('T%05d', i / 2), date('2024-03-01', '+' || (i % 30) || ' days'), "
+        "'Praga', 'Lagarta ' || i FROM n;").arg(rows));
+    start(context);
+    QCOMPARE(grid()->model()->rowCount(), rows);
+    {
+        QFile earlier(m_work->file(file));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    const QStringList filesBefore = QDir(m_work->path()).entryList(QDir::Files);
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(grid()->model()->index(2, 0)).center());
+    QCOMPARE(m_store->searchQuery().currentRow(), 2);
+    {
+        HeldAtFirstWrite disk;
+        QTest::mouseClick(tile(qPrintable(tileName)), Qt::LeftButton);
+        QVERIFY(disk.waitUntilHeld());
+        QVERIFY(!disk.madeOnWindowThread);
+        auto *dialog = m_page->findChild<QProgressDialog *>(QStringLiteral("ProgressoPesquisa"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY(dialog->value() > 0);
+        QCOMPARE(dialog->maximum(), rows);
+        const QString said = dialog->labelText();
+        QVERIFY2(said.startsWith(QStringLiteral("Gravando \"%1\": %2 de %3 registros").arg(file).arg(dialog->value()).arg(rows)),
+                 qPrintable(said));
+        // The window reads its own result meanwhile, far from the rows it had read.
+        const bool history = context == QLatin1String("THistorico");
+        QCOMPARE(grid()->model()->index(rows - 1, 0).data().toString(),
+                 history ? QStringLiteral("T%1").arg(rows / 2) : QStringLiteral("2024/25"));
+        QPushButton *cancel = dialog->findChild<QPushButton *>();
+        QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        disk.release();
+        QTRY_VERIFY(!m_page->isExporting());
+    }
+    QCOMPARE(m_messages->errors, QStringList());
+    QVERIFY(m_opener->opened.isEmpty());
+    QCOMPARE(m_work->read(file), QByteArray("antes\r\n"));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::Files), filesBefore);
+    QVERIFY(!m_page->findChild<QProgressDialog *>(QStringLiteral("ProgressoPesquisa")));
+    QCOMPARE(m_store->searchQuery().currentRow(), 2);
+
+    QTest::mouseClick(tile(qPrintable(tileName)), Qt::LeftButton);
+    QTRY_VERIFY(!m_page->isExporting());
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{file});
+    QCOMPARE(m_store->searchQuery().currentRow(), rows - 1);
+    LineBuffer own;
+    SearchExport exporter(*m_store);
+    if (file.endsWith(QLatin1String(".CSV")))
+        exporter.composeCsv(*findSearchContext(context), own);
+    else
+        exporter.composeHtml(*findSearchContext(context), own);
+    QVERIFY(m_work->read(file) == document::toWindows1252(own.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// Another program writes after the click, before the worker reads a row: the window does not put
+// that document in place but exports again, checking the rows: deleted ones are refused with the
+// earlier file kept; added ones change nothing, the file is what the window's own walk writes.
+void TstSearchPage::resultChangedAsTheExportBegins_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("rows deleted") << "DELETE FROM TRL170 WHERE rowid IN (3, 5, 7);"
+                                  << messages::resultChangedElsewhere(3);
+    QTest::newRow("rows added")
+        << "INSERT INTO TRL170 (CODSFR, DATAPL, DESDEF) VALUES ('2024/25', '2024-10-01', 'Novo'), ('2001/02', NULL, 'Novo');"
+        << "";
+}
+
+void TstSearchPage::resultChangedAsTheExportBegins()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    searchPesticides(QStringLiteral("(Todos)"), QString());
+    LineBuffer own;
+    SearchExport(*m_store).composeCsv(*findSearchContext(QStringLiteral("TDefensivo")), own);
+    m_store->searchQuery().first();
+    {
+        QFile earlier(m_work->file(QStringLiteral("REL_EXCEL.CSV")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("antes\r\n");
+    }
+    {
+        HeldAtFirstWrite disk(HeldAtFirstWrite::Open);
+        QTest::mouseClick(tile("Image32"), Qt::LeftButton);
+        QVERIFY(disk.waitUntilHeld());
+        m_work->exec(change);
+        disk.release();
+        QTRY_VERIFY(!m_page->isExporting());
+    }
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_messages->shownErrors(), QStringList{errorBoxText(refusal)});
+        QVERIFY(m_opener->opened.isEmpty());
+        QCOMPARE(m_work->read(QStringLiteral("REL_EXCEL.CSV")), QByteArray("antes\r\n"));
+        QCOMPARE(m_store->searchQuery().currentRow(), 0);
+        return;
+    }
+    QCOMPARE(m_messages->errors, QStringList());
+    QCOMPARE(m_opener->opened, QStringList{"REL_EXCEL.CSV"});
+    QVERIFY(m_work->read(QStringLiteral("REL_EXCEL.CSV"))
+            == document::toWindows1252(own.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    QCOMPARE(m_store->searchQuery().currentRow(), 299);
 }
 
 QTEST_MAIN(TstSearchPage)

@@ -23,6 +23,8 @@ public:
     DocumentStorageWrapper(const DocumentStorageWrapper &) = delete;
     DocumentStorageWrapper &operator=(const DocumentStorageWrapper &) = delete;
 
+    QString target(const QString &fileName) const override { return m_disk->target(fileName); }
+
 protected:
     std::unique_ptr<terral::DocumentFile> diskFile(const QString &fileName) { return m_disk->create(fileName); }
 

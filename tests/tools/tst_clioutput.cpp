@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +64,8 @@ private slots:
     void elsewhere();
     void folderRefused_data();
     void folderRefused();
+    void failureNamesTheTarget_data();
+    void failureNamesTheTarget();
     void nothingMatched_data();
     void nothingMatched();
 
@@ -129,6 +132,78 @@ void TstCliOutput::folderRefused()
     QVERIFY(r.out.isEmpty());
 }
 
+// Where the target cannot take the document, what is said names the path given to --saida, never
+// the document's usual name: a folder that is not there, a plain file standing where a folder
+// should be, a link or a FIFO under the name. Status 1, nothing written, nothing said written, the
+// working folder's document untouched.
+void TstCliOutput::failureNamesTheTarget_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("document"); // its usual name
+    QTest::addColumn<QString>("problem");
+    const struct {
+        const char *name;
+        QStringList arguments;
+        const char *document;
+    } commands[] = {
+        {"pesquisa csv", {"pesquisa", "--contexto", "TLavoura", "--formato", "csv"}, "REL_EXCEL.CSV"},
+        {"relatorio html", {"relatorio", "--tipo", "Resultado da Safra"}, "REL_HTML.HTML"},
+        {"relatorio pdf", {"relatorio", "--tipo", "Resultado da Safra", "--formato", "pdf"}, "REL_RELATORIO.PDF"},
+        {"economia html", {"economia", "--formato", "html"}, "REL_ECONOMIA.HTML"},
+        {"economia pdf", {"economia", "--formato", "pdf"}, "REL_ECONOMIA.PDF"},
+    };
+    for (const auto &c : commands)
+        for (const char *problem : {"folder missing", "file for a folder", "link", "fifo"})
+            QTest::addRow("%s, %s", c.name, problem) << c.arguments << QString::fromLatin1(c.document)
+                                                     << QString::fromLatin1(problem);
+}
+
+void TstCliOutput::failureNamesTheTarget()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, document);
+    QFETCH(QString, problem);
+    const QString usual = QDir(m_farm.path()).filePath(document);
+    QFile::remove(usual);
+    QTemporaryDir elsewhere;
+    QString target;
+    QString said; // the whole line; empty: the cannot-create line with the system's reason
+    if (problem == QLatin1String("folder missing")) {
+        target = elsewhere.filePath("não existe/documento.txt");
+    } else if (problem == QLatin1String("file for a folder")) {
+        QFile plain(elsewhere.filePath("arquivo"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        target = elsewhere.filePath("arquivo/documento.txt");
+    } else if (problem == QLatin1String("link")) {
+        target = elsewhere.filePath("documento.txt");
+        const QString pointed = elsewhere.filePath("outro.txt");
+        QVERIFY(QFile::link(pointed, target));
+        said = terral::messages::documentNameTaken(QDir::toNativeSeparators(target), terral::messages::namedLink(pointed));
+    } else {
+        target = elsewhere.filePath("canal");
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+        said = terral::messages::documentNameTaken(QDir::toNativeSeparators(target), terral::messages::namedFifo());
+    }
+    const QStringList before = QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+
+    const Run r = cli(m_farm.path(), arguments + QStringList{"--saida", target});
+
+    QCOMPARE(r.status, 1);
+    const QStringList lines = ownLines(r.err);
+    QCOMPARE(lines.size(), 1);
+    if (said.isEmpty()) {
+        const QString start = QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(target));
+        QVERIFY2(lines.first().startsWith(start) && lines.first().size() > start.size(), qPrintable(lines.first()));
+    } else {
+        QCOMPARE(lines.first(), said);
+    }
+    QVERIFY2(!lines.first().contains(document), qPrintable(lines.first()));
+    QVERIFY2(!r.out.contains(QStringLiteral("gravad")), qPrintable(r.out));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), before);
+    QVERIFY(!QFile::exists(usual));
+}
+
 void TstCliOutput::nothingMatched_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -147,6 +222,19 @@ void TstCliOutput::nothingMatched_data()
                                            << "REL_EXCEL.CSV" << QString();
     QTest::newRow("relatorio that matches") << QStringList{"relatorio", "--tipo", "Planejamento da Safra"}
                                             << "REL_HTML.HTML" << QString();
+    // Every planting report, web page or PDF, says it; a supply request lists no plantings.
+    for (const char *format : {"html", "pdf"})
+        for (const char *kind : {"Planejamento da Safra", "Resultado da Safra", "Resultado da Lavoura",
+                                 "Solicitação de Sementes"}) {
+            const bool planting = QByteArray(kind).startsWith("Solicita") == false;
+            QTest::addRow("relatorio %s, %s", kind, format)
+                << QStringList{"relatorio", "--tipo", QString::fromUtf8(kind), "--safra", "1999", "--formato", format}
+                << (QLatin1String(format) == QLatin1String("pdf") ? "REL_RELATORIO.PDF" : "REL_HTML.HTML")
+                << (planting ? terral::messages::reportNothingFound() : QString());
+            QTest::addRow("relatorio %s that matches, %s", kind, format)
+                << QStringList{"relatorio", "--tipo", QString::fromUtf8(kind), "--formato", format}
+                << (QLatin1String(format) == QLatin1String("pdf") ? "REL_RELATORIO.PDF" : "REL_HTML.HTML") << QString();
+        }
 }
 
 void TstCliOutput::nothingMatched()

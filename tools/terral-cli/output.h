@@ -21,6 +21,7 @@ public:
     OutputRedirect(const OutputRedirect &) = delete;
     OutputRedirect &operator=(const OutputRedirect &) = delete;
     std::unique_ptr<terral::DocumentFile> create(const QString &fileName) override;
+    QString target(const QString &) const override { return m_path; }
 
 private:
     QString m_path;

@@ -11,13 +11,6 @@
 #include <optional>
 
 namespace {
-// Counts the plantings a report writes.
-struct PlantingCount : terral::PlantingMarks {
-    int plantings = 0;
-    void plantingBegins(const QString &, const QString &, const QString &, const QString &) override { ++plantings; }
-    void plantingEnds() override {}
-};
-
 QStringList kindNames()
 {
     QStringList names;
@@ -92,22 +85,16 @@ int runRelatorio(const QStringList &arguments, const store::Location &location)
 
     const terral::ReportFilters filters{parser.value(season), parser.value(plot), parser.value(crop),
                                         parser.value(supplier)};
-    // The supply requests list inputs per supplier, not plantings: only the planting reports are counted.
-    const bool perPlanting = !terral::findReportKind(parser.value(kind))->usesSupplier;
-    PlantingCount count;
+    int plantings = 0;
     std::optional<OutputRedirect> redirect;
     if (parser.isSet(saida))
         redirect.emplace(parser.value(saida));
     try {
         auto store = store::Store::openForQueries(location);
-        if (pdf) {
-            terral::generateReportPdf(*store, parser.value(kind), filters, terral::OpenDocument::No);
-        } else {
-            // As generateReport writes it, the plantings counted on the way.
-            terral::DocumentStream out(QString::fromLatin1(terral::document::html));
-            terral::composeReport(*store, out, parser.value(kind), filters, &count);
-            out.commit();
-        }
+        if (pdf)
+            terral::generateReportPdf(*store, parser.value(kind), filters, terral::OpenDocument::No, nullptr, &plantings);
+        else
+            plantings = terral::generateReport(*store, parser.value(kind), filters, terral::OpenDocument::No);
     } catch (const terral::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
@@ -115,7 +102,7 @@ int runRelatorio(const QStringList &arguments, const store::Location &location)
     const QString written = parser.isSet(saida) ? parser.value(saida)
                                                 : QString::fromLatin1(pdf ? terral::reportPdfFile : terral::document::html);
     std::printf("Relatório gravado em %s\n", qPrintable(QFileInfo(written).absoluteFilePath()));
-    if (!pdf && perPlanting && count.plantings == 0)
+    if (terral::reportFoundNoPlanting(parser.value(kind), plantings))
         std::fprintf(stderr, "%s\n", qPrintable(terral::messages::reportNothingFound()));
     return 0;
 }
