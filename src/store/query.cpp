@@ -123,15 +123,20 @@ bool Query::openOnDemand(const QString &keySql, const std::vector<Value> &binds)
     while (keys->step())
         order.push_back(keys->key(0));
     emit aboutToReset();
+    showKeys(std::move(order));
+    return true;
+}
+
+void Query::showKeys(std::vector<qint64> keys)
+{
     m_onDemand = true;
-    m_keys = std::move(order);
+    m_keys = std::move(keys);
     m_kept.clear();
     m_open = true;
     m_current = rowCount() > 0 ? 0 : -1;
     m_eof = rowCount() == 0;
     emit resetDone();
     emit currentChanged();
-    return true;
 }
 
 void Query::readByRowid(int first, int count, int marks,
@@ -235,14 +240,7 @@ void Query::openInOrder(Order order)
     emit aboutToReset();
     m_names = columns.names;
     m_kinds = columns.kinds;
-    m_onDemand = true;
-    m_keys = std::move(order.keys);
-    m_kept.clear();
-    m_open = true;
-    m_current = rowCount() > 0 ? 0 : -1;
-    m_eof = rowCount() == 0;
-    emit resetDone();
-    emit currentChanged();
+    showKeys(std::move(order.keys));
 }
 
 void Query::first()

@@ -89,6 +89,8 @@ private:
     void translateLines();
     std::vector<Value> bindings() const;
     bool openOnDemand(const QString &keySql, const std::vector<Value> &binds);
+    // Opened on demand over these keys, in their order, after aboutToReset().
+    void showKeys(std::vector<qint64> keys);
     const std::vector<Value> &keptRow(int row) const;
     // The rows `first` .. `first + count - 1` of the order, read by rowid through the statement of
     // `marks` places; `take` gets each row still in the table, in the order SQLite gives them.
