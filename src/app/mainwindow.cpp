@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -319,11 +320,15 @@ void MainWindow::openManual()
     const QString manual = findManual(QString::fromUtf8(manualFile), QCoreApplication::applicationDirPath());
     if (manual.isEmpty())
         services().messages->inform(messages::manualMissing(QString::fromUtf8(manualFile)));
-    else
-        services().opener->open(manual);
+    else if (!services().opener->open(manual))
+        services().messages->inform(messages::nothingOpens(QFileInfo(manual).absoluteFilePath()));
 }
 
-void MainWindow::openWebsite() { services().opener->open(QString::fromUtf8(webAddress)); }
+void MainWindow::openWebsite()
+{
+    if (!services().opener->open(QString::fromUtf8(webAddress)))
+        services().messages->inform(messages::nothingOpens(QString::fromUtf8(webAddress)));
+}
 
 void MainWindow::showMainMenu() { showOnly(page(PageId::MainMenu)); }
 

@@ -650,6 +650,13 @@ QString documentRowsWriting(const QString &file, int done, int total)
 
 QString documentWrittenAt(const QString &path) { return QStringLiteral("Gravado em \"%1\".").arg(path); }
 
+QString nothingOpens(const QString &target)
+{
+    return QStringLiteral("Nenhum programa deste computador abriu \"%1\": instale um navegador (por exemplo, o Firefox) "
+                          "para ver o manual e o site do TERRAL.")
+        .arg(target);
+}
+
 QString noProgramOpens(const QString &path)
 {
     const QFileInfo file(path);

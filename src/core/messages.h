@@ -167,6 +167,8 @@ QString documentRowsWriting(const QString &file, int done, int total);
 // Where a document went once it is written, and what to do when no program opens it.
 QString documentWrittenAt(const QString &path);
 QString noProgramOpens(const QString &path);
+// The manual or the website, when no program of the computer opens it.
+QString nothingOpens(const QString &target);
 QString folderNotOpened(const QString &folder);
 // Season economics and the season copy
 QString seasonCopyTargetMissing();

@@ -685,13 +685,15 @@ void ShellNavigation::f1OpensManual_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("manualThere");
-    QTest::newRow("menu") << "TabSheet1" << true;
-    QTest::newRow("property") << "TabSheet2" << true;
-    QTest::newRow("settings, in a list") << "TabSheet3" << true;
-    QTest::newRow("plantings, on a list") << "TabSheet6" << true;
-    QTest::newRow("reports") << "TabSheet13" << true;
-    QTest::newRow("economics") << "Economia" << true;
-    QTest::newRow("property, no manual") << "TabSheet2" << false;
+    QTest::addColumn<bool>("opens"); // a program of the computer opens the manual
+    QTest::newRow("menu") << "TabSheet1" << true << true;
+    QTest::newRow("property") << "TabSheet2" << true << true;
+    QTest::newRow("settings, in a list") << "TabSheet3" << true << true;
+    QTest::newRow("plantings, on a list") << "TabSheet6" << true << true;
+    QTest::newRow("reports") << "TabSheet13" << true << true;
+    QTest::newRow("economics") << "Economia" << true << true;
+    QTest::newRow("property, no manual") << "TabSheet2" << false << true;
+    QTest::newRow("plots, no program for it") << "TabSheet4" << true << false;
 }
 
 // F1 from any page does what the help tile does, and the page stays.
@@ -699,12 +701,14 @@ void ShellNavigation::f1OpensManual()
 {
     QFETCH(QString, page);
     QFETCH(bool, manualThere);
+    QFETCH(bool, opens);
     testsupport::WorkFolder folder;
     if (manualThere) {
         QFile manual(folder.file(QString::fromUtf8(terral::MainWindow::manualFile)));
         QVERIFY(manual.open(QIODevice::WriteOnly));
     }
     Fakes fakes;
+    fakes.opener->opens = opens;
     Shell shell;
     QVERIFY(startActive(shell));
     if (page != QLatin1String("TabSheet1"))
@@ -716,7 +720,11 @@ void ShellNavigation::f1OpensManual()
     QCOMPARE(shownPage(shell), page);
     const QStringList opened = fakes.opener->opened;
     const QStringList informed = fakes.messages->informs;
-    QCOMPARE(opened.size() + informed.size(), 1);
+    // Opened, or said why not: never a key that does nothing visible.
+    QCOMPARE(opened.size() + informed.size(), opens ? 1 : 2);
+    if (!opens)
+        QVERIFY2(informed.first().contains(QFileInfo(folder.file(QString::fromUtf8(terral::MainWindow::manualFile))).absoluteFilePath()),
+                 qPrintable(informed.first()));
     // The same as the help tile, clicked afterwards.
     fakes.opener->opened.clear();
     fakes.messages->informs.clear();
