@@ -119,12 +119,12 @@ void BM_FileAllFloor(benchmark::State &s) { fileFloor(s, allLines); }
 void BM_ServerSetUp(benchmark::State &s) { firstWindow(s, true, setUpLines); }
 void BM_ServerSetUpFloor(benchmark::State &s)
 {
-    serverFloor(s, "lower(CODSFR COLLATE \"C\") COLLATE \"C\" NULLS FIRST, terral_id NULLS FIRST");
+    serverFloor(s, "lower(CODSFR COLLATE \"C\") COLLATE \"C\" NULLS FIRST, terral_id");
 }
 void BM_ServerAll(benchmark::State &s) { firstWindow(s, true, allLines); }
 void BM_ServerAllFloor(benchmark::State &s)
 {
-    serverFloor(s, "lower(CODSFR COLLATE \"C\") COLLATE \"C\" NULLS FIRST, DATAPL NULLS FIRST, terral_id NULLS FIRST");
+    serverFloor(s, "lower(CODSFR COLLATE \"C\") COLLATE \"C\" NULLS FIRST, DATAPL NULLS FIRST, terral_id");
 }
 void BM_FileSetUpWithoutIndexes(benchmark::State &s) { firstWindow(s, false, setUpLines); }
 void BM_FileAllWithoutIndexes(benchmark::State &s) { firstWindow(s, false, allLines); }

@@ -106,6 +106,11 @@ QString orderTerm(const QString &term)
         e = m.captured(1).trimmed();
         descending = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
     }
+    // The key is never NULL: a plain term lets its primary key index serve the order (with NULLS
+    // FIRST every window read by key sorted the whole table).
+    if (e.compare(QLatin1String(keyName), Qt::CaseInsensitive) == 0
+        || e.endsWith(QLatin1Char('.') + QLatin1String(keyName), Qt::CaseInsensitive))
+        return descending ? e + QStringLiteral(" DESC") : e;
     const auto nc = nocase.match(e);
     const bool folded = nc.hasMatch();
     if (folded)
