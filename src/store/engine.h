@@ -55,7 +55,6 @@ public:
     virtual bool readRows(RowSet &rows, bool firstRowReady, int keyColumn, int first) = 0;
 };
 
-// One connection of an engine.
 // Rows added to one table one after another, their keys not asked back, nothing else run on the
 // connection meanwhile: a copy of a whole table.
 class EngineRowStream
@@ -67,6 +66,7 @@ public:
     virtual void finish() = 0;
 };
 
+// One connection of an engine.
 class Engine
 {
 public:

@@ -489,7 +489,7 @@ void PgEngine::noteChanges(PGresult *result, bool)
 {
     const char *command = PQcmdStatus(result);
     if (std::strncmp(command, "INSERT", 6) != 0 && std::strncmp(command, "UPDATE", 6) != 0
-        && std::strncmp(command, "DELETE", 6) != 0)
+        && std::strncmp(command, "DELETE", 6) != 0 && std::strncmp(command, "COPY", 4) != 0)
         return;
     m_changed = std::strtoll(PQcmdTuples(result), nullptr, 10);
     if (inTransaction()) {
@@ -756,8 +756,7 @@ public:
         if (m_open) {
             // The transaction it ran in is rolled back by its owner.
             PQputCopyEnd(m_engine.handle(), "interrompido");
-            while (PGresult *r = PQgetResult(m_engine.handle()))
-                PQclear(r);
+            PQclear(lastResult());
         }
     }
 
@@ -791,11 +790,7 @@ public:
         m_open = false;
         if (PQputCopyEnd(m_engine.handle(), nullptr) != 1)
             fail();
-        PGresult *last = nullptr;
-        while (PGresult *r = PQgetResult(m_engine.handle())) {
-            PQclear(last);
-            last = r;
-        }
+        PGresult *last = lastResult();
         if (!m_engine.accept(last, false))
             throw m_engine.lastError(m_sql);
         m_engine.noteChanges(last, true);
@@ -815,13 +810,18 @@ private:
     [[noreturn]] void fail()
     {
         m_open = false;
+        m_engine.accept(lastResult(), false);
+        throw m_engine.lastError(m_sql);
+    }
+    // The copy's outcome: the last of the connection's pending results, the others dropped.
+    PGresult *lastResult()
+    {
         PGresult *last = nullptr;
         while (PGresult *r = PQgetResult(m_engine.handle())) {
             PQclear(last);
             last = r;
         }
-        m_engine.accept(last, false);
-        throw m_engine.lastError(m_sql);
+        return last;
     }
 
     PgEngine &m_engine;

@@ -90,6 +90,13 @@ bool isTextColumn(const QString &expression)
     return known && (kind == Kind::Text || kind == Kind::LongText);
 }
 
+// A timestamp column orders and compares as the moment it holds: the file's julianday() of it.
+QString datesAsMoments(QString sql)
+{
+    static const QRegularExpression julianday(QStringLiteral("\\bjulianday\\(([\\w.]+)\\)"), CI);
+    return sql.replace(julianday, QStringLiteral("\\1"));
+}
+
 // The file engine's order, term by term: texts by bytes with ASCII case folded, NULL first.
 QString orderTerm(const QString &term)
 {
@@ -245,8 +252,7 @@ ServerStatement rewrite(const QString &original)
     sql = replaceTotal(sql);
     static const QRegularExpression ifnull(QStringLiteral("\\bIFNULL\\s*\\("), CI);
     sql.replace(ifnull, QStringLiteral("COALESCE("));
-    static const QRegularExpression julianday(QStringLiteral("\\bjulianday\\(([\\w.]+)\\)"), CI);
-    sql.replace(julianday, QStringLiteral("\\1"));
+    sql = datesAsMoments(sql);
     // A timestamp is never an empty text.
     static const QRegularExpression notEmpty(QStringLiteral("\\b(?:\\w+\\.)?(\\w+)\\s*<>\\s*\\x01(\\d+)\\x02"));
     sql = replaceAll(sql, notEmpty, [&](const QRegularExpressionMatch &m) {
@@ -349,12 +355,10 @@ QString declaredType(const Column &c)
 
 QString orderIndexStatement(const schema::OrderIndex &index)
 {
-    static const QRegularExpression julianday(QStringLiteral("\\bjulianday\\((\\w+)\\)"), CI);
     QStringList terms;
     for (int p = 1; p <= index.positions; ++p)
-        for (QString term : dialect::positionTerms(*index.table, p)) {
-            term.replace(julianday, QStringLiteral("\\1"));
-            const QString t = orderTerm(term);
+        for (const QString &term : dialect::positionTerms(*index.table, p)) {
+            const QString t = orderTerm(datesAsMoments(term));
             if (!t.isEmpty())
                 terms << t;
         }
